@@ -1,0 +1,336 @@
+#pragma once
+// The in-memory table engine: rows shared by one or more cursors (tables), fields with change
+// events, before/after table events, a change log, a filter, orderings, sums and nested tables.
+//
+// A Table is a cursor with a current row and a state (browse, edit, insert) over a RowStore.
+// Field values are assigned through Field objects, which run the field's change event at once,
+// also when the value is the same; handlers may assign other fields, and so re-enter one another.
+// Guards refuse an operation by throwing Abort (see silentAbort()), which leaves the row as it was.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataset/schema.h"
+#include "dataset/value.h"
+
+namespace dataset {
+
+class Table;
+class Field;
+
+// The silent abort: cancels the operation in progress, shows nothing. Callers that start an
+// operation on behalf of the user (a grid, a loader) catch it and stop there.
+class Abort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+[[noreturn]] void silentAbort();
+
+// Misuse of the engine or a refused operation with a message (a required field left empty).
+class DatasetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class RowStatus : uint8_t { Unmodified, Modified, Inserted, Deleted };
+enum class TableState : uint8_t { Inactive, Browse, Edit, Insert };
+
+struct Row {
+    std::unique_ptr<Value[]> values;
+    std::unique_ptr<Value[]> original;  // values before the first change since the last merge
+    uint64_t seq = 0;                   // position in the natural (insertion) order
+    RowStatus status = RowStatus::Unmodified;
+};
+
+// The rows of one table level, shared by every cursor open on it.
+class RowStore {
+public:
+    explicit RowStore(std::shared_ptr<const Layout> layout);
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    const Layout& layout() const { return *layout_; }
+    const std::shared_ptr<const Layout>& layoutPtr() const { return layout_; }
+    int fieldCount() const { return static_cast<int>(layout_->fields.size()); }
+
+    // Live rows in natural order (deleted rows excluded).
+    const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
+    size_t size() const { return rows_.size(); }
+
+    // Bulk filling by a file reader: no events, no change log. Values must match the layout
+    // (nested fields hold a RowStore of the nested layout, or null).
+    Row& appendRaw(std::unique_ptr<Value[]> values, RowStatus status = RowStatus::Unmodified);
+    // Rows marked deleted in the change log, with their values, kept for cancelUpdates.
+    const std::vector<std::unique_ptr<Row>>& deletedRows() const { return deleted_; }
+    void appendDeletedRaw(std::unique_ptr<Value[]> values);
+
+    std::unique_ptr<Value[]> newValues() const;  // all null, nested fields with empty stores
+    std::unique_ptr<RowStore> deepCopy() const;
+
+    int pendingChanges() const;  // this level and every nested level
+    void mergeChangeLog();
+    void cancelUpdates();
+
+private:
+    friend class Table;
+    void attach(Table* cursor);
+    void detach(Table* cursor);
+    void notifyInserted(Row* row, Table* origin);
+    void notifyRemoved(Row* row, Table* origin);
+    void notifyChanged(Row* row, int field, Table* origin);
+    void notifyReset();
+
+    std::shared_ptr<const Layout> layout_;
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::vector<std::unique_ptr<Row>> deleted_;
+    std::vector<Table*> cursors_;
+    uint64_t nextSeq_ = 1;
+};
+
+class Field {
+public:
+    Table& table() const { return *table_; }
+    int index() const { return index_; }
+    const FieldDef& def() const;
+    const std::string& name() const { return def().name; }
+    FieldType type() const { return def().type; }
+    int size() const { return def().size; }
+
+    // Value of the current row (the edit buffer while editing or inserting).
+    const Value& value() const;
+    bool isNull() const { return value().isNull(); }
+    std::string asString() const;  // UTF-8 text; numbers and dates in plain form; "" for null
+    std::string_view asRawText() const;  // stored bytes of a text field (Windows-1252)
+    int64_t asInteger() const;           // 0 for null
+    double asFloat() const;              // 0 for null (an empty number counts as 0)
+    bool asBoolean() const;
+    int32_t asDate() const;       // day count; 0 for null
+    int32_t asTime() const;       // milliseconds since midnight
+    double asDateTime() const;    // days since 30 December 1899, time as fraction
+    Table& nested() const;        // the nested table's cursor (FieldType::Nested)
+
+    // Assignments: the table must be in edit or insert state. Each runs onChange afterwards.
+    void setString(std::string_view utf8);  // converted to the field's type; "" gives null
+    void setRawText(std::string_view cp1252);
+    void setInteger(int64_t v);
+    void setFloat(double v);
+    void setBoolean(bool v);
+    void setDate(int32_t dayCount);
+    void setTime(int32_t msecs);
+    void setDateTime(double v);
+    void setBytes(std::string_view bytes);
+    void setValue(const Value& v);  // converted to the field's type
+    void clear();                   // null
+
+    // Runs on every assignment, also of an equal value, right after the value is stored.
+    std::function<void(Field&)> onChange;
+
+private:
+    friend class Table;
+    Field(Table* table, int index) : table_(table), index_(index) {}
+    void assign(Value v);
+    Table* table_;
+    int index_;
+};
+
+// Receives change notifications, in terms of one cursor's visible rows (view indices).
+class TableObserver {
+public:
+    virtual ~TableObserver() = default;
+    virtual void tableReset(Table&) {}  // opened, closed, reordered, refiltered, resumed
+    virtual void rowInserted(Table&, int /*viewIndex*/) {}
+    virtual void rowRemoved(Table&, int /*viewIndex*/) {}
+    virtual void rowChanged(Table&, int /*viewIndex*/, int /*fieldIndex, -1 whole row*/) {}
+    virtual void currentChanged(Table&, int /*oldIndex*/, int /*newIndex*/) {}
+    virtual void stateChanged(Table&) {}
+};
+
+struct IndexDef {
+    std::string name;
+    std::string fields;  // "LOTE;ITEMORC"
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+
+class Table {
+public:
+    explicit Table(std::string name = {});
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // ---- lifecycle
+    void createDataSet(Schema fields, std::vector<Property> properties = {});
+    void open(std::shared_ptr<RowStore> rows);  // e.g. rows read from a file
+    void close();
+    bool active() const { return state_ != TableState::Inactive; }
+    TableState state() const { return state_; }
+    // A second, independent cursor over the same rows (no filter, no order of its own unless
+    // keepSettings). Moving it never moves `source`.
+    void cloneCursor(Table& source, bool keepSettings = false);
+    // Replaces this table's rows with a deep copy of `source`'s rows and layout.
+    void copyDataFrom(const Table& source);
+
+    RowStore& store();
+    const RowStore& store() const;
+    std::shared_ptr<RowStore> sharedStore() const { return owned_; }
+    const Layout& layout() const;
+    const Schema& fields() const { return layout().fields; }
+
+    // ---- fields
+    int fieldCount() const { return static_cast<int>(fieldObjs_.size()); }
+    Field& field(int index);
+    Field& field(std::string_view name);     // throws DatasetError when absent
+    Field* findField(std::string_view name);  // case-insensitive; null when absent
+    Field& operator[](std::string_view name) { return field(name); }
+
+    // ---- navigation over the visible rows
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const;  // 1-based; 0 when empty or inserting a new row
+    void setRecNo(int recNo);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool locate(std::string_view fieldName, const Value& value, bool caseInsensitive = false);
+    bool locate(std::string_view fieldName, std::string_view utf8Text, bool caseInsensitive = false);
+    int currentIndex() const { return cur_; }  // view index of the current row; -1 when none
+
+    // ---- editing
+    void append();  // also insert(): new rows go at the end of the natural order
+    void insert() { append(); }
+    void edit();
+    void post();
+    void cancel();
+    void remove();  // the dataset's Delete
+    void checkBrowseMode();  // posts an edit in progress
+    RowStatus updateStatus() const;  // of the current row
+
+    // ---- change log
+    int changeCount() const;
+    void mergeChangeLog();
+    void cancelUpdates();
+
+    // ---- filter "FIELD = value"
+    void setFilter(std::string_view expression);
+    const std::string& filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+
+    // ---- ordering
+    void setIndexFieldNames(std::string_view names);  // "LOTE;ITEMORC"; clears indexName
+    const std::string& indexFieldNames() const { return indexFieldNames_; }
+    std::vector<IndexDef>& indexDefs() { return indexDefs_; }
+    void addIndexDef(IndexDef def);
+    const IndexDef* findIndexDef(std::string_view name) const;
+    void setIndexName(std::string_view name);  // throws DatasetError when not defined; clears fields
+    const std::string& indexName() const { return indexName_; }
+
+    // ---- sums over the visible rows; null when no row is visible
+    void addSumAggregate(std::string name, std::string_view fieldName);
+    Value aggregate(std::string_view name) const;
+
+    // ---- random access to visible rows (for grids), without moving the cursor
+    const Value& valueAt(int viewIndex, int fieldIndex) const;
+    RowStatus statusAt(int viewIndex) const;
+    const Row* rowAt(int viewIndex) const;
+
+    // ---- misc
+    int tag = 0;
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+    void addObserver(TableObserver* o);
+    void removeObserver(TableObserver* o);
+
+    // ---- events
+    std::function<void(Table&)> beforeInsert, afterInsert, beforePost, afterPost, beforeDelete,
+        afterDelete, afterScroll, afterOpen, afterCancel, beforeEdit;
+
+private:
+    friend class Field;
+    friend class RowStore;
+
+    struct OrderKey {
+        int field;
+        bool descending;
+        bool caseInsensitive;
+    };
+    struct Aggregate {
+        std::string name;
+        std::string fieldName;
+    };
+    struct Filter {
+        int field = -1;
+        Value value;
+    };
+
+    void requireActive(const char* what) const;
+    void requireEditing() const;
+    void bind(RowStore* store);
+    void unbind();
+    void rebuildView();
+    bool passesFilter(const Row& row) const;
+    bool lessThan(const Row& a, const Row& b) const;
+    int insertionIndex(const Row* row) const;
+    void onStoreInserted(Row* row, Table* origin);
+    void onStoreRemoved(Row* row);
+    void onStoreChanged(Row* row, int field);
+    void onStoreReset();
+    void onStoreDestroyed();
+    bool keyField(int field) const;
+    void moveTo(int index, bool fireScroll);
+    void syncDetails();
+    void setState(TableState s);
+    Value* buffer();
+    const Value& currentValue(int field) const;
+    void commitEdit();
+    void openNestedDetails();
+    void fieldAssigned(int field);
+
+    template <typename F>
+    void forObservers(F&& f) {
+        if (disabled_ > 0) return;
+        for (auto* o : observers_) f(*o);
+    }
+
+    std::string name_;
+    std::shared_ptr<RowStore> owned_;  // top-level rows this table keeps alive
+    RowStore* store_ = nullptr;
+    TableState state_ = TableState::Inactive;
+    std::vector<std::unique_ptr<Field>> fieldObjs_;
+    std::vector<Row*> view_;
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    std::unique_ptr<Value[]> buf_;  // edit or insert buffer
+
+    std::string filterText_;
+    bool filtered_ = false;
+    Filter filterParsed_;
+    std::string indexFieldNames_;
+    std::string indexName_;
+    std::vector<IndexDef> indexDefs_;
+    std::vector<OrderKey> order_;
+    std::vector<Aggregate> aggregates_;
+
+    // Nested detail cursors, one per nested field, bound to the current row's rows.
+    std::vector<std::unique_ptr<Table>> details_;
+    Table* master_ = nullptr;
+    int masterField_ = -1;
+
+    std::vector<TableObserver*> observers_;
+    int disabled_ = 0;
+};
+
+}  // namespace dataset
