@@ -1,0 +1,160 @@
+#pragma once
+// quotation::Proposta, the core of the program: the one object that owns the quotation's tables
+// (header `cdsPrincipal` with the nested `cdsFornec`, `cdsItens` and `cdsItensDoLote`, the lot
+// list `cdsLotes`, the item clone `cdsItensClone`) and the state the rules read (the file being
+// loaded, per-item lot pricing, lot grouping, the supplier mode, the open file's path, the total
+// text). It is the main window's data without the window: the window mirrors this state in its
+// panels and labels, and the core reaches the person only through `Dialogs`.
+//
+// The price, lot, supply-limit and supplier-mode rules live in the layers above (pricing,
+// supplier) and are attached through `addRuleInstaller` and `setAjustaModoFornecedor`;
+// `pricing::montaProposta` (pricing/montagem.h) attaches all of them and is what the program and
+// prendal-cli use. A Proposta without them loads and saves files but runs no field rule.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dataset/table.h"
+#include "quotation/clock.h"
+#include "quotation/dialogs.h"
+#include "quotation/filesystem.h"
+
+namespace quotation {
+
+// How the proposal will be judged, from the header's TIPO_JULGAMENTO.
+enum class Julgamento {
+    Preco,      // the supplier types unit prices
+    Desconto,   // the text contains "Desconto": a discount percentage on the estimate
+    Acrescimo,  // else the text contains "Acrescimo": a surcharge percentage on the estimate
+};
+// Case-sensitive search; "Desconto" wins when both words occur.
+Julgamento julgamentoDe(std::string_view tipoJulgamento);
+
+class Proposta {
+public:
+    Proposta(Dialogs& dialogs, Clock& clock, FileSystem& fs);
+    ~Proposta();
+    Proposta(const Proposta&) = delete;
+    Proposta& operator=(const Proposta&) = delete;
+
+    // ---- tables. The nested ones are the header's detail cursors; they are open exactly while
+    // the header is. Table objects may be recreated by a load or a save: look them up through
+    // these accessors instead of keeping references across those operations.
+    dataset::Table& cdsPrincipal() { return *principal_; }
+    dataset::Table& cdsFornec();
+    dataset::Table& cdsItens();
+    dataset::Table& cdsItensDoLote();
+    dataset::Table& cdsLotes() { return *lotes_; }
+    // A second cursor over the item rows (opened on demand by `abreClone`).
+    dataset::Table& cdsItensClone() { return *clone_; }
+    // Opens cdsItensClone over the item rows with the item table's order and filter.
+    dataset::Table& abreClone();
+    // A quotation is open (the header table is active and has its record).
+    bool aberta() const;
+
+    // ---- state the rules read
+    Julgamento julgamento();  // read from the header every time
+    bool vCarregandoArquivo() const { return carregando_; }
+    // Per-item lot pricing in force (the hint "Clique 2x no Lote..." is shown).
+    bool precoPorItemDoLote() const { return precoPorItem_; }
+    void setPrecoPorItemDoLote(bool on) { precoPorItem_ = on; }
+    // Lot grouping in force (the lot panel above the item grid is shown).
+    bool agrupamentoPorLote() const { return agrupamento_; }
+    void setAgrupamentoPorLote(bool on) { agrupamento_ = on; }
+    // Known-supplier mode (CODIF above 0): identity fields are locked.
+    bool fornecedorConhecido() const { return fornecedorConhecido_; }
+    void setFornecedorConhecido(bool on) { fornecedorConhecido_ = on; }
+    // Some item belongs to the reserved quota (legend and replication button shown).
+    bool temCotaReservada() const { return cotaReservada_; }
+    // Path of the open file as the path edit shows it; empty before the first load.
+    const std::string& caminho() const { return caminho_; }
+    // The header total, "R$ 1.021,00"; empty before the first load.
+    const std::string& total() const { return total_; }
+    // Edits not yet written (the close guard asks about them).
+    bool alteracoesPendentes();
+
+    // ---- operations
+    // Opens the quotation file at `path` (the choice of the file dialog): the missing-file
+    // message, the whole read and check, the copy through every rule, the lot list and the
+    // post-load state. On any failure the open quotation, its path and its pending edits stay
+    // exactly as they were, a message says why, and the result is false.
+    bool abreArquivo(const std::string& path);
+    // The confirmation ("&Confirmar"): stamp, lot check, obligatory fields, return file written
+    // safely, tables reopened from it, "Arquivo salvo com sucesso!". False when abandoned or when
+    // the write failed (the edits then still count as unsaved).
+    bool confirma();
+    // Sum of QTD x VALOR over the items as a 64-bit float, without rounding (the header total
+    // after a load), and the same sum in four-decimal currency arithmetic (at confirmation).
+    double somaItens();
+    double somaItensMoeda();
+    // Return file name for an opened file path (folder kept as it is, name upper-cased, "RET_"
+    // added unless the name already begins with "RET").
+    static std::string nomeRetorno(const std::string& path);
+
+    // ---- lot totals (maintained by the item after-post rule)
+    // Recomputes the lot list's TOTAL of the lot `key` (first 8 characters of LOTE) as the sum of
+    // its items' TOTAL in the item table's current order, or every lot when `key` is null.
+    // Incremental: only the lot of a posted item is summed again while the order stays the same.
+    void recalculaLotes(const std::string* key);
+    // Positions cdsLotes on the row of `key`; false (no move) when there is none.
+    bool posicionaLote(std::string_view key);
+    // Lot key of an item's LOTE text (stored bytes).
+    static std::string chaveLote(std::string_view lote);
+
+    // ---- hooks for the rule layers
+    // Runs after the working tables are created anew (every load, every reopen after a save)
+    // and once at construction, to attach field rules and table events.
+    void addRuleInstaller(std::function<void(Proposta&)> install);
+    // What AjustaModoFornecedor does (supplier mode and lot grouping); the post-load set-up runs
+    // it with false and then, when the supplier record exists, with CODIF > 0.
+    void setAjustaModoFornecedor(std::function<void(Proposta&, bool)> f) {
+        ajustaModo_ = std::move(f);
+    }
+    // Called when the tables were replaced or the state changed (after a load or a save), so
+    // that a window can rebind its views and mirror the state.
+    std::function<void()> onRecarregado;
+
+    Dialogs& dialogs() { return dialogs_; }
+    Clock& clock() { return clock_; }
+    FileSystem& fileSystem() { return fs_; }
+
+private:
+    struct Snapshot;
+    void criaTabelas();
+    void instalaRegras();
+    void copiaArquivo(const dataset::RowStore& staged);
+    void ajustesPosCarga();
+    bool verificaLotes();
+    bool gravaRetorno(std::string& novoCaminho);
+    void reabre(std::shared_ptr<dataset::RowStore> rows);
+    void invalidaLotes();
+
+    Dialogs& dialogs_;
+    Clock& clock_;
+    FileSystem& fs_;
+
+    std::unique_ptr<dataset::Table> principal_;
+    std::unique_ptr<dataset::Table> lotes_;
+    std::unique_ptr<dataset::Table> clone_;
+    std::vector<std::function<void(Proposta&)>> installers_;
+    std::function<void(Proposta&, bool)> ajustaModo_;
+
+    bool carregando_ = false;
+    bool precoPorItem_ = false;
+    bool agrupamento_ = false;
+    bool fornecedorConhecido_ = false;
+    bool cotaReservada_ = false;
+    std::string caminho_;
+    std::string total_;
+
+    // Lot-total cache: the item rows of each lot in the order they were summed, valid while the
+    // item table keeps the order `lotOrder_`.
+    struct LotCache;
+    std::unique_ptr<LotCache> lotCache_;
+};
+
+}  // namespace quotation
