@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dataset/schema.h"
@@ -83,7 +84,7 @@ private:
     void detach(Table* cursor);
     void notifyInserted(Row* row, Table* origin);
     void notifyRemoved(Row* row, Table* origin);
-    void notifyChanged(Row* row, int field, Table* origin);
+    void notifyChanged(Row* row, const std::vector<int>& changedFields);
     void notifyReset();
 
     std::shared_ptr<const Layout> layout_;
@@ -278,25 +279,34 @@ private:
 
     void requireActive(const char* what) const;
     void requireEditing() const;
-    void bind(RowStore* store);
-    void unbind();
+    void useLayout(std::shared_ptr<const Layout> layout);
+    void attachStore(RowStore* store);
+    void openOn(std::shared_ptr<RowStore> owned, RowStore* store);
+    void closeDetail();
+    void bindDetail(RowStore* store);
     void rebuildView();
+    void refreshView();
+    void placeCurrent(const Row* current);
     bool passesFilter(const Row& row) const;
     bool lessThan(const Row& a, const Row& b) const;
     int insertionIndex(const Row* row) const;
+    int indexOfRow(const Row* row) const;
+    bool keyField(int field) const;
+    void parseFilter();
+    std::vector<OrderKey> parseOrder(std::string_view names, bool descending,
+                                     bool caseInsensitive) const;
+    void resolveSettings();
     void onStoreInserted(Row* row, Table* origin);
     void onStoreRemoved(Row* row);
-    void onStoreChanged(Row* row, int field);
+    void onStoreChanged(Row* row, const std::vector<int>& changedFields);
     void onStoreReset();
     void onStoreDestroyed();
-    bool keyField(int field) const;
     void moveTo(int index, bool fireScroll);
     void syncDetails();
     void setState(TableState s);
     Value* buffer();
     const Value& currentValue(int field) const;
     void commitEdit();
-    void openNestedDetails();
     void fieldAssigned(int field);
 
     template <typename F>
@@ -308,8 +318,10 @@ private:
     std::string name_;
     std::shared_ptr<RowStore> owned_;  // top-level rows this table keeps alive
     RowStore* store_ = nullptr;
+    std::shared_ptr<const Layout> layout_;
     TableState state_ = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> fieldObjs_;
+    std::unordered_map<std::string, int> fieldIndex_;  // upper-case name -> index
     std::vector<Row*> view_;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;

@@ -1,0 +1,165 @@
+#include "dataset/value.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "dataset/table.h"
+
+namespace dataset {
+
+// Layout of raw_: bytes 0..13 inline text or payload; byte 14 inline length, kHeap for heap text,
+// or 1 when a Nested value owns its rows; byte 15 the kind.
+
+Value::Value(const Value& other) { copyFrom(other); }
+
+Value::Value(Value&& other) noexcept {
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    other.clearRaw();
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        release();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        release();
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        other.clearRaw();
+    }
+    return *this;
+}
+
+Value Value::integer(int64_t v) {
+    Value r;
+    r.setInt(v);
+    return r;
+}
+Value Value::floating(double v) {
+    Value r;
+    r.setFloat(v);
+    return r;
+}
+Value Value::boolean(bool v) {
+    Value r;
+    r.setBool(v);
+    return r;
+}
+Value Value::date(int32_t d) {
+    Value r;
+    r.setDate(d);
+    return r;
+}
+Value Value::time(int32_t t) {
+    Value r;
+    r.setTime(t);
+    return r;
+}
+Value Value::dateTime(double v) {
+    Value r;
+    r.setDateTime(v);
+    return r;
+}
+Value Value::text(std::string_view bytes) {
+    Value r;
+    r.setText(bytes);
+    return r;
+}
+Value Value::bytes(std::string_view bytes) {
+    Value r;
+    r.setBytes(bytes);
+    return r;
+}
+Value Value::nested(RowStore* rows) {
+    Value r;
+    r.setNested(rows);
+    return r;
+}
+
+std::string_view Value::asBytes() const noexcept {
+    const auto k = kind();
+    if (k != ValueKind::Text && k != ValueKind::Bytes) return {};
+    if (raw_[14] == kHeap) {
+        const char* p = load<const char*>();
+        uint32_t len;
+        std::memcpy(&len, raw_ + 8, sizeof len);
+        return {p, len};
+    }
+    return {reinterpret_cast<const char*>(raw_), raw_[14]};
+}
+
+void Value::setBlob(ValueKind k, std::string_view bytes) {
+    if (bytes.size() > 0xFFFFFFFFu) throw std::length_error("value too large");
+    char* heap = nullptr;
+    if (bytes.size() > 14) {
+        heap = static_cast<char*>(std::malloc(bytes.size()));
+        if (!heap) throw std::bad_alloc();
+        std::memcpy(heap, bytes.data(), bytes.size());
+    }
+    release();
+    clearRaw();
+    if (heap) {
+        store(heap);
+        const auto len = static_cast<uint32_t>(bytes.size());
+        std::memcpy(raw_ + 8, &len, sizeof len);
+        raw_[14] = kHeap;
+    } else {
+        if (!bytes.empty()) std::memcpy(raw_, bytes.data(), bytes.size());
+        raw_[14] = static_cast<uint8_t>(bytes.size());
+    }
+    raw_[15] = static_cast<uint8_t>(k);
+}
+
+void Value::setNested(RowStore* rows) noexcept {
+    release();
+    clearRaw();
+    store(rows);
+    raw_[14] = 1;  // owns
+    raw_[15] = static_cast<uint8_t>(ValueKind::Nested);
+}
+
+void Value::release() noexcept {
+    const auto k = kind();
+    if ((k == ValueKind::Text || k == ValueKind::Bytes) && raw_[14] == kHeap) {
+        std::free(load<char*>());
+    } else if (k == ValueKind::Nested && raw_[14] == 1) {
+        delete load<RowStore*>();
+    }
+}
+
+void Value::copyFrom(const Value& other) {
+    const auto k = other.kind();
+    if (k == ValueKind::Text || k == ValueKind::Bytes) {
+        clearRaw();
+        setBlob(k, other.asBytes());
+    } else {
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        // A copy of a nested value refers to the same rows without owning them.
+        if (k == ValueKind::Nested) raw_[14] = 0;
+    }
+}
+
+bool Value::operator==(const Value& other) const noexcept {
+    const auto k = kind();
+    if (k != other.kind()) return false;
+    switch (k) {
+        case ValueKind::Null:
+            return true;
+        case ValueKind::Float:
+        case ValueKind::DateTime:
+            return asFloat() == other.asFloat();
+        case ValueKind::Text:
+        case ValueKind::Bytes:
+            return asBytes() == other.asBytes();
+        case ValueKind::Nested:
+            return asNested() == other.asNested();
+        default:
+            return asInt() == other.asInt();
+    }
+}
+
+}  // namespace dataset

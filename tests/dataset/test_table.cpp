@@ -1,0 +1,448 @@
+// The table engine: editing, events and their re-entrance, guards, the change log, filters,
+// orderings, sums, clones, nested tables and observers.
+
+#include <QtTest>
+
+#include "dataset/table.h"
+
+using namespace dataset;
+
+namespace {
+
+Schema itemSchema() {
+    return {
+        FieldDef::of("ITEM", FieldType::Integer),
+        FieldDef::string("LOTE", 8),
+        FieldDef::of("QTD", FieldType::Float),
+        FieldDef::of("VALOR", FieldType::Float),
+        FieldDef::of("TOTAL", FieldType::Float),
+        FieldDef::string("OBS", 10),
+    };
+}
+
+void addItem(Table& t, int item, const char* lote, double qtd, double valor) {
+    t.append();
+    t["ITEM"].setInteger(item);
+    if (lote) t["LOTE"].setString(lote);
+    t["QTD"].setFloat(qtd);
+    t["VALOR"].setFloat(valor);
+    t.post();
+}
+
+std::vector<int64_t> column(Table& t, const char* name) {
+    std::vector<int64_t> out;
+    const int f = t.field(name).index();
+    for (int i = 0; i < t.recordCount(); ++i) out.push_back(t.valueAt(i, f).asInt());
+    return out;
+}
+
+struct Recorder : TableObserver {
+    QStringList events;
+    void tableReset(Table&) override { events << "reset"; }
+    void rowInserted(Table&, int i) override { events << QString("insert %1").arg(i); }
+    void rowRemoved(Table&, int i) override { events << QString("remove %1").arg(i); }
+    void rowChanged(Table&, int i, int f) override { events << QString("change %1 %2").arg(i).arg(f); }
+    void currentChanged(Table&, int a, int b) override { events << QString("current %1 %2").arg(a).arg(b); }
+};
+
+}  // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldRulesReEnterOneAnother() {
+        // QTD recomputes TOTAL, TOTAL recomputes VALOR, VALOR recomputes TOTAL again: the rules
+        // run synchronously on every assignment, also of an equal value.
+        Table t("cdsItens");
+        t.createDataSet(itemSchema());
+        QStringList trace;
+        int depth = 0, maxDepth = 0;
+        auto enter = [&](const char* name) {
+            trace << name;
+            maxDepth = std::max(maxDepth, ++depth);
+        };
+        t["QTD"].onChange = [&](Field& f) {
+            enter("QTD");
+            f.table()["TOTAL"].setFloat(f.asFloat() * f.table()["VALOR"].asFloat());
+            --depth;
+        };
+        t["TOTAL"].onChange = [&](Field& f) {
+            enter("TOTAL");
+            const double qtd = f.table()["QTD"].asFloat();
+            if (qtd > 0 && trace.count("VALOR") == 0) f.table()["VALOR"].setFloat(f.asFloat() / qtd);
+            --depth;
+        };
+        t["VALOR"].onChange = [&](Field& f) {
+            enter("VALOR");
+            f.table()["TOTAL"].setFloat(f.asFloat() * f.table()["QTD"].asFloat());
+            --depth;
+        };
+        t.append();
+        t["VALOR"].setFloat(2.5);  // VALOR -> TOTAL(0)
+        trace.clear();
+        t["QTD"].setFloat(4);  // QTD -> TOTAL -> VALOR -> TOTAL
+        QCOMPARE(trace, (QStringList{"QTD", "TOTAL", "VALOR", "TOTAL"}));
+        QCOMPARE(maxDepth, 4);
+        QCOMPARE(t["TOTAL"].asFloat(), 10.0);
+        QCOMPARE(t["VALOR"].asFloat(), 2.5);
+        trace.clear();
+        t["OBS"].setString("x");
+        t["QTD"].setFloat(4);  // the same value still runs the rule
+        QCOMPARE(trace.first(), QString("QTD"));
+        t.post();
+        QCOMPARE(t.recordCount(), 1);
+    }
+
+    void abortInBeforePostKeepsTheTypedRow() {
+        Table t;
+        t.createDataSet(itemSchema());
+        addItem(t, 1, "L1", 2, 3);
+        t.mergeChangeLog();
+        t.beforePost = [](Table& tb) {
+            if (tb["OBS"].isNull()) silentAbort();
+        };
+        t.edit();
+        t["VALOR"].setFloat(7.25);
+        QVERIFY_THROWS_EXCEPTION(Abort, t.post());
+        QCOMPARE(t.state(), TableState::Edit);
+        QCOMPARE(t["VALOR"].asFloat(), 7.25);
+        QCOMPARE(t.valueAt(0, t["VALOR"].index()).asFloat(), 7.25);  // the grid shows the typed value
+        QCOMPARE(t.updateStatus(), RowStatus::Unmodified);
+        t["OBS"].setString("marca");
+        t.post();
+        QCOMPARE(t.state(), TableState::Browse);
+        QCOMPARE(t.updateStatus(), RowStatus::Modified);
+
+        // A refused insert leaves the table as it was.
+        t.beforeInsert = [](Table& tb) {
+            if (tb.tag == 0) silentAbort();
+        };
+        QVERIFY_THROWS_EXCEPTION(Abort, t.append());
+        QCOMPARE(t.state(), TableState::Browse);
+        QCOMPARE(t.recordCount(), 1);
+        t.beforeDelete = [](Table&) { silentAbort(); };
+        QVERIFY_THROWS_EXCEPTION(Abort, t.remove());
+        QCOMPARE(t.recordCount(), 1);
+    }
+
+    void requiredFieldRefusesThePost() {
+        Table t("cdsItensDoLote");
+        t.createDataSet({FieldDef::of("NUMLIC", FieldType::Integer, true),
+                         FieldDef::of("SESSAO", FieldType::Integer, true),
+                         FieldDef::of("VATO", FieldType::Float)});
+        t.append();
+        t["NUMLIC"].setInteger(5);
+        try {
+            t.post();
+            QFAIL("post accepted a row without SESSAO");
+        } catch (const DatasetError& e) {
+            QCOMPARE(QString(e.what()), QString("Field 'SESSAO' must have a value"));
+        }
+        QCOMPARE(t.state(), TableState::Insert);
+        t["SESSAO"].setInteger(1);
+        t.post();
+        QCOMPARE(t.recordCount(), 1);
+    }
+
+    void misuseRaisesClearErrors_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown field") << 0 << "cdsItens: Field 'NOPE' not found";
+        QTest::newRow("post in browse") << 1 << "cdsItens: Dataset not in edit or insert mode";
+        QTest::newRow("assign in browse") << 2 << "cdsItens: Dataset not in edit or insert mode";
+        QTest::newRow("next on closed") << 3 << "closed dataset";
+        QTest::newRow("bad filter") << 4 << "Filter expression not supported";
+        QTest::newRow("unknown index") << 5 << "Index 'idxX' not found";
+        QTest::newRow("bad number") << 6 << "is not a valid floating point value";
+    }
+    void misuseRaisesClearErrors() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        Table t("cdsItens");
+        t.createDataSet(itemSchema());
+        addItem(t, 1, "A", 1, 1);
+        try {
+            switch (kind) {
+                case 0: t.field("NOPE"); break;
+                case 1: t.post(); break;
+                case 2: t["QTD"].setFloat(3); break;
+                case 3: t.close(); t.next(); break;
+                case 4: t.setFilter("ITEM > 3"); t.setFiltered(true); break;
+                case 5: t.setIndexName("idxX"); break;
+                case 6: t.edit(); t["QTD"].setString("12,3,4"); break;
+            }
+            QFAIL("no error raised");
+        } catch (const DatasetError& e) {
+            QVERIFY2(QString(e.what()).contains(message), e.what());
+        }
+        if (kind != 3) {
+            QCOMPARE(t.recordCount(), 1);
+            QCOMPARE(t["QTD"].asFloat(), 1.0);
+        }
+    }
+
+    void cancelUpdatesRestoresEveryRow() {
+        Table t;
+        t.createDataSet(itemSchema());
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 1, 20);
+        addItem(t, 3, "B", 1, 30);
+        t.mergeChangeLog();
+        QCOMPARE(t.changeCount(), 0);
+
+        t.setRecNo(2);
+        t.remove();  // deleted row 2
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{1, 3}));
+        t.first();
+        t.edit();
+        t["VALOR"].setFloat(99);
+        t.post();  // modified row 1
+        addItem(t, 4, "C", 1, 40);  // inserted row 4
+        QCOMPARE(t.changeCount(), 3);
+        QCOMPARE(t.statusAt(0), RowStatus::Modified);
+        QCOMPARE(t.statusAt(2), RowStatus::Inserted);
+
+        t.cancelUpdates();
+        QCOMPARE(t.changeCount(), 0);
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{1, 2, 3}));
+        t.first();
+        QCOMPARE(t["VALOR"].asFloat(), 10.0);
+        t.next();
+        QCOMPARE(t["VALOR"].asFloat(), 20.0);
+        QCOMPARE(t.updateStatus(), RowStatus::Unmodified);
+    }
+
+    void mergeKeepsValuesAndClearsTheLog() {
+        Table t;
+        t.createDataSet(itemSchema());
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 1, 20);
+        t.first();
+        t.remove();
+        QCOMPARE(t.changeCount(), 1);  // the deleted row had never been merged: it just goes
+        t.mergeChangeLog();
+        t.edit();
+        t["VALOR"].setFloat(5);
+        t.post();
+        t.mergeChangeLog();
+        t.cancelUpdates();
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t["VALOR"].asFloat(), 5.0);
+    }
+
+    void filterAndSumOverVisibleRows() {
+        Table t("cdsItensDoLote");
+        t.createDataSet({FieldDef::of("ITEMP", FieldType::Integer), FieldDef::of("VATO", FieldType::Float)});
+        t.addSumAggregate("TOTAL_LOTE", "VATO");
+        const double rows[][2] = {{1, 10.5}, {2, 1}, {1, 0.25}, {3, 7}, {1, 4}};
+        for (const auto& r : rows) {
+            t.append();
+            t["ITEMP"].setInteger(static_cast<int64_t>(r[0]));
+            t["VATO"].setFloat(r[1]);
+            t.post();
+        }
+        QCOMPARE(t.aggregate("TOTAL_LOTE").asFloat(), 22.75);
+        t.setFilter("ITEMP = 1");
+        t.setFiltered(true);
+        QCOMPARE(t.recordCount(), 3);
+        QCOMPARE(t.aggregate("TOTAL_LOTE").asFloat(), 14.75);
+        t.setRecNo(2);
+        t.edit();
+        t["VATO"].setFloat(1.25);
+        t.post();
+        QCOMPARE(t.aggregate("TOTAL_LOTE").asFloat(), 15.75);
+        // A row moved out of the filter leaves the view.
+        t.edit();
+        t["ITEMP"].setInteger(2);
+        t.post();
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.aggregate("TOTAL_LOTE").asFloat(), 14.5);
+        t.setFilter("ITEMP = 9");
+        QCOMPARE(t.recordCount(), 0);
+        QVERIFY(t.aggregate("TOTAL_LOTE").isNull());
+        t.setFiltered(false);
+        QCOMPARE(t.recordCount(), 5);
+    }
+
+    void cloneCursorMovesAlone() {
+        Table t("cdsItens"), clone("cdsItensClone");
+        t.createDataSet(itemSchema());
+        for (int i = 1; i <= 5; ++i) addItem(t, i, "A", 1, i);
+        t.setRecNo(3);
+        int scrolls = 0;
+        t.afterScroll = [&](Table&) { ++scrolls; };
+        clone.cloneCursor(t);
+        clone.first();
+        double sum = 0;
+        while (!clone.eof()) {
+            sum += clone["VALOR"].asFloat();
+            clone.next();
+        }
+        QCOMPARE(sum, 15.0);
+        QCOMPARE(t.recNo(), 3);
+        QCOMPARE(scrolls, 0);
+        // Edits through one cursor are seen by the other.
+        t.edit();
+        t["VALOR"].setFloat(100);
+        t.post();
+        clone.setRecNo(3);
+        QCOMPARE(clone["VALOR"].asFloat(), 100.0);
+        addItem(t, 6, "B", 1, 6);
+        QCOMPARE(clone.recordCount(), 6);
+        QCOMPARE(clone.recNo(), 3);
+    }
+
+    void orderingsAndIndexDefinitions() {
+        Table t;
+        t.createDataSet(itemSchema());
+        addItem(t, 3, "B", 1, 1);
+        addItem(t, 1, "A", 1, 2);
+        addItem(t, 2, "B", 1, 3);
+        addItem(t, 4, "A", 1, 4);
+        t.setIndexFieldNames("LOTE;ITEM");
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{1, 4, 2, 3}));
+
+        t.addIndexDef({"idxITEMAsc", "ITEM", false});
+        t.addIndexDef({"idxITEMDec", "ITEM", true});
+        t.setIndexName("idxITEMAsc");
+        QVERIFY(t.indexFieldNames().empty());
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{1, 2, 3, 4}));
+        t.setIndexName("idxITEMDec");
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{4, 3, 2, 1}));
+        t.setIndexName("idxITEMAsc");
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{1, 2, 3, 4}));
+
+        // The current row stays current when the order changes, and a posted key moves its row.
+        t.setRecNo(2);
+        QCOMPARE(t["ITEM"].asInteger(), 2);
+        t.setIndexName("idxITEMDec");
+        QCOMPARE(t["ITEM"].asInteger(), 2);
+        QCOMPARE(t.recNo(), 3);
+        t.edit();
+        t["ITEM"].setInteger(9);
+        t.post();
+        QCOMPARE(t.recNo(), 1);
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{9, 4, 3, 1}));
+        addItem(t, 5, "C", 1, 1);
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{9, 5, 4, 3, 1}));
+        QCOMPARE(t["ITEM"].asInteger(), 5);
+        t.setIndexFieldNames("");
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{3, 1, 9, 4, 5}));
+    }
+
+    void navigationAndScrollEvents() {
+        Table t;
+        t.createDataSet(itemSchema());
+        int scrolls = 0;
+        t.afterScroll = [&](Table&) { ++scrolls; };
+        t.first();
+        QVERIFY(t.eof() && t.bof());
+        QCOMPARE(t.recNo(), 0);
+        for (int i = 1; i <= 3; ++i) addItem(t, i, "A", 1, 1);
+        scrolls = 0;
+        t.first();
+        int visited = 0;
+        while (!t.eof()) {
+            ++visited;
+            t.next();
+        }
+        QCOMPARE(visited, 3);
+        QCOMPARE(scrolls, 3);  // first, then two real moves; next at the end does not scroll
+        QVERIFY(t.locate("ITEM", Value::integer(2)));
+        QCOMPARE(t.recNo(), 2);
+        QVERIFY(!t.locate("ITEM", Value::integer(7)));
+        QCOMPARE(t.recNo(), 2);
+        // Navigation posts an edit in progress.
+        t.edit();
+        t["OBS"].setString("nova");
+        t.next();
+        QCOMPARE(t.state(), TableState::Browse);
+        t.prior();
+        QCOMPARE(t["OBS"].asString(), std::string("nova"));
+    }
+
+    void nestedTablesFollowTheMasterRow() {
+        Schema header = {FieldDef::string("TITULO", 20),
+                         FieldDef::nested("ITENSPRENDAL", itemSchema())};
+        Table p("cdsPrincipal");
+        p.createDataSet(header);
+        Table& items = p["ITENSPRENDAL"].nested();
+        QVERIFY(items.active());
+        int opened = 0;
+        items.afterOpen = [&](Table&) { ++opened; };
+        p.append();
+        p["TITULO"].setString("Pregão 1");
+        addItem(items, 1, "A", 2, 3);  // items of the header row being inserted
+        p.post();
+        addItem(items, 2, "A", 1, 1);
+        QCOMPARE(items.recordCount(), 2);
+        p.append();
+        p["TITULO"].setString("Pregão 2");
+        p.post();
+        QCOMPARE(items.recordCount(), 0);
+        p.first();
+        QCOMPARE(items.recordCount(), 2);
+        QCOMPARE(p.changeCount(), 4);  // two headers, two items
+        p.mergeChangeLog();
+        QCOMPARE(p.changeCount(), 0);
+        items.edit();
+        items["VALOR"].setFloat(8);
+        items.post();
+        QCOMPARE(p.changeCount(), 1);
+        p.cancelUpdates();
+        QCOMPARE(items["VALOR"].asFloat(), 3.0);
+        // The detail's handlers survive a new dataset of the same shape.
+        bool ruleRan = false;
+        items["QTD"].onChange = [&](Field&) { ruleRan = true; };
+        p.close();
+        QVERIFY(!items.active());
+        p.createDataSet(header);
+        QCOMPARE(opened, 1);
+        p.append();
+        items.append();
+        items["QTD"].setFloat(1);
+        QVERIFY(ruleRan);
+    }
+
+    void copyOfTheWholeData() {
+        Table a, b;
+        a.createDataSet(itemSchema());
+        addItem(a, 1, "A", 1, 1);
+        b.copyDataFrom(a);
+        b.edit();
+        b["VALOR"].setFloat(50);
+        b.post();
+        QCOMPARE(a["VALOR"].asFloat(), 1.0);
+        QCOMPARE(b["VALOR"].asFloat(), 50.0);
+    }
+
+    void observersSeeExactlyWhatChanged() {
+        Table t;
+        t.createDataSet(itemSchema());
+        for (int i = 1; i <= 3; ++i) addItem(t, i, "A", 1, 1);
+        Recorder r;
+        t.addObserver(&r);
+        t.setRecNo(2);
+        t.edit();
+        t["VALOR"].setFloat(5);
+        t.post();
+        QCOMPARE(r.events, (QStringList{"current 2 1", "change 1 3", "change 1 -1"}));
+        r.events.clear();
+        t.disableControls();
+        t.setRecNo(3);
+        t.edit();
+        t["VALOR"].setFloat(6);
+        t.post();
+        QVERIFY(r.events.isEmpty());
+        t.enableControls();
+        QCOMPARE(r.events, (QStringList{"reset", "current -1 2"}));
+        r.events.clear();
+        t.first();
+        t.remove();
+        QCOMPARE(r.events, (QStringList{"current 2 0", "remove 0", "current 0 0"}));
+        t.removeObserver(&r);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "test_table.moc"
