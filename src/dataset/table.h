@@ -44,7 +44,7 @@ enum class TableState : uint8_t { Inactive, Browse, Edit, Insert };
 struct Row {
     std::unique_ptr<Value[]> values;
     std::unique_ptr<Value[]> original;  // values before the first change since the last merge
-    uint64_t seq = 0;                   // position in the natural (insertion) order
+    uint32_t seq = 0;                   // position in the natural (insertion) order
     RowStatus status = RowStatus::Unmodified;
 };
 
@@ -91,7 +91,7 @@ private:
     std::vector<std::unique_ptr<Row>> rows_;
     std::vector<std::unique_ptr<Row>> deleted_;
     std::vector<Table*> cursors_;
-    uint64_t nextSeq_ = 1;
+    uint32_t nextSeq_ = 1;
 };
 
 class Field {
