@@ -882,6 +882,11 @@ bool Table::keyField(int field) const {
 
 void Table::placeCurrent(const Row* current) {
     const int old = cur_;
+    if (current && old >= 0 && old < static_cast<int>(view_.size()) && view_[old] == current) {
+        bof_ = cur_ <= 0;
+        eof_ = false;
+        return;
+    }
     cur_ = current ? indexOfRow(current) : -1;
     if (cur_ < 0 && !view_.empty()) cur_ = std::min<int>(std::max(old, 0), view_.size() - 1);
     if (view_.empty()) cur_ = -1;
@@ -932,9 +937,11 @@ void Table::onStoreRemoved(Row* row) {
 }
 
 void Table::onStoreChanged(Row* row, const std::vector<int>& changedFields) {
-    const int idx = indexOfRow(row);
     const bool reposition = std::any_of(changedFields.begin(), changedFields.end(),
                                         [this](int f) { return keyField(f); });
+    if (!reposition && (observers_.empty() || disabled_ > 0)) return;
+    // The row posted is nearly always the current one: no search then.
+    const int idx = cur_ >= 0 && view_[cur_] == row ? cur_ : indexOfRow(row);
     if (!reposition) {
         if (idx >= 0) forObservers([&](TableObserver& o) { o.rowChanged(*this, idx, -1); });
         return;
