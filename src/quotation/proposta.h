@@ -117,6 +117,9 @@ public:
     // Called when the tables were replaced or the state changed (after a load or a save), so
     // that a window can rebind its views and mirror the state.
     std::function<void()> onRecarregado;
+    // Called for every staged item and lot-item record copied in (record number, count), so
+    // that a wait window can show the progress of a long load.
+    std::function<void(int, int)> onProgresso;
 
     Dialogs& dialogs() { return dialogs_; }
     Clock& clock() { return clock_; }

@@ -1,0 +1,246 @@
+// The confirmation: stamp, checks, the return file written safely, the tables read back from it.
+#include <unordered_map>
+
+#include "datapacket/datapacket.h"
+#include "dataset/codepage.h"
+#include "funcoes/arredonda.h"
+#include "funcoes/formato.h"
+#include "quotation/lotcache.h"
+#include "quotation/proposta.h"
+#include "quotation/tables.h"
+#include "quotation/text.h"
+
+namespace quotation {
+
+using dataset::Table;
+
+namespace {
+
+size_t lastSeparator(const std::string& path) {
+#ifdef _WIN32
+    return path.find_last_of("/\\");
+#else
+    return path.find_last_of('/');
+#endif
+}
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+        s.replace(pos, from.size(), to);
+}
+
+// Copies rows read from a file into the program's layout, matching fields by name at every level.
+std::unique_ptr<dataset::RowStore> conformaLayout(const dataset::RowStore& src,
+                                                  std::shared_ptr<const dataset::Layout> layout) {
+    auto out = std::make_unique<dataset::RowStore>(layout);
+    const dataset::Layout& from = src.layout();
+    std::vector<int> map(layout->fields.size());
+    for (size_t i = 0; i < map.size(); ++i) map[i] = from.indexOf(layout->fields[i].name);
+    for (const auto& row : src.rows()) {
+        auto values = out->newValues();
+        for (size_t i = 0; i < map.size(); ++i) {
+            if (map[i] < 0) continue;
+            const dataset::Value& v = row->values[map[i]];
+            if (layout->nested[i]) {
+                if (const dataset::RowStore* child = v.asNested()) {
+                    values[i].setNested(conformaLayout(*child, layout->nested[i]).release());
+                }
+            } else {
+                values[i] = v;
+            }
+        }
+        out->appendRaw(std::move(values));
+    }
+    return out;
+}
+
+bool isEditing(const Table& t) {
+    return t.state() == dataset::TableState::Edit || t.state() == dataset::TableState::Insert;
+}
+
+}  // namespace
+
+std::string Proposta::nomeRetorno(const std::string& path) {
+    const size_t sep = lastSeparator(path);
+    const std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+    const std::string name = upperAscii(sep == std::string::npos ? path : path.substr(sep + 1));
+    if (name.rfind("RET", 0) == 0) return folder + name;
+    return folder + "RET_" + name;
+}
+
+bool Proposta::confirma() {
+    if (!aberta()) return false;
+    Table& itens = cdsItens();
+    Table& fornec = cdsFornec();
+    if (isEditing(itens)) itens.post();
+    if (isEditing(cdsItensDoLote())) cdsItensDoLote().post();
+
+    // 1. The header total, in currency arithmetic.
+    total_ = funcoes::FormataMoeda(somaItensMoeda());
+
+    // 2. The stamp stays even when the save is abandoned later.
+    const DateTimeNow now = clock_.now();
+    fornec.edit();
+    fornec.field("DTPREENCHE").setDate(now.date);
+    fornec.field("HRPREENCHE").setTime(now.time);
+    fornec.post();
+
+    // 3. Lot check.
+    if (agrupamento_ && !verificaLotes()) return false;
+
+    // 4 and 5. The two obligatory proposal fields.
+    if (trim(fornec.field("VALIDADE_PROPOSTA").asRawText()).empty()) {
+        dialogs_.information("O campo Validade da Proposta é obrigatório!");
+        dialogs_.focus({"cdsFornec", "VALIDADE_PROPOSTA"});
+        return false;
+    }
+    if (trim(fornec.field("RESPREENCHE").asRawText()).empty()) {
+        dialogs_.information("O campo Resposável pelo preenchimento é obrigatório!");
+        dialogs_.focus({"cdsFornec", "RESPREENCHE"});
+        return false;
+    }
+
+    // 6 and 7. The change logs are merged only once the file is safely in place, so that a failed
+    // write leaves the edits counted as unsaved.
+    std::string novoCaminho;
+    if (!gravaRetorno(novoCaminho)) return false;
+    caminho_ = novoCaminho;
+
+    // 8. Read back what was written, so that what is shown is what was saved.
+    std::string bytes;
+    datapacket::Packet packet;
+    bool reread = false;
+    if (fs_.readFile(caminho_, bytes)) {
+        try {
+            packet = datapacket::read(bytes);
+            reread = true;
+        } catch (const std::exception&) {
+        }
+    }
+    if (reread) {
+        reabre(packet.rows);
+    } else {
+        principal_->mergeChangeLog();
+    }
+
+    // 9. Total again.
+    total_ = funcoes::FormataMoeda(somaItensMoeda());
+    if (onRecarregado) onRecarregado();
+    dialogs_.information("Arquivo salvo com sucesso!");
+    return true;
+}
+
+// For each lot, in the order the items are stored, the items' totals (rounded to five decimals)
+// must add up to the lot's value, both compared at two decimals.
+bool Proposta::verificaLotes() {
+    Table& itens = cdsItens();
+    const int loteIdx = itens.field("LOTE").index();
+    const int totalIdx = itens.field("TOTAL").index();
+    const int vatoloteIdx = itens.field("VATOLOTE").index();
+    const auto text = [](const dataset::Value& v) { return std::string(v.asBytes()); };
+    const auto number = [](const dataset::Value& v) { return v.isNull() ? 0.0 : v.asFloat(); };
+
+    // The typed sum of each lot text, added in the item table's current order.
+    std::unordered_map<std::string, Moeda> typed;
+    for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+        const dataset::Row* row = itens.rowAt(i);
+        typed[text(row->values[loteIdx])].add(funcoes::Arredonda(5, number(row->values[totalIdx])));
+    }
+
+    std::string current;
+    for (const auto& row : itens.store().rows()) {
+        const std::string lote = text(row->values[loteIdx]);
+        if (lote == current) continue;
+        current = lote;
+        const Moeda lotValue = Moeda::of(funcoes::Arredonda(5, number(row->values[vatoloteIdx])));
+        const Moeda sum = typed[current];
+        if (funcoes::Arredonda(2, lotValue.value()) == funcoes::Arredonda(2, sum.value())) continue;
+
+        for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+            if (text(itens.rowAt(i)->values[loteIdx]) == current) {
+                itens.setRecNo(i + 1);
+                break;
+            }
+        }
+        const std::string question =
+            "Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\rLote: " +
+            dataset::cp1252ToUtf8(current) + "\r" + "Valor Total do Lote: " +
+            funcoes::FormataMoeda(lotValue.toDouble()) + "\r" + "\r" +
+            "Valor Total dos Itens do Lote (Digitado): " + funcoes::FormataMoeda(sum.toDouble()) +
+            "\r" + "\r" + "Tem certeza que deseja salvar assim mesmo?";
+        if (dialogs_.askYesNo(question, false)) break;
+        dialogs_.information("Arquivo não foi salvo! Preencha os dados corretamente!");
+        return false;
+    }
+    itens.first();
+    return true;
+}
+
+// Writes the return file beside the opened one: a temporary file in the same folder, flushed,
+// renamed over the return file's name (an older one is replaced), and only then the opened file
+// deleted. Any failure is reported with its reason and leaves the opened file where it was.
+bool Proposta::gravaRetorno(std::string& novoCaminho) {
+    const size_t sep = lastSeparator(caminho_);
+    const std::string folder = sep == std::string::npos ? std::string() : caminho_.substr(0, sep + 1);
+    const std::string name = upperAscii(sep == std::string::npos ? caminho_ : caminho_.substr(sep + 1));
+    std::string workName = name;
+    replaceAll(workName, "XML", "XML2");
+    const bool isReturn = name.rfind("RET", 0) == 0;
+    const std::string finalPath = nomeRetorno(caminho_);
+    std::string tempPath = folder + (isReturn ? "" : "RET_") + workName;
+    // Without "XML" in the name the work name is the final name: the temporary needs its own.
+    if (tempPath == finalPath || tempPath == caminho_) tempPath = finalPath + ".TMP";
+
+    if (isEditing(*principal_)) principal_->post();
+    std::string bytes;
+    try {
+        bytes = datapacket::writeBinary(principal_->store());
+    } catch (const std::exception& e) {
+        dialogs_.error(std::string("Arquivo não foi salvo! ") + e.what());
+        return false;
+    }
+    if (FileResult r = fs_.writeFile(tempPath, bytes); !r) {
+        fs_.remove(tempPath);
+        dialogs_.error("Arquivo não foi salvo! " + r.error);
+        return false;
+    }
+    if (FileResult r = fs_.rename(tempPath, finalPath); !r) {
+        fs_.remove(tempPath);
+        dialogs_.error("Arquivo não foi salvo! " + r.error);
+        return false;
+    }
+    if (caminho_ != finalPath && fs_.exists(caminho_)) {
+        if (FileResult r = fs_.remove(caminho_); !r) {
+            // The return file is complete and in place; only the old quotation file stays behind.
+            dialogs_.warning("O arquivo de retorno foi salvo, mas o arquivo da cotação não pôde "
+                             "ser excluído: " + r.error);
+        }
+    }
+    novoCaminho = finalPath;
+    return true;
+}
+
+// Replaces the header's rows with those read back from the return file; the lot list and the
+// lot modes keep what the load gave them, and the items are ordered by ITEMORC.
+void Proposta::reabre(std::shared_ptr<dataset::RowStore> rows) {
+    auto fresh = std::make_unique<Table>("cdsPrincipal");
+    try {
+        // The rows take the program's own field definitions (display formats, required flags).
+        fresh->open(std::shared_ptr<dataset::RowStore>(conformaLayout(*rows, dataset::Layout::make(schemaPrincipal()))));
+    } catch (const std::exception&) {
+        principal_->mergeChangeLog();
+        return;
+    }
+    clone_ = std::make_unique<Table>("cdsItensClone");
+    principal_ = std::move(fresh);
+    instalaRegras();
+    lotCache_->valid = false;
+    lotCache_->rows.clear();
+    lotCache_->keyOf.clear();
+    Table& itens = cdsItens();
+    itens.setIndexFieldNames("ITEMORC");
+    if (itens.afterOpen) itens.afterOpen(itens);
+    principal_->first();
+}
+
+}  // namespace quotation

@@ -1,0 +1,27 @@
+#pragma once
+// Private to the core: what the lot totals remember between item posts.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quotation/proposta.h"
+
+namespace quotation {
+
+// The item rows of each lot key in the order in which they were last summed (the item table's
+// order at that moment), so that a post sums again only its own lot, with the same additions in
+// the same order as a walk over all items would make. Valid while the item table keeps the order
+// `order` and the row count `itemCount`.
+struct Proposta::LotCache {
+    bool valid = false;
+    std::string order;
+    int itemCount = -1;
+    std::unordered_map<std::string, std::vector<const dataset::Row*>> rows;
+    std::unordered_map<const dataset::Row*, std::string> keyOf;
+    // Record number of each key in the lot list, valid while it has `lotCount` rows.
+    std::unordered_map<std::string, int> lotRecNo;
+    int lotCount = -1;
+};
+
+}  // namespace quotation

@@ -1,0 +1,125 @@
+// Lot totals: the lot list holds, per lot key, the sum of its items' TOTAL.
+#include <unordered_set>
+
+#include "quotation/lotcache.h"
+#include "quotation/proposta.h"
+#include "quotation/text.h"
+
+namespace quotation {
+
+using dataset::Table;
+
+namespace {
+
+std::string orderSignature(Table& t) {
+    return t.indexFieldNames() + '#' + t.indexName() + '#' + (t.filtered() ? t.filter() : "");
+}
+
+// Orders by fields that no edit of the supplier changes keep every row where it is, so the
+// summing order of a lot stays valid from one post to the next.
+bool stableOrder(Table& t) {
+    if (t.filtered()) return false;
+    std::string fields = t.indexFieldNames();
+    if (!t.indexName().empty()) {
+        const dataset::IndexDef* def = t.findIndexDef(t.indexName());
+        if (!def) return false;
+        fields = def->fields;
+    }
+    static const std::unordered_set<std::string> kFixed = {
+        "LOTE", "ITEMORC", "ITEM", "CADPRO", "DESCRICAO", "UNIDADE", "NUMORC", "CODIF", "QTD"};
+    size_t start = 0;
+    while (start <= fields.size()) {
+        size_t end = fields.find(';', start);
+        if (end == std::string::npos) end = fields.size();
+        const std::string name = upperAscii(trim(std::string_view(fields).substr(start, end - start)));
+        if (!name.empty() && !kFixed.count(name)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Proposta::invalidaLotes() { lotCache_->valid = false; }
+
+void Proposta::recalculaLotes(const std::string* key) {
+    Table& itens = cdsItens();
+    Table& lotes = *lotes_;
+    if (!itens.active() || !lotes.active()) return;
+    LotCache& cache = *lotCache_;
+    const int loteIdx = itens.field("LOTE").index();
+    const int totalIdx = itens.field("TOTAL").index();
+    dataset::Field& lotTotal = lotes.field("TOTAL");
+
+    const auto writeLot = [&](const std::string& k, double value) {
+        if (!posicionaLote(k)) return;
+        if (!lotTotal.isNull() && lotTotal.asFloat() == value &&
+            std::signbit(lotTotal.asFloat()) == std::signbit(value))
+            return;
+        lotes.edit();
+        lotTotal.setFloat(value);
+        lotes.post();
+    };
+
+    const std::string order = orderSignature(itens);
+    const bool stable = stableOrder(itens);
+    if (key && cache.valid && stable && cache.order == order &&
+        cache.itemCount == itens.recordCount() && itens.currentIndex() >= 0) {
+        const dataset::Row* row = itens.rowAt(itens.currentIndex());
+        auto it = cache.keyOf.find(row);
+        if (it != cache.keyOf.end() && it->second == *key) {
+            double sum = 0;
+            for (const dataset::Row* r : cache.rows[*key]) {
+                const dataset::Value& v = r->values[totalIdx];
+                sum += v.isNull() ? 0.0 : v.asFloat();
+            }
+            writeLot(*key, sum);
+            return;
+        }
+    }
+
+    // Every lot, over all items in the item table's current order.
+    cache.rows.clear();
+    cache.keyOf.clear();
+    std::unordered_map<std::string, double> sums;
+    const int n = itens.recordCount();
+    for (int i = 0; i < n; ++i) {
+        const dataset::Row* row = itens.rowAt(i);
+        const dataset::Value& lote = row->values[loteIdx];
+        if (lote.isNull()) continue;
+        std::string k = chaveLote(lote.asBytes());
+        const dataset::Value& t = row->values[totalIdx];
+        sums[k] += t.isNull() ? 0.0 : t.asFloat();
+        cache.rows[k].push_back(row);
+        cache.keyOf.emplace(row, std::move(k));
+    }
+    cache.valid = stable;
+    cache.order = order;
+    cache.itemCount = n;
+    const int keyIdx = lotes.field("LOTE").index();
+    for (int j = 0, m = lotes.recordCount(); j < m; ++j) {
+        const std::string k(lotes.valueAt(j, keyIdx).asBytes());
+        auto s = sums.find(k);
+        writeLot(k, s == sums.end() ? 0.0 : s->second);
+    }
+}
+
+bool Proposta::posicionaLote(std::string_view key) {
+    Table& lotes = *lotes_;
+    if (!lotes.active()) return false;
+    LotCache& cache = *lotCache_;
+    const int count = lotes.recordCount();
+    if (cache.lotCount != count) {
+        cache.lotRecNo.clear();
+        const int keyIdx = lotes.field("LOTE").index();
+        for (int j = 0; j < count; ++j)
+            cache.lotRecNo.emplace(std::string(lotes.valueAt(j, keyIdx).asBytes()), j + 1);
+        cache.lotCount = count;
+    }
+    auto it = cache.lotRecNo.find(std::string(key));
+    if (it == cache.lotRecNo.end()) return false;
+    if (lotes.recNo() != it->second) lotes.setRecNo(it->second);
+    return true;
+}
+
+}  // namespace quotation

@@ -1,0 +1,374 @@
+#include "quotation/proposta.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datapacket/datapacket.h"
+#include "dataset/codepage.h"
+#include "funcoes/formato.h"
+#include "quotation/lotcache.h"
+#include "quotation/tables.h"
+#include "quotation/text.h"
+
+namespace quotation {
+
+using dataset::Table;
+
+Julgamento julgamentoDe(std::string_view tipo) {
+    if (tipo.find("Desconto") != std::string_view::npos) return Julgamento::Desconto;
+    if (tipo.find("Acrescimo") != std::string_view::npos) return Julgamento::Acrescimo;
+    return Julgamento::Preco;
+}
+
+Proposta::Proposta(Dialogs& dialogs, Clock& clock, FileSystem& fs)
+    : dialogs_(dialogs),
+      clock_(clock),
+      fs_(fs),
+      principal_(std::make_unique<Table>("cdsPrincipal")),
+      lotes_(std::make_unique<Table>("cdsLotes")),
+      clone_(std::make_unique<Table>("cdsItensClone")),
+      lotCache_(std::make_unique<LotCache>()) {}
+
+Proposta::~Proposta() {
+    // The clone shares the item rows: let go of it before the header frees them.
+    clone_.reset();
+}
+
+Table& Proposta::cdsFornec() { return principal_->field(kDadosFornec).nested(); }
+Table& Proposta::cdsItens() { return principal_->field(kItensPrendal).nested(); }
+Table& Proposta::cdsItensDoLote() { return principal_->field(kItensDoLote).nested(); }
+
+Table& Proposta::abreClone() {
+    clone_->cloneCursor(cdsItens(), true);
+    return *clone_;
+}
+
+bool Proposta::aberta() const { return principal_->active() && !principal_->isEmpty(); }
+
+Julgamento Proposta::julgamento() {
+    if (!principal_->active()) return Julgamento::Preco;
+    return julgamentoDe(principal_->field("TIPO_JULGAMENTO").asRawText());
+}
+
+bool Proposta::alteracoesPendentes() {
+    if (!principal_->active()) return false;
+    const auto editing = [](Table& t) {
+        return t.active() &&
+               (t.state() == dataset::TableState::Edit || t.state() == dataset::TableState::Insert);
+    };
+    if (editing(*principal_) || editing(cdsFornec()) || editing(cdsItens()) ||
+        editing(cdsItensDoLote()))
+        return true;
+    return principal_->changeCount() > 0;
+}
+
+void Proposta::addRuleInstaller(std::function<void(Proposta&)> install) {
+    installers_.push_back(std::move(install));
+    if (principal_->active()) installers_.back()(*this);
+}
+
+void Proposta::instalaRegras() {
+    // The lot total under the lot window is a maintained sum of the visible lot items.
+    cdsItensDoLote().addSumAggregate(std::string(kTotalLote), "VATO");
+    for (auto& install : installers_) install(*this);
+}
+
+void Proposta::criaTabelas() {
+    principal_->createDataSet(schemaPrincipal());
+    lotes_->createDataSet(schemaLotes());
+    lotes_->setIndexFieldNames("LOTE");
+    instalaRegras();
+}
+
+std::string Proposta::chaveLote(std::string_view lote) {
+    return std::string(lote.substr(0, std::min<size_t>(lote.size(), kLoteKeySize)));
+}
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+
+// Clears the loading flag however the load ends.
+struct LoadingFlag {
+    bool& flag;
+    explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+    ~LoadingFlag() { flag = false; }
+};
+
+}  // namespace
+
+bool Proposta::abreArquivo(const std::string& path) {
+    if (!fs_.exists(path)) {
+        dialogs_.information("Arquivo não encontrado. Favor verificar!!!");
+        return false;
+    }
+    // The whole file is read and checked before anything of the open quotation is touched.
+    std::string bytes;
+    if (FileResult r = fs_.readFile(path, bytes); !r) {
+        dialogs_.error(r.error);
+        return false;
+    }
+    datapacket::Packet staged;
+    try {
+        staged = datapacket::read(bytes);
+    } catch (const std::exception& e) {
+        dialogs_.error(e.what());
+        return false;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    // The copy goes into new tables; the open quotation is kept aside, untouched, and comes back
+    // whole if any record of the file is refused.
+    auto oldPrincipal = std::move(principal_);
+    auto oldLotes = std::move(lotes_);
+    auto oldClone = std::move(clone_);
+    auto oldCache = std::move(lotCache_);
+    const bool oldPrecoPorItem = precoPorItem_, oldAgrupamento = agrupamento_,
+               oldConhecido = fornecedorConhecido_, oldCota = cotaReservada_;
+    const std::string oldTotal = total_;
+    principal_ = std::make_unique<Table>("cdsPrincipal");
+    lotes_ = std::make_unique<Table>("cdsLotes");
+    clone_ = std::make_unique<Table>("cdsItensClone");
+    lotCache_ = std::make_unique<LotCache>();
+    try {
+        LoadingFlag loading(carregando_);
+        // The lot hint is hidden while the file is copied in.
+        precoPorItem_ = false;
+        criaTabelas();
+        copiaArquivo(*staged.rows);
+    } catch (const std::exception& e) {
+        clone_ = std::move(oldClone);
+        principal_ = std::move(oldPrincipal);
+        lotes_ = std::move(oldLotes);
+        lotCache_ = std::move(oldCache);
+        precoPorItem_ = oldPrecoPorItem;
+        agrupamento_ = oldAgrupamento;
+        fornecedorConhecido_ = oldConhecido;
+        cotaReservada_ = oldCota;
+        total_ = oldTotal;
+        const bool silent = dynamic_cast<const dataset::Abort*>(&e) != nullptr;
+        dialogs_.error(silent ? std::string("Arquivo não pôde ser carregado: registro recusado.")
+                              : std::string("Arquivo não pôde ser carregado: ") + e.what());
+        return false;
+    }
+    oldClone.reset();
+    oldPrincipal.reset();
+    oldLotes.reset();
+    caminho_ = path;
+    ajustesPosCarga();
+    if (onRecarregado) onRecarregado();
+    return true;
+}
+
+namespace {
+
+// Where each staged field goes: the index of the staged value and the working field.
+struct FieldMap {
+    int source;
+    dataset::Field* target;
+};
+
+// Item and lot-item fields: a staged field is copied when the working table has a field of its
+// name; the value is the staged field of the trimmed, upper-cased name, into the working field
+// of that name.
+std::vector<FieldMap> mapByName(const dataset::Layout& staged, Table& target) {
+    std::vector<FieldMap> map;
+    for (size_t i = 0; i < staged.fields.size(); ++i) {
+        const std::string& name = staged.fields[i].name;
+        if (!target.findField(name)) continue;
+        const std::string clean = upperAscii(trim(name));
+        int source = staged.indexOf(clean);
+        if (source < 0) source = static_cast<int>(i);
+        map.push_back({source, target.findField(clean)});
+    }
+    return map;
+}
+
+// The entity's system names five supplier fields differently; the names are matched exactly,
+// letter case included.
+std::string_view translateSupplierField(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"CONDICAO_ENTREGA", "CODICAO_ENTREGA"},
+        {"CONDICAO_PAGTO", "PRAZO_PAG"},
+        {"DATA_PREENCHIMENTO", "DTPREENCHE"},
+        {"HORA_PREENCHIMENTO", "HRPREENCHE"},
+        {"RESPONSAVEL", "RESPREENCHE"},
+    };
+    for (const auto& [from, to] : kNames) {
+        if (name == from) return to;
+    }
+    return trim(name);
+}
+
+std::vector<FieldMap> mapSupplier(const dataset::Layout& staged, Table& target) {
+    std::vector<FieldMap> map;
+    for (size_t i = 0; i < staged.fields.size(); ++i) {
+        const std::string& name = staged.fields[i].name;
+        dataset::Field* f = target.findField(translateSupplierField(name));
+        if (!f) continue;
+        int source = staged.indexOf(upperAscii(trim(name)));
+        if (source < 0) source = static_cast<int>(i);
+        map.push_back({source, f});
+    }
+    return map;
+}
+
+const dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
+    return field < 0 ? nullptr : row.values[field].asNested();
+}
+
+// Resets a table's insertion permit however the append ends.
+struct InsertPermit {
+    Table& table;
+    explicit InsertPermit(Table& t) : table(t) { table.tag = 1; }
+    ~InsertPermit() { table.tag = 0; }
+};
+
+}  // namespace
+
+void Proposta::copiaArquivo(const dataset::RowStore& staged) {
+    Table& header = *principal_;
+    if (!staged.rows().empty()) {
+        const dataset::Layout& layout = staged.layout();
+        const dataset::Row& row = *staged.rows().front();
+        int fornecSrc = -1, itensSrc = -1, loteSrc = -1;
+        header.append();
+        for (size_t i = 0; i < layout.fields.size(); ++i) {
+            const dataset::FieldDef& def = layout.fields[i];
+            const bool nested = def.type == dataset::FieldType::Nested;
+            if (def.name == kDadosFornec) {
+                if (nested) fornecSrc = static_cast<int>(i);
+            } else if (def.name == kItensPrendal) {
+                if (nested) itensSrc = static_cast<int>(i);
+            } else if (def.name == kItensLote || def.name == kItensDoLote) {
+                if (nested) loteSrc = static_cast<int>(i);
+            } else if (dataset::Field* f = header.findField(def.name)) {
+                if (f->type() != dataset::FieldType::Nested) f->setValue(row.values[i]);
+            }
+        }
+
+        if (const dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
+            Table& t = cdsFornec();
+            const auto map = mapSupplier(fornec->layout(), t);
+            for (const auto& r : fornec->rows()) {
+                t.append();
+                for (const FieldMap& m : map) m.target->setValue(r->values[m.source]);
+                t.post();
+            }
+        }
+
+        if (const dataset::RowStore* itens = nestedOf(row, itensSrc)) {
+            Table& t = cdsItens();
+            const auto map = mapByName(itens->layout(), t);
+            dataset::Field& lote = t.field("LOTE");
+            Table& lotes = *lotes_;
+            dataset::Field& loteKey = lotes.field("LOTE");
+            dataset::Field& loteTotal = lotes.field("TOTAL");
+            std::unordered_map<std::string, bool> known;
+            const int count = static_cast<int>(itens->rows().size());
+            int n = 0;
+            for (const auto& r : itens->rows()) {
+                if (onProgresso) onProgresso(++n, count);
+                {
+                    InsertPermit permit(t);
+                    t.append();
+                    for (const FieldMap& m : map) m.target->setValue(r->values[m.source]);
+                    t.post();
+                }
+                if (!lote.isNull()) {
+                    std::string key = chaveLote(lote.asRawText());
+                    if (known.emplace(key, true).second) {
+                        lotes.append();
+                        loteKey.setRawText(key);
+                        loteTotal.setFloat(0);
+                        lotes.post();
+                    }
+                }
+            }
+            if (count > 0) lotes.mergeChangeLog();
+        }
+
+        if (const dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
+            Table& t = cdsItensDoLote();
+            t.setIndexFieldNames("");
+            const auto map = mapByName(itensLote->layout(), t);
+            const int count = static_cast<int>(itensLote->rows().size());
+            int n = 0;
+            for (const auto& r : itensLote->rows()) {
+                if (onProgresso) onProgresso(++n, count);
+                InsertPermit permit(t);
+                t.append();
+                for (const FieldMap& m : map) m.target->setValue(r->values[m.source]);
+                t.post();
+            }
+        }
+        header.post();
+        header.mergeChangeLog();
+    }
+    header.first();
+    cdsItens().first();
+    cdsFornec().first();
+    cdsItensDoLote().setIndexFieldNames("ITEM");
+    cdsItensDoLote().first();
+}
+
+// What the window shows after a load, kept as state: lot hint, item order, total, reserved quota,
+// supplier mode and lot grouping; then every lot total, complete.
+void Proposta::ajustesPosCarga() {
+    Table& itens = cdsItens();
+    precoPorItem_ = julgamento() == Julgamento::Preco && cdsItensDoLote().recordCount() > 0;
+    if (itens.isEmpty() || itens.field("LOTE").isNull()) {
+        itens.setIndexFieldNames("ITEMORC");
+    } else {
+        itens.setIndexFieldNames("LOTE;ITEMORC");
+    }
+    total_ = funcoes::FormataMoeda(somaItens());
+    cotaReservada_ = false;
+    const int lc147 = itens.field("ITEM_LC147").index();
+    for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+        if (itens.valueAt(i, lc147).asBytes() == "S") {
+            cotaReservada_ = true;
+            break;
+        }
+    }
+    itens.first();
+    if (ajustaModo_) {
+        ajustaModo_(*this, false);
+        Table& fornec = cdsFornec();
+        if (fornec.active() && !fornec.isEmpty())
+            ajustaModo_(*this, fornec.field("CODIF").asInteger() > 0);
+    }
+    recalculaLotes(nullptr);
+    if (!itens.isEmpty() && !itens.field("LOTE").isNull())
+        posicionaLote(chaveLote(itens.field("LOTE").asRawText()));
+}
+
+double Proposta::somaItens() {
+    Table& itens = cdsItens();
+    if (!itens.active()) return 0;
+    const int qtd = itens.field("QTD").index(), valor = itens.field("VALOR").index();
+    double sum = 0;
+    for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+        const dataset::Value& q = itens.valueAt(i, qtd);
+        const dataset::Value& v = itens.valueAt(i, valor);
+        sum += (q.isNull() ? 0.0 : q.asFloat()) * (v.isNull() ? 0.0 : v.asFloat());
+    }
+    return sum;
+}
+
+double Proposta::somaItensMoeda() {
+    Table& itens = cdsItens();
+    if (!itens.active()) return 0;
+    const int qtd = itens.field("QTD").index(), valor = itens.field("VALOR").index();
+    Moeda sum;
+    for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+        const dataset::Value& q = itens.valueAt(i, qtd);
+        const dataset::Value& v = itens.valueAt(i, valor);
+        sum.add(static_cast<long double>(q.isNull() ? 0.0 : q.asFloat()) *
+                static_cast<long double>(v.isNull() ? 0.0 : v.asFloat()));
+    }
+    return sum.toDouble();
+}
+
+}  // namespace quotation
