@@ -1,0 +1,63 @@
+// prendal-cli cnpj and words, run as a person runs them: output streams and exit codes.
+
+#include <QProcess>
+#include <QtTest>
+
+class TestCliCnpjWords : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void run_data();
+    void run();
+};
+
+void TestCliCnpjWords::run_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString invalid = QStringLiteral("CNPJ Inválido !!!\n");
+    QTest::newRow("cnpj valid") << QStringList{"cnpj", "11222333000181"} << 0
+                                << "11.222.333/0001-81\n"
+                                << "";
+    QTest::newRow("cnpj alphanumeric in lower case")
+        << QStringList{"cnpj", "12abc34501de35"} << 0 << "12.ABC.345/01DE-35\n"
+        << "";
+    QTest::newRow("cnpj wrong digit")
+        << QStringList{"cnpj", "11222333000180"} << 1 << "" << invalid;
+    QTest::newRow("cnpj empty") << QStringList{"cnpj", ""} << 1 << "" << invalid;
+    QTest::newRow("cnpj without text") << QStringList{"cnpj"} << 1 << ""
+                                       << "Uso: prendal-cli cnpj TEXTO\n";
+    QTest::newRow("words") << QStringList{"words", "1234.56"} << 0
+                           << "um mil, duzentos e trinta e quatro reais e cinquenta e seis "
+                              "centavos\n"
+                           << "";
+    QTest::newRow("words zero") << QStringList{"words", "0"} << 0 << "\n"
+                                << "";
+    QTest::newRow("words negative") << QStringList{"words", "-12.34"} << 1 << ""
+                                    << "Erro ao gerar o extenso!\n";
+    QTest::newRow("words decimal comma")
+        << QStringList{"words", "1,5"} << 1 << ""
+        << "Valor inválido: 1,5 (use ponto decimal, por exemplo 1234.56)\n";
+    QTest::newRow("words two amounts") << QStringList{"words", "1", "2"} << 1 << ""
+                                       << "Uso: prendal-cli words VALOR\n";
+}
+
+void TestCliCnpjWords::run() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess cli;
+    cli.start(QStringLiteral(PRENDAL_BUILD_DIR "/tools/prendal-cli"), args);
+    QVERIFY2(cli.waitForFinished(30000), "prendal-cli did not finish");
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), out);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), err);
+    QCOMPARE(cli.exitCode(), exitCode);
+}
+
+QTEST_GUILESS_MAIN(TestCliCnpjWords)
+#include "test_cli_cnpj_words.moc"
