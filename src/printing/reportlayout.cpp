@@ -1,0 +1,292 @@
+#include "printing/reportlayout.h"
+
+#include <algorithm>
+#include <map>
+
+#include "dataset/format.h"
+#include "printing/pagination.h"
+#include "printing/reportscript.h"
+#include "printing/textshaper.h"
+
+namespace printing {
+
+namespace {
+
+constexpr double kEps = 0.01;
+
+// One run of a report (the main one, or one copy of a child report).
+class Run {
+public:
+    Run(Report& report, const Pipelines& pipes, ReportScript& script)
+        : report_(report), pipes_(pipes), script_(script) {}
+
+    // The report's blocks in page order, except the page header and footer.
+    std::vector<Block> body();
+    Block band(BandKind kind);
+
+private:
+    struct Placed {
+        double designBottom = 0, bottom = 0;
+    };
+    struct Container {
+        std::map<QString, Placed> placed;
+        double subReportTop = -1;
+        const Element* subReport = nullptr;
+    };
+
+    Pipeline* pipe(const QString& name) const {
+        auto it = pipes_.find(name);
+        return it == pipes_.end() ? nullptr : it->second;
+    }
+    QString textOf(Element& e);
+    double layoutElements(std::vector<Element>& elements, double designHeight, double offsetX,
+                          std::vector<Primitive>& out, Container& c);
+    void addText(Element& e, double boxX, double top, double& bottom, std::vector<Primitive>& out);
+    void accumulate();
+
+    Report& report_;
+    const Pipelines& pipes_;
+    ReportScript& script_;
+    std::map<const Element*, double> sums_;
+};
+
+Primitive lineItem(QPointF a, QPointF b, const Element& e) {
+    Primitive p;
+    p.type = Primitive::Type::Line;
+    p.p1 = a;
+    p.p2 = b;
+    p.style = e.lineStyle;
+    p.penWidth = ptToRef(e.penWidthPt > 0 ? e.penWidthPt : 0.75);
+    return p;
+}
+
+QString Run::textOf(Element& e) {
+    switch (e.kind) {
+        case ElementKind::Label:
+            return e.caption;
+        case ElementKind::DBText:
+        case ElementKind::Memo:
+        case ElementKind::RichText: {
+            Pipeline* p = pipe(e.pipeline);
+            return p ? p->text(e.field, e.displayFormat) : QString();
+        }
+        case ElementKind::Calc:
+            return QString::fromStdString(
+                dataset::formatFloat(e.displayFormat.toStdString(), sums_[&e]));
+        case ElementKind::Variable: {
+            report_.forEach([&](Element& o) {
+                if (o.kind == ElementKind::Calc) script_.setObjectValue(o.name, sums_[&o]);
+                else if (o.kind == ElementKind::Variable)
+                    script_.setObjectValue(o.name, o.caption);
+            });
+            e.caption = script_.runVariable(e.script);
+            return e.caption;
+        }
+        default:
+            return {};
+    }
+}
+
+void Run::addText(Element& e, double boxX, double top, double& bottom,
+                  std::vector<Primitive>& out) {
+    const QString text = textOf(e);
+    const double w = mmToRef(e.width);
+    ShapedText shaped;
+    double x = boxX;
+    if (e.autoSize && !e.wordWrap) {
+        shaped = shapeText(text, e.font, 0, false, HAlign::Left, true);
+        if (e.align == HAlign::Right) x = boxX + w - shaped.width;
+        else if (e.align == HAlign::Center) x = boxX + (w - shaped.width) / 2;
+    } else {
+        shaped = shapeText(text, e.font, w, e.wordWrap || e.kind == ElementKind::Memo ||
+                                                e.kind == ElementKind::RichText,
+                           e.align);
+    }
+    const double designH = mmToRef(e.height);
+    bottom = top + (e.stretch ? std::max(designH, shaped.height) : designH);
+    for (auto& line : shaped.lines) {
+        if (line.text.trimmed().isEmpty()) continue;
+        Primitive p;
+        p.type = Primitive::Type::Text;
+        p.rect = QRectF(x + line.x, top + line.y, line.width, line.height);
+        p.origin = QPointF(x + line.x, top);
+        p.text = line.text;
+        p.font = e.font;
+        p.runs = std::move(line.runs);
+        out.push_back(std::move(p));
+    }
+}
+
+double Run::layoutElements(std::vector<Element>& elements, double designHeight, double offsetX,
+                           std::vector<Primitive>& out, Container& c) {
+    std::vector<Element*> order;
+    for (auto& e : elements) order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Element* a, const Element* b) { return a->y < b->y; });
+
+    std::vector<Element*> deferred;
+    double maxDesignBottom = 0, maxBottom = 0;
+    for (Element* e : order) {
+        const double designTop = mmToRef(e->y);
+        const double designBottom = designTop + mmToRef(e->height);
+        double shift = 0;
+        for (const QString& ref : e->shiftRelativeTo) {
+            auto it = c.placed.find(ref);
+            if (it != c.placed.end())
+                shift = std::max(shift, it->second.bottom - it->second.designBottom);
+        }
+        const double top = designTop + shift;
+        double bottom = top + mmToRef(e->height);
+        const double x = offsetX + mmToRef(e->x);
+
+        if (!e->visible) {
+            c.placed[e->name] = Placed{designBottom, designBottom};
+            continue;
+        }
+        if (e->kind == ElementKind::Line && (e->parentHeight || e->alignBottom)) {
+            deferred.push_back(e);
+            continue;
+        }
+        if (e->kind == ElementKind::SubReport) {
+            c.subReportTop = top;
+            c.subReport = e;
+            continue;
+        }
+        if (e->isText()) {
+            addText(*e, x, top, bottom, out);
+        } else if (e->kind == ElementKind::Line) {
+            if (e->vertical) out.push_back(lineItem({x, top}, {x, bottom}, *e));
+            else out.push_back(lineItem({x, top}, {x + mmToRef(e->width), top}, *e));
+        } else if (e->kind == ElementKind::Region) {
+            std::vector<Primitive> inner;
+            Container ic;
+            const double h = layoutElements(e->children, mmToRef(e->height), x, inner, ic);
+            for (auto& p : inner) {
+                p.translateY(top);
+                out.push_back(std::move(p));
+            }
+            bottom = top + h;
+        }
+        c.placed[e->name] = Placed{designBottom, bottom};
+        maxDesignBottom = std::max(maxDesignBottom, designBottom);
+        maxBottom = std::max(maxBottom, bottom);
+    }
+
+    const double gap = std::max(0.0, designHeight - maxDesignBottom);
+    double height = std::max(designHeight, maxBottom + gap);
+    if (c.subReport) height = c.subReportTop;
+
+    for (Element* e : deferred) {
+        const double x = offsetX + mmToRef(e->x);
+        if (e->vertical) {
+            const double top = mmToRef(e->y);
+            out.push_back(lineItem({x, top}, {x, height}, *e));
+        } else {
+            const double y = height - (designHeight - mmToRef(e->y));
+            out.push_back(lineItem({x, y}, {x + mmToRef(e->width), y}, *e));
+        }
+    }
+    return height;
+}
+
+void Run::accumulate() {
+    for (auto& [calc, sum] : sums_)
+        if (Pipeline* p = pipe(calc->pipeline)) sum += p->number(calc->field);
+}
+
+Block Run::band(BandKind kind) {
+    Block b;
+    Band* band = report_.band(kind);
+    if (!band) return b;
+    Container c;
+    const double x0 = mmToRef(report_.page.marginMm);
+    b.height = layoutElements(band->elements, mmToRef(band->height), x0, b.items, c);
+    return b;
+}
+
+std::vector<Block> Run::body() {
+    std::vector<Block> blocks;
+    sums_.clear();
+    report_.forEach([&](Element& e) {
+        if (e.kind == ElementKind::Calc) sums_[&e] = 0;
+    });
+    // Child reports keep their own calculations.
+    for (auto& b : report_.bands)
+        for (auto& e : b.elements)
+            if (e.subReport)
+                e.subReport->forEach([&](Element& inner) { sums_.erase(&inner); });
+
+    Pipeline* main = pipe(report_.mainPipeline);
+    if (main) main->first();
+
+    if (report_.band(BandKind::Title)) blocks.push_back(band(BandKind::Title));
+
+    Band* detail = report_.band(BandKind::Detail);
+    if (main && detail) {
+        const double x0 = mmToRef(report_.page.marginMm);
+        for (main->first(); !main->eof(); main->next()) {
+            accumulate();
+            Block part;
+            Container c;
+            part.height =
+                layoutElements(detail->elements, mmToRef(detail->height), x0, part.items, c);
+            blocks.push_back(std::move(part));
+            if (!c.subReport) continue;
+            Report& child = *c.subReport->subReport;
+            Pipeline* childMain = pipe(child.mainPipeline);
+            if (childMain && !childMain->isEmpty()) {
+                Run childRun(child, pipes_, script_);
+                std::vector<Block> inner = childRun.body();
+                if (!inner.empty() && !child.outlineNode.isEmpty()) {
+                    QString title = child.outlineNode;
+                    if (!child.outlineField.isEmpty())
+                        title += ' ' + main->text(child.outlineField, QString()).trimmed();
+                    inner.front().outlineTitle = title;
+                }
+                for (auto& blk : inner) blocks.push_back(std::move(blk));
+            }
+            const double tail = mmToRef(detail->height) -
+                                mmToRef(c.subReport->y + c.subReport->height);
+            if (tail > kEps) blocks.push_back(Block{{}, tail, {}});
+        }
+    }
+
+    if (Band* summary = report_.band(BandKind::Summary);
+        summary && (summary->height > 0 || !summary->elements.empty()))
+        blocks.push_back(band(BandKind::Summary));
+    return blocks;
+}
+
+}  // namespace
+
+Document layoutReport(Report& report, const Pipelines& pipelines, ReportScript* script) {
+    std::unique_ptr<ReportScript> own;
+    if (!script) {
+        own = std::make_unique<ReportScript>();
+        script = own.get();
+    }
+    Run run(report, pipelines, *script);
+    Document doc;
+    doc.title = report.title.isEmpty() ? report.name : report.title;
+    doc.pageWidth = mmToRef(report.page.widthMm);
+    doc.pageHeight = mmToRef(report.page.heightMm);
+
+    std::vector<Block> blocks = run.body();
+    Block header = run.band(BandKind::PageHeader);
+    Block footer = run.band(BandKind::PageFooter);
+
+    Paginator pager(doc, mmToRef(report.page.marginMm),
+                    doc.pageHeight - mmToRef(report.page.marginMm), std::move(header),
+                    std::move(footer));
+    const bool hasTitle = report.band(BandKind::Title) != nullptr;
+    pager.start(!hasTitle);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        pager.place(std::move(blocks[i]));
+        if (hasTitle && i == 0) pager.ensureHeader();
+    }
+    if (hasTitle && blocks.empty()) pager.ensureHeader();
+    pager.finish(doc.title);
+    return doc;
+}
+
+}  // namespace printing

@@ -1,0 +1,404 @@
+// The report engine over in-memory pipelines: growing bands, page breaks, repeated headers,
+// footers, sums, script variables, child reports, and the PDF it writes.
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <podofo/podofo.h>
+
+#include "memorypipeline.h"
+#include "pdftools.h"
+#include "printing/pagination.h"
+#include "printing/pdfexport.h"
+#include "printing/reportlayout.h"
+#include "printing/reportscript.h"
+#include "printing/textshaper.h"
+
+using namespace printing;
+using printing::test::MemoryPipeline;
+
+namespace {
+
+Element text(ElementKind kind, const QString& name, double x, double y, double w, double h) {
+    Element e;
+    e.kind = kind;
+    e.name = name;
+    e.x = x;
+    e.y = y;
+    e.width = w;
+    e.height = h;
+    if (kind == ElementKind::Memo) {
+        e.wordWrap = true;
+        e.stretch = true;
+    }
+    return e;
+}
+
+Element labelAt(const QString& caption, double y, const QString& name = {}) {
+    Element e = text(ElementKind::Label, name, 0, y, 100, 3.4);
+    e.caption = caption;
+    return e;
+}
+
+Element field(ElementKind kind, const QString& pipe, const QString& f, double x, double y,
+              double w, const QString& name = {}) {
+    Element e = text(kind, name, x, y, w, 3.4);
+    e.pipeline = pipe;
+    e.field = f;
+    return e;
+}
+
+// Title with a growing note, page header, detail (item + growing text), summary with a sum and the
+// amount in words, page footer.
+Report sampleReport() {
+    Report r;
+    r.name = "Teste";
+    r.title = "Relatório de teste";
+    r.mainPipeline = "ppItens";
+    Band& title = r.addBand(BandKind::Title, 20);
+    title.elements.push_back(labelAt("TITULO DO RELATORIO", 2));
+    title.elements.push_back(field(ElementKind::Memo, "ppHead", "NOTE", 0, 8, 100, "memNote"));
+    Element below = labelAt("Abaixo da nota", 14, "lbAbaixo");
+    below.shiftRelativeTo = {"memNote"};
+    title.elements.push_back(below);
+    r.addBand(BandKind::PageHeader, 6).elements.push_back(labelAt("Cabecalho de pagina", 1));
+    Band& detail = r.addBand(BandKind::Detail, 5);
+    detail.elements.push_back(field(ElementKind::DBText, "ppItens", "ITEM", 0, 0.5, 15));
+    detail.elements.push_back(field(ElementKind::Memo, "ppItens", "TEXTO", 20, 0.5, 60, "memTexto"));
+    Element rule;
+    rule.kind = ElementKind::Line;
+    rule.vertical = true;
+    rule.parentHeight = true;
+    rule.x = 19;
+    detail.elements.push_back(rule);
+    Band& summary = r.addBand(BandKind::Summary, 12);
+    Element calc = field(ElementKind::Calc, "ppItens", "VALOR", 100, 1, 40, "DBCalc1");
+    calc.displayFormat = "#,0.00;-#,0.00";
+    summary.elements.push_back(calc);
+    Element var = text(ElementKind::Variable, "Variable1", 0, 6, 190, 3.4);
+    var.wordWrap = true;
+    var.stretch = true;
+    var.script = "Value = '(' + TavornelExtenso(DBCalc1.Value) + ')';";
+    summary.elements.push_back(var);
+    r.addBand(BandKind::PageFooter, 8).elements.push_back(labelAt("Rodape da pagina", 1));
+    return r;
+}
+
+std::vector<std::vector<QVariant>> items(int n, const QString& textOf = "texto") {
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({i, textOf, 1.5});
+    return rows;
+}
+
+struct Fixture {
+    MemoryPipeline head{{"NOTE"}, {{QString("nota curta")}}};
+    MemoryPipeline itens;
+    Pipelines pipes;
+    explicit Fixture(std::vector<std::vector<QVariant>> rows)
+        : itens({"ITEM", "TEXTO", "VALOR"}, std::move(rows)) {
+        pipes = {{"ppHead", &head}, {"ppItens", &itens}};
+    }
+};
+
+std::vector<const Primitive*> textsOf(const Page& p, const QString& t) {
+    std::vector<const Primitive*> out;
+    for (auto& i : p.items)
+        if (i.type == Primitive::Type::Text && i.text == t) out.push_back(&i);
+    return out;
+}
+
+QString longText(int words) {
+    QStringList w;
+    for (int i = 0; i < words; ++i) w << QStringLiteral("palavra%1").arg(i);
+    return w.join(' ');
+}
+
+}  // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void growingMemoKeepsFollowersAtTheirDistance();
+    void headerAndFooterOnEveryPage();
+    void longMemoSplitsBetweenLinesOnly();
+    void bandExactlyFillingThePage();
+    void zeroRecords();
+    void sumAndAmountInWords_data();
+    void sumAndAmountInWords();
+    void scriptFailuresBecomeText_data();
+    void scriptFailuresBecomeText();
+    void runawayScriptIsInterrupted();
+    void childReportPerDetailRecord();
+    void pdfHasEmbeddedFontsA4AndOutline();
+};
+
+void TestReportEngine::growingMemoKeepsFollowersAtTheirDistance() {
+    Fixture fx(items(1));
+    Report r = sampleReport();
+    const Document shortDoc = layoutReport(r, fx.pipes);
+    fx.head = MemoryPipeline({"NOTE"}, {{longText(60)}});
+    const Document longDoc = layoutReport(r, fx.pipes);
+
+    auto topOf = [](const Document& d, const QString& t) {
+        auto found = textsOf(d.pages[0], t);
+        return found.empty() ? -1.0 : found.front()->rect.top();
+    };
+    double noteBottom = 0;
+    int noteLines = 0;
+    for (auto& p : longDoc.pages[0].items)
+        if (p.text.startsWith("palavra")) {
+            noteBottom = std::max(noteBottom, p.rect.bottom());
+            ++noteLines;
+        }
+    QVERIFY(noteLines > 3);
+    // Designed 14 mm from the band top, 2.6 mm under the note's box (8 + 3.4).
+    QCOMPARE(topOf(shortDoc, "Abaixo da nota"), mmToRef(6.35 + 14));
+    const double grown = noteBottom - mmToRef(6.35 + 8 + 3.4);
+    QVERIFY(qAbs(topOf(longDoc, "Abaixo da nota") - (mmToRef(6.35 + 14) + grown)) < 1);
+    // The title band grew by as much: the page header moved down with it.
+    QVERIFY(qAbs((topOf(longDoc, "Cabecalho de pagina") - topOf(shortDoc, "Cabecalho de pagina")) -
+                 grown) < 1);
+}
+
+void TestReportEngine::headerAndFooterOnEveryPage() {
+    Fixture fx(items(150));
+    Report r = sampleReport();
+    const Document doc = layoutReport(r, fx.pipes);
+    QVERIFY(doc.pageCount() >= 3);
+    const double top = mmToRef(6.35), bottom = doc.pageHeight - mmToRef(6.35);
+    const double footerTop = bottom - mmToRef(8);
+    int itemsSeen = 0;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const Page& page = doc.pages[i];
+        auto header = textsOf(page, "Cabecalho de pagina");
+        auto footer = textsOf(page, "Rodape da pagina");
+        QCOMPARE(int(header.size()), 1);
+        QCOMPARE(int(footer.size()), 1);
+        QCOMPARE(footer.front()->rect.top(), footerTop + mmToRef(1));
+        if (i > 0) QCOMPARE(header.front()->rect.top(), top + mmToRef(1));
+        else QVERIFY(header.front()->rect.top() > mmToRef(6.35 + 20));
+        for (auto& p : page.items) {
+            if (&p == footer.front() || p.type != Primitive::Type::Text) continue;
+            QVERIFY2(p.rect.bottom() <= footerTop + 1, qPrintable(p.text));
+            QVERIFY(p.rect.top() >= top - 1);
+            if (p.text == "texto") ++itemsSeen;
+        }
+    }
+    QCOMPARE(itemsSeen, 150);
+}
+
+void TestReportEngine::longMemoSplitsBetweenLinesOnly() {
+    // One record whose text is three pages long, between two short ones.
+    auto rows = items(3);
+    rows[1][1] = longText(1500);
+    Fixture fx(rows);
+    Report r = sampleReport();
+    const Document doc = layoutReport(r, fx.pipes);
+    QVERIFY(doc.pageCount() >= 3);
+
+    const ShapedText expected = shapeText(longText(1500), FontSpec{}, mmToRef(60), true,
+                                          HAlign::Left);
+    QStringList printed;
+    const double footerTop = doc.pageHeight - mmToRef(6.35 + 8);
+    for (const Page& page : doc.pages)
+        for (auto& p : page.items) {
+            if (p.type != Primitive::Type::Text || !p.text.startsWith("palavra")) continue;
+            QVERIFY(p.rect.bottom() <= footerTop + 1);
+            printed << p.text.trimmed();
+            // The rule beside the text runs down each page's part of the record.
+        }
+    QStringList wanted;
+    for (auto& l : expected.lines) wanted << l.text.trimmed();
+    QCOMPARE(printed, wanted);
+    // The vertical rule was divided at the cut: no line crosses the footer.
+    for (const Page& page : doc.pages)
+        for (auto& p : page.items)
+            if (p.type == Primitive::Type::Line) QVERIFY(p.bottom() <= footerTop + 1);
+}
+
+void TestReportEngine::bandExactlyFillingThePage() {
+    Report r;
+    r.mainPipeline = "ppItens";
+    r.addBand(BandKind::PageHeader, 10).elements.push_back(labelAt("Cabecalho", 1));
+    const double room = 297 - 2 * 6.35 - 10 - 8;
+    Band& d = r.addBand(BandKind::Detail, room);
+    d.elements.push_back(field(ElementKind::DBText, "ppItens", "ITEM", 0, 0, 20));
+    r.addBand(BandKind::PageFooter, 8).elements.push_back(labelAt("Rodape", 1));
+    Fixture fx(items(3));
+    const Document doc = layoutReport(r, fx.pipes);
+    QCOMPARE(doc.pageCount(), 3);
+    for (int i = 0; i < 3; ++i) QCOMPARE(int(textsOf(doc.pages[i], QString::number(i + 1)).size()), 1);
+}
+
+void TestReportEngine::zeroRecords() {
+    Fixture fx({});
+    Report r = sampleReport();
+    const Document doc = layoutReport(r, fx.pipes);
+    QCOMPARE(doc.pageCount(), 1);
+    const QStringList lines = doc.pageLines(0);
+    QVERIFY(lines.contains("TITULO DO RELATORIO"));
+    QVERIFY(lines.contains("Cabecalho de pagina"));
+    QVERIFY(lines.contains("0,00"));
+    QVERIFY(lines.contains("()"));  // no amount: no words
+    QVERIFY(lines.contains("Rodape da pagina"));
+}
+
+void TestReportEngine::sumAndAmountInWords_data() {
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("1234,56") << QVariantList{1000.0, 200.0, 34.56} << "1.234,56"
+                             << "(um mil, duzentos e trinta e quatro reais e cinquenta e seis "
+                                "centavos)";
+    QTest::newRow("one cent") << QVariantList{0.01} << "0,01" << "(um centavo)";
+    QTest::newRow("negative") << QVariantList{-12.34} << "-12,34" << "(Erro ao gerar o extenso!)";
+}
+
+void TestReportEngine::sumAndAmountInWords() {
+    QFETCH(QVariantList, values);
+    QFETCH(QString, sum);
+    QFETCH(QString, words);
+    std::vector<std::vector<QVariant>> rows;
+    for (const QVariant& v : values) rows.push_back({1, "x", v});
+    Fixture fx(rows);
+    Report r = sampleReport();
+    const Document doc = layoutReport(r, fx.pipes);
+    const QStringList lines = doc.pageLines(doc.pageCount() - 1);
+    QVERIFY2(lines.contains(sum), qPrintable(lines.join('|')));
+    QCOMPARE(lines.filter("(").join(' '), words);
+    QCOMPARE(r.find("Variable1")->caption, words);
+}
+
+void TestReportEngine::scriptFailuresBecomeText_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("syntax error") << "Value = (;" << "SyntaxError";
+    QTest::newRow("thrown error") << "throw new Error('falhou');" << "Error: falhou";
+    QTest::newRow("unknown name") << "Value = naoExiste.Value;" << "ReferenceError";
+    QTest::newRow("words") << "Value = TavornelExtenso(2);" << "dois reais";
+    QTest::newRow("report object") << "Value = DBCalc1.Value * 2;" << "8";
+    // Nothing of the host is reachable: no console, no Qt object, no module loading, no network.
+    QTest::newRow("sandbox")
+        << "Value = [typeof console, typeof print, typeof Qt, typeof XMLHttpRequest, typeof require,"
+           " typeof gc, typeof qsTr].join(',');"
+        << "undefined,undefined,undefined,undefined,undefined,undefined,undefined";
+}
+
+void TestReportEngine::scriptFailuresBecomeText() {
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    ReportScript engine;
+    engine.setObjectValue("DBCalc1", 4.0);
+    const QString result = engine.runVariable(script);
+    QVERIFY2(result.startsWith(expected), qPrintable(result));
+}
+
+void TestReportEngine::runawayScriptIsInterrupted() {
+    ReportScript engine;
+    QCOMPARE(engine.timeLimitMs(), 2000);
+    engine.setTimeLimitMs(200);
+    QElapsedTimer t;
+    t.start();
+    const QString result = engine.runVariable("while (true) {}");
+    QVERIFY2(!result.isEmpty() && result.contains("nterrupt"), qPrintable(result));
+    // The engine stays usable after an interruption.
+    QCOMPARE(engine.runVariable("Value = 1 + 1;"), QString("2"));
+}
+
+namespace {
+
+// Lot items that follow the current lot of another pipeline, as the lot-item table follows the
+// item table.
+class LotItems : public Pipeline {
+public:
+    LotItems(const MemoryPipeline& lots) : lots_(lots) {}
+    int count() const { return int(lots_.current()) + 1; }  // lot n has n items
+    bool isEmpty() const override { return false; }
+    void first() override { i_ = 0; }
+    void next() override { ++i_; }
+    bool eof() const override { return i_ >= count(); }
+    QString text(const QString&, const QString&) const override {
+        return QStringLiteral("item %1.%2").arg(lots_.current() + 1).arg(i_ + 1);
+    }
+    double number(const QString&) const override { return 0; }
+
+private:
+    const MemoryPipeline& lots_;
+    int i_ = 0;
+};
+
+}  // namespace
+
+void TestReportEngine::childReportPerDetailRecord() {
+    Fixture fx(items(3));
+    LotItems lotItems(fx.itens);
+    fx.pipes["ppLotItems"] = &lotItems;
+    Report r = sampleReport();
+    auto child = std::make_shared<Report>();
+    child->mainPipeline = "ppLotItems";
+    child->outlineNode = "Itens do Lote";
+    child->outlineField = "ITEM";
+    child->addBand(BandKind::Title, 4).elements.push_back(labelAt("Itens do Lote", 0.5));
+    child->addBand(BandKind::Detail, 4).elements.push_back(
+        field(ElementKind::DBText, "ppLotItems", "X", 30, 0.5, 40));
+    Element sub;
+    sub.kind = ElementKind::SubReport;
+    sub.y = 5;
+    sub.height = 4;
+    sub.shiftRelativeTo = {"memTexto"};
+    sub.subReport = child;
+    r.band(BandKind::Detail)->height = 9;
+    r.band(BandKind::Detail)->elements.push_back(sub);
+
+    const Document doc = layoutReport(r, fx.pipes);
+    QStringList seq;
+    for (const QString& l : doc.pageLines(0))
+        if (l == "1" || l == "2" || l == "3" || l.startsWith("item") || l == "Itens do Lote")
+            seq << l;
+    QCOMPARE(seq.join('|'), QString("1|Itens do Lote|item 1.1|2|Itens do Lote|item 2.1|item 2.2|3|"
+                                    "Itens do Lote|item 3.1|item 3.2|item 3.3"));
+    QStringList nodes;
+    for (auto& o : doc.outline) nodes << QString::number(o.level) + ":" + o.title;
+    QCOMPARE(nodes.join('|'), QString("0:Relatório de teste|1:Página 1|2:Itens do Lote 1|"
+                                      "2:Itens do Lote 2|2:Itens do Lote 3"));
+}
+
+void TestReportEngine::pdfHasEmbeddedFontsA4AndOutline() {
+    Fixture fx(items(120));
+    Report r = sampleReport();
+    r.band(BandKind::Detail)->elements[1].font.bold = true;
+    const Document doc = layoutReport(r, fx.pipes);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("saida.pdf");
+    QString error;
+    QVERIFY2(exportPdf(doc, pdf, &error), qPrintable(error));
+    QCOMPARE(test::pdfPageCount(pdf), doc.pageCount());
+    QVERIFY(test::runTool("pdfinfo", {pdf}).contains("(A4)"));
+
+    const QStringList fonts = test::runTool("pdffonts", {pdf}).split('\n').mid(2);
+    int fontCount = 0;
+    for (const QString& line : fonts) {
+        if (line.trimmed().isEmpty()) continue;
+        ++fontCount;
+        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+        QVERIFY2(cols.size() >= 5 && cols[cols.size() - 5] == "yes", qPrintable(line));
+    }
+    QVERIFY(fontCount >= 2);  // regular and bold Liberation Sans
+
+    const QStringList pages = test::pdfPagesText(pdf);
+    QCOMPARE(pages.size(), doc.pageCount());
+    QVERIFY(pages[0].contains("TITULO DO RELATORIO"));
+    QVERIFY(pages.last().contains("Rodape da pagina"));
+
+    PoDoFo::PdfMemDocument read;
+    read.Load(pdf.toLocal8Bit().constData());
+    PoDoFo::PdfOutlines* outlines = read.GetOutlines(false);
+    QVERIFY(outlines && outlines->First());
+    QCOMPARE(QString::fromStdString(outlines->First()->GetTitle().GetStringUtf8()),
+             QString("Relatório de teste"));
+    int pageNodes = 0;
+    for (auto* n = outlines->First()->First(); n; n = n->Next()) ++pageNodes;
+    QCOMPARE(pageNodes, doc.pageCount());
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "test_reportengine.moc"
