@@ -13,6 +13,26 @@ namespace datapacket {
 
 enum class Form { Binary, Xml };
 
+// How fields read from a file keep what the table engine does not hold itself, so that a packet
+// read and written back gives the same bytes:
+// - Every column property and table property read is kept in FieldDef::properties,
+//   FieldDef::childProperties and Layout::properties, known or not; Property::value holds the bytes
+//   that follow the property's type word in the binary form (length prefix or element count
+//   included). The writers bring WIDTH and SUBTYPE in line with the field definition.
+// - When a column's binary type word is not the one the writers derive from the field definition
+//   (a 2-byte length prefix on a short string, a 4-byte boolean, an SQL time stamp, a type the
+//   engine does not interpret), the field carries the private property kTypeWordProperty whose
+//   `kind` is that type word. It is never written as a property.
+// - Types the engine does not interpret (BCD, extended floats...) become FieldType::Opaque with
+//   the value's bytes as Value::bytes; such fields can be written in the binary form only.
+// - Date-times: the binary form keeps milliseconds since 0001-01-01 as a double, the engine days
+//   since 1899-12-30; the conversion is exact for whole milliseconds, which is what packets hold.
+// - Structure (ADT) columns carry no value of their own: the reader drops the structure column
+//   and keeps its sub-columns as plain columns of the same table.
+// - CHANGE_LOG and the LINK_FIELD columns of a change log are not kept: the rows are the current
+//   view, and the writers write no change log.
+inline constexpr std::string_view kTypeWordProperty = "@TYPE";
+
 // A malformed, truncated or hostile file. what() is the Portuguese message for the user:
 // "Arquivo inválido ou corrompido: " followed by what was wrong and where.
 class PacketError : public std::runtime_error {
@@ -39,5 +59,9 @@ Packet readFile(const std::string& path);
 std::string writeBinary(const dataset::RowStore& rows);
 std::string writeXml(const dataset::RowStore& rows);
 std::string write(const dataset::RowStore& rows, Form form);
+// Writes to a file through a temporary beside it, so that a failed write leaves the old file.
+void writeFile(const dataset::RowStore& rows, Form form, const std::string& path);
+
+const char* formName(Form form);  // "binary" or "xml"
 
 }  // namespace datapacket
