@@ -1,0 +1,324 @@
+#include "controls/edbdatecal.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+
+#include "controls/datetext.h"
+#include "controls/edbdate.h"
+#include "dataset/datetime.h"
+
+namespace controls {
+
+namespace {
+
+const QColor kBack(0x00, 0x00, 0x40);
+const QColor kStripActive(0x2B, 0x44, 0x53);
+const QColor kStripInactive(0x80, 0x80, 0x80);
+const QColor kStripInactiveText(0xD4, 0xD0, 0xC8);
+const QColor kGreyText(0x80, 0x80, 0x80);
+
+}  // namespace
+
+// The month strip: caption on the left, the month arrows and the close button on the right.
+class CalendarMonthStrip : public QWidget {
+public:
+    explicit CalendarMonthStrip(QWidget* parent) : QWidget(parent) {}
+    QString caption;
+    QColor background = kStripActive;
+    QColor text = Qt::white;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), background);
+        p.setPen(text);
+        p.drawText(rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    }
+};
+
+// The day grid: seven columns of 25 x 15 cells, the day names in a fixed top row.
+class CalendarDayGrid : public QWidget {
+public:
+    explicit CalendarDayGrid(TFrmDBDateEdCal* cal) : QWidget(cal), m_cal(cal) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        for (int row = 0; row < 7; ++row) {
+            for (int col = 0; col < 7; ++col) {
+                const QRect cell(col * TFrmDBDateEdCal::kCellWidth,
+                                 row * TFrmDBDateEdCal::kCellHeight, TFrmDBDateEdCal::kCellWidth,
+                                 TFrmDBDateEdCal::kCellHeight);
+                QColor back, fore;
+                if (row == 0) {
+                    back = pal.color(QPalette::Button);
+                    fore = pal.color(QPalette::Highlight);
+                } else if (QPoint(col, row) == m_cal->selectedCell()) {
+                    back = pal.color(QPalette::Highlight);
+                    fore = pal.color(QPalette::HighlightedText);
+                } else {
+                    back = pal.color(QPalette::Base);
+                    fore = pal.color(QPalette::Text);
+                }
+                if (row > 0 && m_cal->cellGrey(col, row)) fore = kGreyText;
+                p.fillRect(cell, back);
+                p.setPen(fore);
+                p.drawText(cell, Qt::AlignCenter, m_cal->cellText(col, row));
+            }
+        }
+        // The only line: under the day names.
+        p.setPen(pal.color(QPalette::Mid));
+        p.drawLine(0, TFrmDBDateEdCal::kCellHeight - 1, width(), TFrmDBDateEdCal::kCellHeight - 1);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const int col = static_cast<int>(e->position().x()) / TFrmDBDateEdCal::kCellWidth;
+        const int row = static_cast<int>(e->position().y()) / TFrmDBDateEdCal::kCellHeight;
+        if (e->button() == Qt::LeftButton && row >= 1 && row <= 6 && col >= 0 && col <= 6)
+            m_cal->selectCell(col, row);
+        QWidget::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) m_cal->choose();
+    }
+    void keyPressEvent(QKeyEvent* e) override { m_cal->gridKey(e->key()); }
+
+private:
+    TFrmDBDateEdCal* m_cal;
+};
+
+TFrmDBDateEdCal::TFrmDBDateEdCal()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setFixedSize(kWidth, kHeight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBack);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 7));
+
+    // A raised one-pixel edge around everything (the back panel), then the strip and the grid.
+    m_strip = new CalendarMonthStrip(this);
+    m_strip->setGeometry(2, 2, kWidth - 4, 16);
+    auto* left = new QToolButton(m_strip);
+    left->setArrowType(Qt::LeftArrow);
+    left->setGeometry(125, 2, 15, 13);
+    auto* right = new QToolButton(m_strip);
+    right->setArrowType(Qt::RightArrow);
+    right->setGeometry(140, 2, 15, 13);
+    auto* close = new QToolButton(m_strip);
+    close->setText(QStringLiteral("×"));
+    close->setGeometry(157, 2, 15, 13);
+    for (QToolButton* b : {left, right, close}) {
+        b->setAutoRaise(false);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(left, &QToolButton::clicked, this,
+            [this] { upDownClick(-1, QApplication::keyboardModifiers()); });
+    connect(right, &QToolButton::clicked, this,
+            [this] { upDownClick(+1, QApplication::keyboardModifiers()); });
+    connect(close, &QToolButton::clicked, this, &QWidget::hide);
+
+    m_grid = new CalendarDayGrid(this);
+    m_grid->setGeometry(2, 18, 7 * kCellWidth, 7 * kCellHeight);
+    m_strip->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    setFocusProxy(m_grid);
+}
+
+TFrmDBDateEdCal& TFrmDBDateEdCal::instance() {
+    static TFrmDBDateEdCal* window = nullptr;
+    if (!window) {
+        window = new TFrmDBDateEdCal();
+        // Kept for the run; goes with the application.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+    }
+    return *window;
+}
+
+QPoint TFrmDBDateEdCal::placement(QPoint p, QSize edit, QSize window, QRect desktop) {
+    const int right = desktop.x() + desktop.width();
+    const int bottom = desktop.y() + desktop.height();
+    const int left = right < p.x() + kWidth ? p.x() + edit.width() - window.width() - 2 : p.x() - 2;
+    const int top = bottom < p.y() + kHeight ? p.y() - window.height() - 2
+                                              : p.y() + edit.height() - 3;
+    return {left, top};
+}
+
+void TFrmDBDateEdCal::open(TEvDBDateEdit& edit) {
+    dataset::Table* t = edit.DataSource();
+    if (!t || !t->active()) return;
+    TFrmDBDateEdCal& cal = instance();
+    const QPoint p = edit.mapToGlobal(QPoint(0, 0));
+    QScreen* screen = edit.screen() ? edit.screen() : QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
+    cal.move(placement(p, edit.size(), cal.size(), desktop));
+    cal.m_owner = &edit;
+    const double value = edit.DateValue();
+    cal.m_activeDate =
+        value == dataset::kEmptyDate ? edit.today() : static_cast<int32_t>(value);
+    cal.fill();
+    cal.show();
+    cal.raise();
+    cal.activateWindow();
+    cal.m_grid->setFocus();
+}
+
+void TFrmDBDateEdCal::fill() {
+    const dataset::CivilDate a = dataset::decodeDate(m_activeDate);
+    const int32_t firstOfMonth = dataset::encodeDate(a.year, a.month, 1);
+    const int32_t first = firstOfMonth - (dataset::dayOfWeek(firstOfMonth) - 1);
+    for (int i = 0; i < 42; ++i) m_days[static_cast<size_t>(i)] = first + i;
+    QString caption = datetext::longMonthName(a.month) + QLatin1Char('/') +
+                      QStringLiteral("%1").arg(a.year, 4, 10, QLatin1Char('0'));
+    if (!caption.isEmpty() && caption[0] >= QLatin1Char('a') && caption[0] <= QLatin1Char('z'))
+        caption[0] = caption[0].toUpper();
+    m_caption = caption;
+    m_strip->caption = caption;
+    m_changingCel = true;
+    const int offset = m_activeDate - first;
+    m_selected = QPoint(offset % 7, offset / 7 + 1);
+    m_changingCel = false;
+    m_strip->update();
+    m_grid->update();
+}
+
+void TFrmDBDateEdCal::setActiveDate(int32_t dayCount) {
+    m_activeDate = dayCount;
+    fill();
+}
+
+QString TFrmDBDateEdCal::cellText(int column, int row) const {
+    if (column < 0 || column > 6 || row < 0 || row > 6) return {};
+    if (row == 0) return datetext::shortDayName(column + 1);
+    return QString::number(dataset::decodeDate(cellDate(column, row)).day);
+}
+
+int32_t TFrmDBDateEdCal::cellDate(int column, int row) const {
+    if (column < 0 || column > 6 || row < 1 || row > 6) return dataset::kEmptyDate;
+    return m_days[static_cast<size_t>((row - 1) * 7 + column)];
+}
+
+bool TFrmDBDateEdCal::cellGrey(int column, int row) const {
+    if (row < 1) return false;
+    return dataset::decodeDate(cellDate(column, row)).month !=
+           dataset::decodeDate(m_activeDate).month;
+}
+
+void TFrmDBDateEdCal::selectCell(int column, int row) {
+    column = std::clamp(column, 0, 6);
+    row = std::clamp(row, 1, 6);
+    m_selected = QPoint(column, row);
+    gridClick();
+    m_grid->update();
+}
+
+void TFrmDBDateEdCal::gridClick() {
+    if (m_changingCel) return;
+    const int previousMonth = dataset::decodeDate(m_activeDate).month;
+    m_activeDate = cellDate(m_selected.x(), m_selected.y());
+    if (dataset::decodeDate(m_activeDate).month != previousMonth) fill();
+}
+
+void TFrmDBDateEdCal::gridKey(int key) {
+    const QPoint s = m_selected;
+    switch (key) {
+        case Qt::Key_Left:
+            if (s.x() > 0) selectCell(s.x() - 1, s.y());
+            break;
+        case Qt::Key_Right:
+            if (s.x() < 6) selectCell(s.x() + 1, s.y());
+            break;
+        case Qt::Key_Up:
+            if (s.y() > 1) selectCell(s.x(), s.y() - 1);
+            break;
+        case Qt::Key_Down:
+            if (s.y() < 6) selectCell(s.x(), s.y() + 1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            choose();
+            break;
+        case Qt::Key_Escape:
+            hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void TFrmDBDateEdCal::upDownClick(int direction, Qt::KeyboardModifiers modifiers) {
+    const dataset::CivilDate a = dataset::decodeDate(m_activeDate);
+    int year = a.year, month = a.month;
+    if (modifiers & Qt::ShiftModifier) {
+        year += direction;
+    } else if (modifiers & Qt::ControlModifier) {
+        year += 10 * direction;
+    } else {
+        month += direction;
+        if (month == 13) {
+            month = 1;
+            ++year;
+        } else if (month == 0) {
+            month = 12;
+            --year;
+        }
+    }
+    // Dates before year 1 or after 9999 do not exist: the active date stays.
+    if (year < 1 || year > 9999) {
+        QApplication::beep();
+        return;
+    }
+    const int day = std::min(a.day, datetext::monthLength(year, month));
+    setActiveDate(dataset::encodeDate(year, month, day));
+}
+
+void TFrmDBDateEdCal::choose() {
+    TEvDBDateEdit* edit = m_owner;
+    hide();
+    if (!edit) return;
+    edit->startEdit();
+    edit->setFocus();
+    edit->setText(datetext::formatDate(m_activeDate, edit->separator(), edit->Century()));
+    edit->selectAll();
+}
+
+bool TFrmDBDateEdCal::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        m_stripActive = true;
+        m_strip->background = kStripActive;
+        m_strip->text = Qt::white;
+        m_strip->update();
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        m_stripActive = false;
+        m_strip->background = kStripInactive;
+        m_strip->text = kStripInactiveText;
+        m_strip->update();
+        if (m_owner && m_owner->AutoHideCalendar()) hide();
+    }
+    return QWidget::event(e);
+}
+
+bool TFrmDBDateEdCal::eventFilter(QObject* watched, QEvent* e) {
+    // The window is dragged by its month strip or its day grid.
+    if (watched == m_strip || watched == m_grid) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_lastMouse = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        } else if (e->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->buttons() & Qt::LeftButton) {
+                const QPoint now = me->globalPosition().toPoint();
+                move(pos() + now - m_lastMouse);
+                m_lastMouse = now;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace controls

@@ -1,0 +1,408 @@
+#include "controls/tablemodel.h"
+
+#include <cmath>
+#include <exception>
+
+#include "dataset/codepage.h"
+#include "dataset/datetime.h"
+#include "dataset/format.h"
+
+namespace controls {
+
+namespace {
+
+QString fromCp1252(std::string_view bytes) {
+    return QString::fromStdString(dataset::cp1252ToUtf8(bytes));
+}
+
+bool isNumeric(dataset::FieldType t) {
+    using dataset::FieldType;
+    return t == FieldType::Integer || t == FieldType::Unsigned || t == FieldType::Float;
+}
+
+// Numbers typed for editing: no thousands separators, decimal comma, no exponent for the
+// magnitudes prices and quantities take.
+QString plainNumber(double v) {
+    QString s = QString::number(v, 'f', 10);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// "dd/mm/yyyy" (also "d/m/yy"); false when the text is no date.
+bool parseDate(const QString& text, int32_t& out) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    if (parts.size() != 3) return false;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int d = parts[0].trimmed().toInt(&ok1);
+    const int m = parts[1].trimmed().toInt(&ok2);
+    int y = parts[2].trimmed().toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3) return false;
+    if (parts[2].trimmed().size() <= 2) y += 2000;
+    if (!dataset::isValidDate(y, m, d)) return false;
+    out = dataset::encodeDate(y, m, d);
+    return true;
+}
+
+}  // namespace
+
+QString formatValue(const dataset::FieldDef& def, const dataset::Value& value) {
+    using dataset::ValueKind;
+    switch (value.kind()) {
+        case ValueKind::Null:
+            return {};
+        case ValueKind::Int:
+            if (def.displayFormat.empty()) return QString::number(value.asInt());
+            return QString::fromStdString(
+                dataset::formatFloat(def.displayFormat, static_cast<double>(value.asInt())));
+        case ValueKind::Float:
+            return QString::fromStdString(dataset::formatFloat(def.displayFormat, value.asFloat()));
+        case ValueKind::Bool:
+            return value.asBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case ValueKind::Date:
+            return QString::fromStdString(dataset::formatDate(value.asDate()));
+        case ValueKind::Time:
+            return QString::fromStdString(dataset::formatTime(value.asTime()));
+        case ValueKind::DateTime: {
+            const double v = value.asDateTime();
+            const double day = std::floor(v);
+            QString s = QString::fromStdString(dataset::formatDate(static_cast<int32_t>(day)));
+            const auto ms = static_cast<int32_t>(std::llround((v - day) * dataset::kMsecsPerDay));
+            if (ms > 0 && ms < dataset::kMsecsPerDay)
+                s += QLatin1Char(' ') + QString::fromStdString(dataset::formatTime(ms));
+            return s;
+        }
+        case ValueKind::Text: {
+            using dataset::FieldType;
+            const bool wide = def.type == FieldType::WideString || def.type == FieldType::WideMemo;
+            QString s = wide ? QString::fromUtf8(value.asBytes().data(),
+                                                 static_cast<qsizetype>(value.asBytes().size()))
+                             : fromCp1252(value.asBytes());
+            // A memo shows its first line in a grid cell.
+            const qsizetype nl = s.indexOf(QLatin1Char('\n'));
+            if (nl >= 0) s.truncate(nl > 0 && s.at(nl - 1) == QLatin1Char('\r') ? nl - 1 : nl);
+            return s;
+        }
+        case ValueKind::Bytes:
+            return QStringLiteral("(BLOB)");
+        case ValueKind::Nested:
+            return QStringLiteral("(DATASET)");
+    }
+    return {};
+}
+
+TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TableModel::~TableModel() {
+    if (m_table) m_table->removeObserver(this);
+}
+
+void TableModel::setTable(dataset::Table* table) {
+    if (table == m_table) return;
+    beginResetModel();
+    if (m_table) m_table->removeObserver(this);
+    m_table = table;
+    if (m_table) {
+        m_table->addObserver(this);
+        m_lastState = m_table->state();
+        m_lastCurrent = m_table->currentIndex();
+    }
+    endResetModel();
+}
+
+void TableModel::setColumnFields(std::vector<int> fields) {
+    beginResetModel();
+    m_fields = std::move(fields);
+    m_readOnly.assign(m_fields.size(), false);
+    endResetModel();
+}
+
+int TableModel::fieldOfColumn(int column) const {
+    if (column < 0 || column >= static_cast<int>(m_fields.size())) return -1;
+    const int f = m_fields[static_cast<size_t>(column)];
+    if (!m_table || !m_table->active() || f >= m_table->fieldCount()) return -1;
+    return f;
+}
+
+void TableModel::setColumnReadOnly(int column, bool readOnly) {
+    if (column < 0 || column >= static_cast<int>(m_readOnly.size())) return;
+    m_readOnly[static_cast<size_t>(column)] = readOnly;
+}
+
+int TableModel::storedRows() const {
+    return m_table && m_table->active() ? m_table->recordCount() : 0;
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return storedRows() + (m_newRow ? 1 : 0);
+}
+
+const dataset::Value& TableModel::valueOf(int row, int field) const {
+    // The new row and the row being edited read the edit buffer through the field.
+    if (isNewRow(row) ||
+        (row == m_table->currentIndex() && m_table->state() == dataset::TableState::Edit))
+        return m_table->field(field).value();
+    return m_table->valueAt(row, field);
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_fields.size());
+}
+
+QString TableModel::displayText(int row, int column) const {
+    const int f = fieldOfColumn(column);
+    if (f < 0 || row < 0 || row >= rowCount()) return {};
+    const dataset::FieldDef& def = m_table->fields()[static_cast<size_t>(f)];
+    return formatValue(def, valueOf(row, f));
+}
+
+QString TableModel::editText(int row, int column) const {
+    const int f = fieldOfColumn(column);
+    if (f < 0 || row < 0 || row >= rowCount()) return {};
+    const dataset::FieldDef& def = m_table->fields()[static_cast<size_t>(f)];
+    const dataset::Value& v = valueOf(row, f);
+    if (v.kind() == dataset::ValueKind::Float) return plainNumber(v.asFloat());
+    if (v.kind() == dataset::ValueKind::Int) return QString::number(v.asInt());
+    return formatValue(def, v);
+}
+
+Qt::Alignment TableModel::alignment(int column) const {
+    const int f = fieldOfColumn(column);
+    if (f < 0) return Qt::AlignLeft | Qt::AlignVCenter;
+    const dataset::FieldDef& def = m_table->fields()[static_cast<size_t>(f)];
+    switch (def.alignment) {
+        case dataset::Alignment::Left:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+        case dataset::Alignment::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case dataset::Alignment::Center:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case dataset::Alignment::Default:
+            break;
+    }
+    // Numbers line up on the right, everything else on the left.
+    return (isNumeric(def.type) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return displayText(index.row(), index.column());
+        case Qt::EditRole:
+            return editText(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(alignment(index.column()));
+        case RowStatusRole:
+            if (isNewRow(index.row())) return static_cast<int>(dataset::RowStatus::Inserted);
+            return static_cast<int>(m_table->statusAt(index.row()));
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const int field = fieldOfColumn(index.column());
+    if (field >= 0 && !m_readOnly[static_cast<size_t>(index.column())]) {
+        const auto type = m_table->fields()[static_cast<size_t>(field)].type;
+        using dataset::FieldType;
+        if (type != FieldType::Blob && type != FieldType::Nested && type != FieldType::Opaque)
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (!moveToRow(index.row())) return false;
+    return writeCell(index.row(), fieldOfColumn(index.column()), value.toString());
+}
+
+bool TableModel::writeCell(int row, int fieldIndex, const QString& text) {
+    dataset::Field& field = m_table->field(fieldIndex);
+    const dataset::FieldType type = field.type();
+    try {
+        if (m_table->state() == dataset::TableState::Browse) m_table->edit();
+        const QString t = text.trimmed();
+        if (t.isEmpty() && type != dataset::FieldType::String &&
+            type != dataset::FieldType::WideString) {
+            field.clear();
+        } else if (type == dataset::FieldType::Float || type == dataset::FieldType::Integer ||
+                   type == dataset::FieldType::Unsigned) {
+            double v = 0;
+            if (!dataset::parseNumber(t.toStdString(), v) ||
+                (type != dataset::FieldType::Float && v != std::trunc(v))) {
+                emit datasetError(QStringLiteral("'%1' não é um valor numérico válido").arg(t));
+                return false;
+            }
+            if (type == dataset::FieldType::Float)
+                field.setFloat(v);
+            else
+                field.setInteger(static_cast<int64_t>(v));
+        } else if (type == dataset::FieldType::Date || type == dataset::FieldType::DateTime) {
+            int32_t day = 0;
+            if (!parseDate(t, day)) {
+                emit datasetError(QStringLiteral("'%1' não é uma data válida").arg(t));
+                return false;
+            }
+            if (type == dataset::FieldType::Date)
+                field.setDate(day);
+            else
+                field.setDateTime(day);
+        } else {
+            field.setString(text.toStdString());
+        }
+    } catch (const dataset::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        emit datasetError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_typed = true;
+    emitRowChanged(row);
+    return true;
+}
+
+int TableModel::currentRow() const {
+    if (!m_table || !m_table->active()) return -1;
+    if (m_newRow) return storedRows();
+    return m_table->currentIndex();
+}
+
+bool TableModel::moveToRow(int row) {
+    if (!m_table || !m_table->active() || row < 0 || row >= rowCount()) return false;
+    if (row == currentRow()) return true;
+    if (!postEdit()) return false;
+    try {
+        m_table->setRecNo(row + 1);
+    } catch (const dataset::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        emit datasetError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return m_table->currentIndex() == row;
+}
+
+bool TableModel::postEdit() {
+    if (!m_table || !m_table->active()) return false;
+    if (m_table->state() == dataset::TableState::Browse) return true;
+    try {
+        m_table->post();
+    } catch (const dataset::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        emit datasetError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TableModel::cancelEdit() {
+    if (!m_table || !m_table->active() || m_table->state() == dataset::TableState::Browse) return;
+    try {
+        m_table->cancel();
+    } catch (const dataset::Abort&) {
+    } catch (const std::exception& e) {
+        emit datasetError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TableModel::emitRowChanged(int row) {
+    if (row < 0 || row >= rowCount() || m_fields.empty()) return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+// The engine tells us after the fact; views only need the begin/end pair to re-read the count.
+void TableModel::tableReset(dataset::Table& t) {
+    beginResetModel();
+    m_newRow = t.state() == dataset::TableState::Insert;
+    endResetModel();
+    m_lastState = t.state();
+    m_lastCurrent = t.currentIndex();
+    emit currentRowChanged(m_lastCurrent);
+}
+
+void TableModel::rowInserted(dataset::Table& t, int viewIndex) {
+    if (m_newRow && t.state() != dataset::TableState::Insert) {
+        // The new row was posted and took its place in the order: the extra row goes away
+        // and the stored one appears, both at once.
+        beginResetModel();
+        m_newRow = false;
+        endResetModel();
+        m_lastCurrent = t.currentIndex();
+        emit currentRowChanged(m_lastCurrent);
+        return;
+    }
+    beginInsertRows({}, viewIndex, viewIndex);
+    endInsertRows();
+}
+
+void TableModel::rowRemoved(dataset::Table&, int viewIndex) {
+    beginRemoveRows({}, viewIndex, viewIndex);
+    endRemoveRows();
+}
+
+void TableModel::rowChanged(dataset::Table& t, int viewIndex, int fieldIndex) {
+    if (t.state() == dataset::TableState::Insert && m_newRow) viewIndex = storedRows();
+    if (viewIndex < 0 || viewIndex >= rowCount()) return;
+    if (fieldIndex < 0) {
+        emitRowChanged(viewIndex);
+        return;
+    }
+    for (size_t c = 0; c < m_fields.size(); ++c) {
+        if (m_fields[c] != fieldIndex) continue;
+        const QModelIndex i = index(viewIndex, static_cast<int>(c));
+        emit dataChanged(i, i);
+    }
+}
+
+void TableModel::currentChanged(dataset::Table&, int, int newIndex) {
+    m_lastCurrent = newIndex;
+    if (!m_newRow) emit currentRowChanged(newIndex);
+}
+
+void TableModel::stateChanged(dataset::Table& t) {
+    if (t.state() != m_lastState) m_typed = false;
+    const bool inserting = t.state() == dataset::TableState::Insert;
+    if (inserting && !m_newRow) {
+        const int at = storedRows();
+        beginInsertRows({}, at, at);
+        m_newRow = true;
+        endInsertRows();
+        m_lastState = t.state();
+        emit currentRowChanged(at);
+        emit editStateChanged();
+        return;
+    }
+    if (!inserting && m_newRow) {
+        // Cancelled (a posted insert came through rowInserted already).
+        const int at = storedRows();
+        beginRemoveRows({}, at, at);
+        m_newRow = false;
+        endRemoveRows();
+        m_lastState = t.state();
+        m_lastCurrent = t.currentIndex();
+        emit currentRowChanged(m_lastCurrent);
+        emit editStateChanged();
+        return;
+    }
+    // Leaving edit or insert changes the row's status colour and may revert its values.
+    const bool wasEditing = m_lastState == dataset::TableState::Edit ||
+                            m_lastState == dataset::TableState::Insert;
+    m_lastState = t.state();
+    if (wasEditing) emitRowChanged(t.currentIndex());
+    if (wasEditing && m_lastCurrent != t.currentIndex()) emitRowChanged(m_lastCurrent);
+    m_lastCurrent = t.currentIndex();
+    emit editStateChanged();
+}
+
+}  // namespace controls

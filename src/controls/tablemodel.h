@@ -1,0 +1,100 @@
+#pragma once
+// The Qt item model over one cursor of the table engine, for the grids.
+//
+// The model copies no rows: every cell is read from the table on demand (valueAt/statusAt), and
+// the table's observer notifications become exactly the matching model signals. The table's
+// cursor is the grid's current row: moveToRow() moves the cursor (posting an edit in progress
+// first), and a cursor moved by anyone else is announced through currentRowChanged().
+//
+// Cells are written through the table's fields, so the field rules run on every assignment: the
+// first assignment puts the table into edit state, and the row is posted when the grid leaves it.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <vector>
+
+#include "dataset/table.h"
+
+namespace controls {
+
+class TableModel : public QAbstractTableModel, private dataset::TableObserver {
+    Q_OBJECT
+public:
+    // Extra data roles on top of Qt's.
+    enum Role {
+        RowStatusRole = Qt::UserRole + 1,  // dataset::RowStatus of the row, as an int
+    };
+
+    explicit TableModel(QObject* parent = nullptr);
+    ~TableModel() override;
+
+    // The table is not owned; it must outlive the model or be unset first (setTable(nullptr)).
+    void setTable(dataset::Table* table);
+    dataset::Table* table() const { return m_table; }
+
+    // The field shown in each model column (index into the table's fields; -1 shows nothing).
+    void setColumnFields(std::vector<int> fields);
+    int fieldOfColumn(int column) const;
+    // A read-only column refuses edits whatever the field allows.
+    void setColumnReadOnly(int column, bool readOnly);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Text of a cell as the grid shows it: the field's display format, Brazilian numbers and dates.
+    QString displayText(int row, int column) const;
+    // Text offered to the in-place editor: numbers without thousands separators.
+    QString editText(int row, int column) const;
+    Qt::Alignment alignment(int column) const;
+
+    // Moves the table's cursor to a row, posting an edit in progress first. Returns false when
+    // the post is refused (a guard's silent abort, or a dataset error announced through
+    // datasetError); the cursor then stays on its row, still in edit state.
+    bool moveToRow(int row);
+    // Current row of the table (view index), -1 when none.
+    int currentRow() const;
+    // Cancels the edit or insert in progress, if any.
+    void cancelEdit();
+    // Posts the edit or insert in progress; false when refused, as moveToRow().
+    bool postEdit();
+    // Something was typed through the model since the row entered edit or insert state.
+    bool typedInRow() const { return m_typed; }
+
+signals:
+    void currentRowChanged(int row);
+    void editStateChanged();
+    // A refusal with a message (a required field left empty, a value the field cannot take).
+    void datasetError(const QString& message);
+
+private:
+    void tableReset(dataset::Table&) override;
+    void rowInserted(dataset::Table&, int viewIndex) override;
+    void rowRemoved(dataset::Table&, int viewIndex) override;
+    void rowChanged(dataset::Table&, int viewIndex, int fieldIndex) override;
+    void currentChanged(dataset::Table&, int oldIndex, int newIndex) override;
+    void stateChanged(dataset::Table&) override;
+
+    void emitRowChanged(int row);
+    bool writeCell(int row, int field, const QString& text);
+    bool isNewRow(int row) const { return m_newRow && row == storedRows(); }
+    int storedRows() const;
+    const dataset::Value& valueOf(int row, int field) const;
+
+    dataset::Table* m_table = nullptr;
+    std::vector<int> m_fields;
+    std::vector<bool> m_readOnly;
+    dataset::TableState m_lastState = dataset::TableState::Inactive;
+    // A row being inserted lives in the table's edit buffer until it is posted; the model shows
+    // it as an extra last row meanwhile, as the grid's user expects to see what is typed.
+    bool m_newRow = false;
+    bool m_typed = false;
+    int m_lastCurrent = -1;
+};
+
+// Text of one stored value of a field, as the grids show it.
+QString formatValue(const dataset::FieldDef& def, const dataset::Value& value);
+
+}  // namespace controls

@@ -1,0 +1,230 @@
+// The item model over a table: change notifications for exactly what changed, the cursor shared
+// with the grid, editing through the fields, posting on leaving the row, the silent abort.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/tablemodel.h"
+#include "controls/veltdbgriduso.h"
+#include "fixture.h"
+
+using controls::TableModel;
+
+namespace {
+
+constexpr int kCodigo = 0, kNome = 1, kValor = 2, kData = 3;
+
+// Model columns: NOME, VALOR, DATA, CODIGO (deliberately not the table's order).
+std::vector<int> columns() { return {kNome, kValor, kData, kCodigo}; }
+
+}  // namespace
+
+class TestTableModel : public QObject {
+    Q_OBJECT
+private slots:
+    void displayTextAndAlignment_data();
+    void displayTextAndAlignment();
+    void changeOfOneFieldSignalsOneCell();
+    void insertAndRemoveSignalRows();
+    void newRowShowsUntilPostedOrCancelled();
+    void editingRunsTheFieldRuleAndPostsOnLeavingTheRow();
+    void refusedPostKeepsTheGridOnTheRow();
+    void datasetErrorIsReported();
+    void escCancelsTheRow();
+    void cursorIsSharedBothWays();
+    void rejectsTextThatIsNoNumber();
+};
+
+void TestTableModel::displayTextAndAlignment_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    // Row 2 of the fixture: code 2, value 2001, date 3 July 2024.
+    QTest::newRow("float with thousands, decimal comma") << 1 << QStringLiteral("2.001,00")
+                                                         << int(Qt::AlignRight);
+    QTest::newRow("date dd/mm/yyyy") << 2 << QStringLiteral("03/07/2024") << int(Qt::AlignLeft);
+    QTest::newRow("integer right-aligned") << 3 << QStringLiteral("2") << int(Qt::AlignRight);
+    QTest::newRow("text left-aligned") << 0 << QStringLiteral("Item 00004") << int(Qt::AlignLeft);
+}
+
+void TestTableModel::displayTextAndAlignment() {
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    auto t = fixture::makeTable(5);
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields(columns());
+    const QModelIndex i = m.index(1, column);
+    QCOMPARE(m.data(i).toString(), text);
+    QCOMPARE(m.data(i, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, align);
+}
+
+void TestTableModel::changeOfOneFieldSignalsOneCell() {
+    auto t = fixture::makeTable(5);
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields(columns());
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    t->setRecNo(3);
+    t->edit();
+    t->field("VALOR").setFloat(7);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), m.index(2, 1));
+    QCOMPARE(changed[0][1].toModelIndex(), m.index(2, 1));
+    // The row being edited shows the edit buffer.
+    QCOMPARE(m.data(m.index(2, 1)).toString(), QStringLiteral("7,00"));
+    t->post();
+    QCOMPARE(reset.count(), 0);
+    // Posting repaints that row (its status changed); never the other rows.
+    for (const auto& args : changed) QCOMPARE(args[0].toModelIndex().row(), 2);
+}
+
+void TestTableModel::insertAndRemoveSignalRows() {
+    auto t = fixture::makeTable(3);
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields(columns());
+    QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+    t->setRecNo(2);
+    t->remove();
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed[0][1].toInt(), 1);
+    QCOMPARE(m.rowCount(), 2);
+    QCOMPARE(m.data(m.index(1, 3)).toString(), QStringLiteral("3"));
+}
+
+void TestTableModel::newRowShowsUntilPostedOrCancelled() {
+    auto t = fixture::makeTable(3);
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields(columns());
+    QSignalSpy current(&m, &TableModel::currentRowChanged);
+    t->append();
+    QCOMPARE(m.rowCount(), 4);
+    QCOMPARE(m.currentRow(), 3);
+    QCOMPARE(current.last()[0].toInt(), 3);
+    t->field("NOME").setString("Novo");
+    QCOMPARE(m.data(m.index(3, 0)).toString(), QStringLiteral("Novo"));
+    t->cancel();
+    QCOMPARE(m.rowCount(), 3);
+    QCOMPARE(m.currentRow(), t->currentIndex());
+
+    t->append();
+    t->field("CODIGO").setInteger(9);
+    t->post();
+    QCOMPARE(m.rowCount(), 4);
+    QCOMPARE(m.currentRow(), t->currentIndex());
+    QCOMPARE(m.data(m.index(m.currentRow(), 3)).toString(), QStringLiteral("9"));
+}
+
+void TestTableModel::editingRunsTheFieldRuleAndPostsOnLeavingTheRow() {
+    auto t = fixture::makeTable(5);
+    int ruleRuns = 0;
+    t->field("VALOR").onChange = [&](dataset::Field& f) {
+        ++ruleRuns;
+        // A rule that rounds whatever is typed to whole units.
+        if (f.asFloat() != std::floor(f.asFloat())) f.setFloat(std::floor(f.asFloat()));
+    };
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields(columns());
+    QVERIFY(m.setData(m.index(1, 1), QStringLiteral("1.234,75")));
+    QCOMPARE(t->recNo(), 2);
+    QCOMPARE(t->state(), dataset::TableState::Edit);
+    QCOMPARE(ruleRuns, 2);
+    QCOMPARE(m.data(m.index(1, 1)).toString(), QStringLiteral("1.234,00"));
+    QVERIFY(m.moveToRow(3));
+    QCOMPARE(t->state(), dataset::TableState::Browse);
+    QCOMPARE(t->valueAt(1, kValor).asFloat(), 1234.0);
+    QCOMPARE(t->statusAt(1), dataset::RowStatus::Modified);
+}
+
+void TestTableModel::refusedPostKeepsTheGridOnTheRow() {
+    auto t = fixture::makeTable(5);
+    t->beforePost = [](dataset::Table&) { dataset::silentAbort(); };
+    controls::TVELTDBGridUso grid;
+    grid.setColumns({controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome")),
+                     controls::GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"))});
+    grid.setDataSource(t.get());
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    QCOMPARE(t->recNo(), 2);
+    QVERIFY(grid.model()->setData(grid.model()->index(1, 1), QStringLiteral("5")));
+    QSignalSpy errors(&grid, &controls::DBGrid::datasetError);
+    grid.setCurrentIndex(grid.model()->index(3, 1));
+    // The guard said no without a word: still on row 2, still editing, nothing reported.
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(t->recNo(), 2);
+    QCOMPARE(t->state(), dataset::TableState::Edit);
+    QCOMPARE(errors.count(), 0);
+}
+
+void TestTableModel::datasetErrorIsReported() {
+    auto t = std::make_unique<dataset::Table>();
+    t->createDataSet({dataset::FieldDef::string("NOME", 10, true),
+                      dataset::FieldDef::of("QTD", dataset::FieldType::Integer)});
+    for (int i = 0; i < 2; ++i) {
+        t->append();
+        t->field("NOME").setString("x");
+        t->post();
+    }
+    t->first();
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields({0, 1});
+    QSignalSpy errors(&m, &TableModel::datasetError);
+    QVERIFY(m.setData(m.index(0, 0), QString()));
+    QVERIFY(!m.moveToRow(1));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(t->state(), dataset::TableState::Edit);
+    QCOMPARE(m.currentRow(), 0);
+}
+
+void TestTableModel::escCancelsTheRow() {
+    auto t = fixture::makeTable(3);
+    controls::TVELTDBGridUso grid;
+    grid.setColumns({controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome"))});
+    grid.setDataSource(t.get());
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    QVERIFY(grid.model()->setData(grid.model()->index(0, 0), QStringLiteral("Trocado")));
+    QCOMPARE(t->state(), dataset::TableState::Edit);
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    QCOMPARE(t->state(), dataset::TableState::Browse);
+    QCOMPARE(grid.model()->data(grid.model()->index(0, 0)).toString(),
+             QStringLiteral("Item 00003"));
+}
+
+void TestTableModel::cursorIsSharedBothWays() {
+    auto t = fixture::makeTable(10);
+    controls::TVELTDBGridUso grid;
+    grid.setColumns({controls::GridColumn::of(QStringLiteral("CODIGO"), QStringLiteral("Código")),
+                     controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome"))});
+    grid.setDataSource(t.get());
+    QCOMPARE(grid.currentIndex().row(), 0);
+    grid.setCurrentIndex(grid.model()->index(6, 1));
+    QCOMPARE(t->recNo(), 7);
+    t->setRecNo(3);
+    QCOMPARE(grid.currentIndex().row(), 2);
+    QCOMPARE(grid.currentIndex().column(), 1);
+    // Re-ordering the table keeps the grid on the same record.
+    t->setIndexFieldNames("NOME");
+    QCOMPARE(grid.currentIndex().row(), t->currentIndex());
+    QCOMPARE(grid.model()->data(grid.model()->index(t->currentIndex(), 0)).toString(),
+             QStringLiteral("3"));
+}
+
+void TestTableModel::rejectsTextThatIsNoNumber() {
+    auto t = fixture::makeTable(2);
+    TableModel m;
+    m.setTable(t.get());
+    m.setColumnFields(columns());
+    QSignalSpy errors(&m, &TableModel::datasetError);
+    QVERIFY(!m.setData(m.index(0, 1), QStringLiteral("doze")));
+    QVERIFY(!m.setData(m.index(0, 3), QStringLiteral("1,5")));  // an integer field
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(t->valueAt(0, kValor).asFloat(), 1000.5);
+}
+
+QTEST_MAIN(TestTableModel)
+#include "tst_tablemodel.moc"
