@@ -1,22 +1,55 @@
 #include "funcoes/arredonda.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "funcoes/decimal.h"
+#include "funcoes/decimal_p.h"
 
 namespace funcoes {
+namespace {
+
+// Reads TextoFixo's text back. from_chars ignores the locale, so a decimal comma set by the
+// desktop cannot change the result. Only a value rounded up past the largest extended fails.
+long double pelaLeitura(uint8_t decimals, long double value) {
+    const std::string text = TextoFixo(value, decimals);
+    long double result = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), result);
+    return res.ec == std::errc() ? result : value;
+}
+
+}  // namespace
 
 long double Arredonda(uint8_t decimals, long double value) {
     if (!std::isfinite(value)) return value;
-    const std::string text = TextoFixo(value, decimals);
-    long double result = 0;
-    // from_chars reads the text without the locale, so a decimal comma set by the desktop cannot
-    // change the result. Only a value rounded up past the largest extended fails to read back.
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (res.ec != std::errc()) return value;
-    return result == 0 ? 0.0L : result;
+    if (value == 0) return 0.0L;
+    const int d = std::min<int>(decimals, kMaxDecimais);
+    const auto s = detail::significativos(std::fabs(value));
+    // Digits kept down to 10^-d; past 19 of them the integer below would overflow.
+    const int kept = s.expoente + d + 1;
+    if (s.expoente >= kMaxDecimais || kept > 19) {
+        const long double result = pelaLeitura(decimals, value);
+        return result == 0 ? 0.0L : result;
+    }
+    // The same cut as TextoFixo's, on the integer of the 18 digits: `unidades` is the rounded
+    // value times 10^d, and one division of two exact numbers gives the nearest extended to
+    // unidades / 10^d, as reading the text back would.
+    uint64_t unidades = 0;
+    if (kept == 0) {
+        unidades = s.digitos / detail::kDez17 >= 5 ? 1 : 0;
+    } else if (kept > 0 && kept < kMaxDecimais) {
+        const uint64_t corte = detail::potenciaDez(kMaxDecimais - kept);
+        unidades = s.digitos / corte;
+        if (s.digitos % corte >= corte / 2) ++unidades;  // the next digit is 5 or more
+    } else if (kept >= kMaxDecimais) {
+        unidades = s.digitos * detail::potenciaDez(kept - kMaxDecimais);
+    }
+    if (unidades == 0) return 0.0L;
+    const long double result =
+        static_cast<long double>(unidades) / static_cast<long double>(detail::potenciaDez(d));
+    return std::signbit(value) ? -result : result;
 }
 
 }  // namespace funcoes

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "funcoes/arredonda.h"
@@ -19,6 +20,58 @@ long double parse(const QByteArray& text) {
     if (res.ec != std::errc()) qFatal("bad expected value %s", text.constData());
     return v;
 }
+
+// The rounding written the slow, obvious way: the library's 18 significant digits as text, cut
+// with string operations. The program's own way avoids the library for speed.
+std::string referencia(int decimals, long double value) {
+    char buf[64];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    const std::string sci(buf, res.ptr);
+    const int exponent = std::stoi(sci.substr(sci.find('e') + 1));
+    const std::string digits = sci.substr(0, 1) + sci.substr(2, 17);
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (exponent >= 18) return sign + sci;
+    // Lay the digits out as a plain decimal with plenty of zeros on both sides, then cut.
+    const int lead = 40;
+    std::string plain = std::string(lead, '0') + digits + std::string(60, '0');
+    const int point = lead + exponent + 1;  // index where the integer part ends
+    std::string kept = plain.substr(0, point + decimals);
+    if (plain[point + decimals] >= '5') {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (kept[i] == '9')
+            kept[i--] = '0';
+        ++kept[i];
+    }
+    std::string integer = kept.substr(0, point);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+    const std::string fraction = kept.substr(point);
+    const bool zero = integer == "0" && fraction.find_first_not_of('0') == std::string::npos;
+    return (zero ? "" : sign) + integer + (decimals > 0 ? "." + fraction : "");
+}
+
+// Values of every magnitude a quotation can hold, with many of them at or next to a half.
+std::vector<long double> amostra() {
+    std::mt19937_64 gen(20260713);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 19), price(1, 99999999), qty(1, 50000);
+    std::vector<long double> values;
+    for (int i = 0; i < 6000; ++i) {
+        values.push_back(mantissa(gen) * std::pow(10.0L, exponent(gen)));
+        // A unit price of five decimals times a quantity, or a total over a quantity.
+        const long double unit = static_cast<double>(price(gen) / 100000.0L);
+        values.push_back(unit * qty(gen));
+        values.push_back(static_cast<double>(unit * 1000) / qty(gen));
+        // Halves of the fifth and second decimal, and the extended values around them.
+        const long double half = (price(gen) + 0.5L) / (i % 2 ? 100000 : 100);
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0L));
+        values.push_back(std::nextafter(half, 1e30L));
+        values.push_back(static_cast<double>(half));
+        values.push_back(-values[values.size() - 3]);
+    }
+    return values;
+}
 }  // namespace
 
 class TestArredonda : public QObject {
@@ -32,6 +85,7 @@ class TestArredonda : public QObject {
     void nonFiniteValuesComeBackUnchanged();
     void textoFixo_data();
     void textoFixo();
+    void agreesWithTheSlowWayOverManyValues();
 };
 
 void TestArredonda::arredonda_data() {
@@ -131,6 +185,32 @@ void TestArredonda::textoFixo() {
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(funcoes::TextoFixo(value, static_cast<uint8_t>(decimals))),
              expected);
+}
+
+void TestArredonda::agreesWithTheSlowWayOverManyValues() {
+    int checked = 0;
+    for (const long double value : amostra()) {
+        for (const int decimals : {0, 2, 5, 10}) {
+            const std::string expected = referencia(decimals, value);
+            const std::string text = funcoes::TextoFixo(value, static_cast<uint8_t>(decimals));
+            if (text != expected) {
+                QFAIL(qPrintable(QStringLiteral("TextoFixo(%1, %2) gave %3, expected %4")
+                                     .arg(static_cast<double>(value), 0, 'g', 21)
+                                     .arg(decimals)
+                                     .arg(QString::fromStdString(text))
+                                     .arg(QString::fromStdString(expected))));
+            }
+            const long double rounded = funcoes::Arredonda(static_cast<uint8_t>(decimals), value);
+            if (rounded != parse(QByteArray::fromStdString(expected))) {
+                QFAIL(qPrintable(QStringLiteral("Arredonda(%1, %2) differs from %3")
+                                     .arg(decimals)
+                                     .arg(static_cast<double>(value), 0, 'g', 21)
+                                     .arg(QString::fromStdString(expected))));
+            }
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 100000);
 }
 
 QTEST_GUILESS_MAIN(TestArredonda)
