@@ -340,6 +340,8 @@ void Proposta::ajustesPosCarga() {
             ajustaModo_(*this, fornec.field("CODIF").asInteger() > 0);
     }
     recalculaLotes(nullptr);
+    // Lot totals never count as unsaved changes.
+    if (lotes_->changeCount() > 0) lotes_->mergeChangeLog();
     if (!itens.isEmpty() && !itens.field("LOTE").isNull())
         posicionaLote(chaveLote(itens.field("LOTE").asRawText()));
 }
