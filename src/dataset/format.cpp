@@ -21,7 +21,9 @@ struct Digits {
     int exponent = 0;
 };
 
-Digits significantDigits(long double v, int count) {
+// The library converts a double to a given precision exactly, ties to even, and a double widens
+// to the extended type exactly: these are the digits the extended value has too.
+Digits significantDigits(double v, int count) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v),
                                    std::chars_format::scientific, count - 1);
