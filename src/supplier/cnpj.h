@@ -12,6 +12,10 @@ namespace supplier {
 // Shown in an "Atenção" box with the error icon when a CNPJ is refused.
 inline constexpr std::string_view kCnpjInvalido = "CNPJ Inválido !!!";
 
+// Input mask of the CNPJ edit while it is being edited, in Qt's input-mask syntax: twelve
+// optional digits or letters, letters shown in upper case, then two optional digits.
+inline constexpr std::string_view kMascaraEdicaoCnpj = ">nnnnnnnnnnnn00";
+
 // Text offered for editing when the CNPJ edit is entered: only the digits and letters of the
 // stored text, in their order, letters in upper case. "11.222.333/0001-81" becomes
 // "11222333000181" and "12.abc.345/01de-35" becomes "12ABC34501DE35".
