@@ -21,6 +21,7 @@ struct Primitive {
     QString text;
     FontSpec font;
     QList<QGlyphRun> runs;
+    double boxLeft = 0;  // left edge of the element's box, whatever the alignment
     // Line: from p1 to p2.
     QPointF p1, p2;
     LineStyle style = LineStyle::Solid;

@@ -34,8 +34,10 @@ bool exportPdf(const Document& doc, const QString& path, QString* error) {
         writer.setResolution(int(kRefDpi));
         writer.setTitle(doc.title);
         writer.setCreator(QStringLiteral("Prendal / Proposta Escrita " PRENDAL_VERSION));
-        const QPageSize size(QSizeF(refToMm(doc.pageWidth), refToMm(doc.pageHeight)),
-                             QPageSize::Millimeter, QString(), QPageSize::FuzzyOrientationMatch);
+        const QSizeF mm(refToMm(doc.pageWidth), refToMm(doc.pageHeight));
+        const QPageSize::PageSizeId id = QPageSize::id(mm, QPageSize::Millimeter);
+        const QPageSize size = id != QPageSize::Custom ? QPageSize(id)
+                                                       : QPageSize(mm, QPageSize::Millimeter);
         writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {

@@ -112,6 +112,7 @@ void Run::addText(Element& e, double boxX, double top, double& bottom,
         p.origin = QPointF(x + line.x, top);
         p.text = line.text;
         p.font = e.font;
+        p.boxLeft = boxX;
         p.runs = std::move(line.runs);
         out.push_back(std::move(p));
     }

@@ -1,0 +1,391 @@
+// The four proposal layouts over quotations loaded through the core, printed to PDF and read back
+// with poppler; the steps before each print; the supplier-mode switch of titles and codes.
+
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dataset/datetime.h"
+#include "pdftools.h"
+#include "printing/pdfexport.h"
+#include "printing/printflow.h"
+#include "printing/proposallayouts.h"
+#include "printing/textshaper.h"
+#include "testkit.h"
+
+using namespace printing;
+using testkit::F;
+using testkit::I;
+using testkit::S;
+
+namespace {
+
+const QString kEntity = "PREFEITURA MUNICIPAL DE EXEMPLO";
+const QString kSupplier = "FORNECEDORA ALFA LTDA";
+const QString kWords =
+    "(um mil, duzentos e trinta e quatro reais e cinquenta e seis centavos)";
+
+int32_t dayCount(int y, int m, int d) { return int32_t(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
+
+struct Quote {
+    int codif = 123;
+    int items = 2;  // the first two make 1.234,56; more add zero-priced lines
+    bool lots = false;
+    QString titulo = "AQUISICAO DE MATERIAL DE EXPEDIENTE";
+};
+
+// A quotation file written and loaded through the assembled core.
+struct Loaded {
+    testkit::TempDir dir;
+    testkit::Core core;
+    ProposalReports reports;
+    Document last;
+    int previews = 0;
+    bool controlsDisabledDuringPreview = false;
+    std::unique_ptr<PrintFlow> flow;
+
+    explicit Loaded(const Quote& q) {
+        testkit::QuoteBuilder b;
+        const std::string titulo = q.titulo.toStdString();
+        b.begin({{"NOME", S(kEntity.toStdString())},
+                 {"CNPJ", S("11.222.333/0001-81")},
+                 {"ENDERECO", S("PRAÇA DA MATRIZ, 1 - CENTRO")},
+                 {"TITULO", S(titulo)},
+                 {"TIPO_JULGAMENTO", S("Menor Preço")}});
+        b.supplier({{"CODIF", I(q.codif)},
+                    {"NOME", S(kSupplier.toStdString())},
+                    {"INSMF", S("12.345.678/0001-95")},
+                    {"ENDERECO", S("RUA DAS FLORES, 100")},
+                    {"CIDADE", S("SÃO PAULO")},
+                    {"UF", S("SP")},
+                    {"VALIDADE_PROPOSTA", S("60 DIAS")},
+                    {"PRAZO_PAG", S("30 DIAS")},
+                    {"FATU_MINIMO", F(150)},
+                    {"DTPREENCHE", dataset::Value::date(dayCount(2024, 3, 5))},
+                    {"RESPREENCHE", S("JOÃO DA SILVA")}});
+        for (int i = 1; i <= q.items; ++i) {
+            const double valor = i == 1 ? 1000 : i == 2 ? 117.28 : 0;
+            const double qtd = i == 2 ? 2 : 1;
+            const std::string lote = q.lots ? "LOTE " + std::to_string(i) : "";
+            b.item({{"CODIF", I(q.codif)},
+                    {"NUMORC", S("PE-045/24")},
+                    {"ITEM", I(i)},
+                    {"ITEMORC", I(i)},
+                    {"CADPRO", S("CP" + std::to_string(i))},
+                    {"DESCRICAO", S("PRODUTO NUMERO " + std::to_string(i))},
+                    {"DESCRICAO_DETALHADA", S("DETALHE DO PRODUTO " + std::to_string(i))},
+                    {"UNIDADE", S("UN")},
+                    {"QTD", F(qtd)},
+                    {"VALOR", F(valor)},
+                    {"TOTAL", F(valor * qtd)},
+                    {"OBS", S("MARCA " + std::to_string(i))},
+                    {"LOTE", S(lote)}});
+            if (q.lots)
+                for (int k = 1; k <= (i == 1 ? 3 : 1); ++k)
+                    b.lotItem({{"NUMLIC", I(1)},
+                               {"SESSAO", I(1)},
+                               {"CODIF", I(q.codif)},
+                               {"ITEMP", I(i)},
+                               {"ITEM", I(k)},
+                               {"CADPRO", S("LI" + std::to_string(i) + std::to_string(k))},
+                               {"DISC1", S("ITEM DE LOTE " + std::to_string(i) + "." +
+                                           std::to_string(k))},
+                               {"UNID1", S("CX")},
+                               {"QUAN", F(1)},
+                               {"MARCA", S("MARCA DO ITEM " + std::to_string(k))}});
+        }
+        const std::string path = b.write(dir.path("COTACAO.cot"));
+        if (!core.p.abreArquivo(path)) qFatal("quotation not loaded");
+        reports.ajustaModoFornecedor(core.p.fornecedorConhecido());
+        PrintTables t{&core.p.cdsPrincipal(), &core.p.cdsFornec(), &core.p.cdsItens(),
+                      &core.p.cdsItensDoLote()};
+        flow = std::make_unique<PrintFlow>(reports, t, [this](Report&, Document& d,
+                                                              const PreviewOptions&) {
+            ++previews;
+            controlsDisabledDuringPreview = core.p.cdsItens().controlsDisabled();
+            last = d;
+        });
+    }
+
+    // Prints layout n as the menu does, and writes the PDF; returns its pages' text.
+    QStringList print(int n, const QString& pdf) {
+        flow->printLayout(n, QString::fromStdString(core.p.cdsFornec().field("CIDADE").asString()),
+                          core.p.cdsFornec().field("DTPREENCHE").asDate(), dayCount(2025, 1, 2));
+        QString error;
+        if (!exportPdf(last, pdf, &error)) qFatal("%s", qPrintable(error));
+        return test::pdfPagesText(pdf);
+    }
+};
+
+QString firstLine(const QString& page) {
+    for (const QString& l : page.split('\n'))
+        if (!l.trimmed().isEmpty()) return l.trimmed();
+    return {};
+}
+
+int lineOf(const QString& page, const QString& needle) {
+    const QStringList lines = page.split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(needle)) return i;
+    return -1;
+}
+
+}  // namespace
+
+class TestLayouts : public QObject {
+    Q_OBJECT
+private slots:
+    void eachLayoutPrintsTheProposal_data();
+    void eachLayoutPrintsTheProposal();
+    void newSupplierTitleWithoutCode_data();
+    void newSupplierTitleWithoutCode();
+    void longTitlePushesCaptionsOnFirstPageOnly();
+    void lotLayoutPrintsLotItemsAfterEachLot();
+    void printClearsTheItemFilter();
+    void rbPrintResumesControlsWhenTheReportFails();
+    void placeAndDateLine_data();
+    void placeAndDateLine();
+    void pdfFontsEmbeddedA4AndPagePng();
+};
+
+void TestLayouts::eachLayoutPrintsTheProposal_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("letterhead");
+    for (int n = 1; n <= 4; ++n)
+        QTest::newRow(qPrintable(QString("layout %1").arg(n))) << n << (n % 2 ? kEntity : kSupplier);
+}
+
+void TestLayouts::eachLayoutPrintsTheProposal() {
+    QFETCH(int, layout);
+    QFETCH(QString, letterhead);
+    Quote q;
+    q.lots = layout >= 3;
+    q.items = 40;
+    Loaded l(q);
+    QTemporaryDir tmp;
+    const QStringList pages = l.print(layout, tmp.filePath("p.pdf"));
+    QVERIFY(pages.size() >= 2);
+    QCOMPARE(firstLine(pages[0]), letterhead);
+    QVERIFY(pages[0].contains(kTituloAtualizacao));
+    QVERIFY(pages[0].contains("PE-045/24"));
+    QVERIFY(pages[0].contains(q.titulo));
+    const QString last = pages.last();
+    QVERIFY2(QRegularExpression(R"(Total:\s+1\.234,56)").match(last).hasMatch(), qPrintable(last));
+    QVERIFY(last.contains(kWords));
+    QVERIFY(last.contains("SÃO PAULO, 05 de março de 2024."));
+    QVERIFY(!last.contains("RelatorioData"));
+    QVERIFY(last.contains("JOÃO DA SILVA"));
+    QVERIFY(lineOf(last, "1.234,56") < lineOf(last, kWords));
+    QVERIFY(lineOf(last, kWords) < lineOf(last, "SÃO PAULO, 05"));
+    // Captions on every page, the credit line at the bottom of every page.
+    const QString first = layout >= 3 ? "Lote" : "Item";
+    for (const QString& page : pages) {
+        QVERIFY(QRegularExpression(first + R"(\s+Código\s+Descrição\s+Unidade\s+Qtde\s+%\s+Valor Unitário\s+Valor Total)")
+                    .match(page)
+                    .hasMatch());
+        QVERIFY(page.contains("Descrição Detalhada"));
+        QVERIFY(page.trimmed().endsWith("Prendal / Proposta Escrita 8.0.0.1"));
+    }
+    // Values with Brazilian separators in their columns.
+    // (The lot layouts list the items in lot order: item 2 may be on a later page.)
+    const QString all = pages.join('\n');
+    QVERIFY(QRegularExpression(R"(PRODUTO NUMERO 1\s+UN\s+1\s+1\.000,00\s+1\.000,00)")
+                .match(pages[0])
+                .hasMatch());
+    QVERIFY(QRegularExpression(R"(PRODUTO NUMERO 2\s+UN\s+2\s+117,28\s+234,56)").match(all).hasMatch());
+    QVERIFY(pages[0].contains("Faturamento Mínimo:"));
+    QVERIFY(QRegularExpression(R"(30 DIAS\s+150,00)").match(pages[0]).hasMatch());
+    QCOMPARE(l.previews, 1);
+    QVERIFY(l.controlsDisabledDuringPreview);
+    QVERIFY(!l.core.p.cdsItens().controlsDisabled());
+}
+
+void TestLayouts::newSupplierTitleWithoutCode_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("1") << 1 << true;
+    QTest::newRow("2") << 2 << true;
+    QTest::newRow("3") << 3 << false;
+    QTest::newRow("4") << 4 << false;
+}
+
+void TestLayouts::newSupplierTitleWithoutCode() {
+    QFETCH(int, layout);
+    QFETCH(bool, switched);
+    Quote q;
+    q.codif = 0;
+    q.lots = layout >= 3;
+    Loaded l(q);
+    QVERIFY(!l.core.p.fornecedorConhecido());
+    QTemporaryDir tmp;
+    const QString page = l.print(layout, tmp.filePath("p.pdf")).first();
+    QCOMPARE(page.contains(kTituloAtualizacao), !switched);
+    QVERIFY(page.contains(kTituloProposta));
+    // The caption row of the supplier region starts with the code only when it is shown.
+    const int row = lineOf(page, "Nome da Empresa");
+    QVERIFY(row >= 0);
+    QCOMPARE(page.split('\n')[row].contains("Código"), !switched);
+
+    // Back to a registered supplier: the switch restores both.
+    l.reports.ajustaModoFornecedor(true);
+    const QString again = l.print(layout, tmp.filePath("q.pdf")).first();
+    QVERIFY(again.contains(kTituloAtualizacao));
+    QVERIFY(again.split('\n')[lineOf(again, "Nome da Empresa")].contains("Código"));
+}
+
+void TestLayouts::longTitlePushesCaptionsOnFirstPageOnly() {
+    Quote shortQ;
+    shortQ.items = 60;
+    Quote longQ = shortQ;
+    QStringList words;
+    for (int i = 0; words.join(' ').size() < 380; ++i) words << QString("DESCRICAO%1").arg(i);
+    longQ.titulo = words.join(' ');
+    Loaded a(shortQ), b(longQ);
+    QTemporaryDir tmp;
+    const QStringList pa = a.print(1, tmp.filePath("a.pdf"));
+    const QStringList pb = b.print(1, tmp.filePath("b.pdf"));
+    auto captionTop = [](const Document& d, int page) {
+        for (auto& p : d.pages[page].items)
+            if (p.text == "Descrição Detalhada") return p.rect.top();
+        return -1.0;
+    };
+    QVERIFY(pb[0].contains("DESCRICAO0"));
+    const QString lastWord = words.last();
+    QVERIFY(pb[0].contains(lastWord));  // nothing of the title is lost
+    QVERIFY(captionTop(b.last, 0) > captionTop(a.last, 0) + mmToRef(3));
+    QCOMPARE(captionTop(b.last, 1), captionTop(a.last, 1));
+    QCOMPARE(captionTop(b.last, 1), mmToRef(6.35 + 4.8));
+    QVERIFY(lineOf(pb[0], "Descrição Detalhada") > lineOf(pb[0], lastWord));
+    QVERIFY(pa.size() >= 2 && pb.size() >= 2);
+}
+
+void TestLayouts::lotLayoutPrintsLotItemsAfterEachLot() {
+    Quote q;
+    q.lots = true;
+    Loaded l(q);
+    QVERIFY(l.core.p.precoPorItemDoLote());
+    QTemporaryDir tmp;
+    const QString page = l.print(3, tmp.filePath("p.pdf")).first();
+    const int lot1 = lineOf(page, "PRODUTO NUMERO 1"), lot2 = lineOf(page, "PRODUTO NUMERO 2");
+    QVERIFY(lot1 >= 0 && lot2 > lot1);
+    const QStringList lines = page.split('\n').mid(lot1, lot2 - lot1 + 1);
+    QStringList seq;
+    for (const QString& line : lines) {
+        if (line.contains("Itens do Lote")) seq << "title";
+        else if (line.contains("ITEM DE LOTE")) seq << line.mid(line.indexOf("ITEM DE LOTE")).split("  ").first();
+        else if (line.contains("MARCA DO ITEM")) seq << "marca";
+    }
+    QCOMPARE(seq.join('|'), QString("title|ITEM DE LOTE 1.1|marca|ITEM DE LOTE 1.2|marca|"
+                                    "ITEM DE LOTE 1.3|marca"));
+    QVERIFY(page.mid(page.indexOf("PRODUTO NUMERO 2")).contains("ITEM DE LOTE 2.1"));
+    // The outline has a node per lot-items sub-report under its page.
+    QStringList nodes;
+    for (auto& o : l.last.outline)
+        if (o.level == 2) nodes << o.title;
+    QCOMPARE(nodes, QStringList({"Itens do Lote 1", "Itens do Lote 2"}));
+}
+
+void TestLayouts::printClearsTheItemFilter() {
+    Quote q;
+    Loaded l(q);
+    dataset::Table& itens = l.core.p.cdsItens();
+    itens.setFilter("ITEM = 2");
+    itens.setFiltered(true);
+    QCOMPARE(itens.recordCount(), 1);
+    QTemporaryDir tmp;
+    const QString page = l.print(1, tmp.filePath("p.pdf")).first();
+    QVERIFY(page.contains("PRODUTO NUMERO 1") && page.contains("PRODUTO NUMERO 2"));
+    QVERIFY(!itens.filtered());
+    QCOMPARE(itens.recordCount(), 2);
+}
+
+void TestLayouts::rbPrintResumesControlsWhenTheReportFails() {
+    Quote q;
+    Loaded l(q);
+    PrintTables t{&l.core.p.cdsPrincipal(), &l.core.p.cdsFornec(), &l.core.p.cdsItens(),
+                  &l.core.p.cdsItensDoLote()};
+    PrintFlow failing(l.reports, t, [](Report&, Document&, const PreviewOptions&) {
+        throw std::runtime_error("impressora indisponível");
+    });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, failing.RBPrint(l.reports.layout(1)));
+    QVERIFY(!l.core.p.cdsItens().controlsDisabled());
+}
+
+void TestLayouts::placeAndDateLine_data() {
+    QTest::addColumn<QString>("cidade");
+    QTest::addColumn<int>("date");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("example") << " SÃO PAULO " << dayCount(2024, 3, 5)
+                             << "SÃO PAULO, 05 de março de 2024.";
+    QTest::newRow("empty city") << "" << dayCount(2024, 12, 31) << ", 31 de dezembro de 2024.";
+    // No valid fill date: today's date.
+    QTest::newRow("empty date") << "RECIFE" << int(dataset::kEmptyDate)
+                                << "RECIFE, 02 de janeiro de 2025.";
+    QTest::newRow("out of range") << "RECIFE" << 99999999 << "RECIFE, 02 de janeiro de 2025.";
+}
+
+void TestLayouts::placeAndDateLine() {
+    QFETCH(QString, cidade);
+    QFETCH(int, date);
+    QFETCH(QString, expected);
+    ProposalReports reports;
+    // A template may name the label in another case; a data text of that name is not a label.
+    Element lower;
+    lower.kind = ElementKind::Label;
+    lower.name = "relatoriodata";
+    Element dbText = lower;
+    dbText.kind = ElementKind::DBText;
+    dbText.name = "RelatorioData";
+    dbText.caption = "intocado";
+    reports.layout(2).band(BandKind::Summary)->elements.push_back(lower);
+    reports.layout(2).band(BandKind::Summary)->elements.push_back(dbText);
+    reports.AtualizaDataRelatorio(cidade, date, dayCount(2025, 1, 2));
+    int labels = 0;
+    for (int n = 1; n <= 4; ++n)
+        reports.layout(n).forEach([&](Element& e) {
+            if (e.name.toUpper() != "RELATORIODATA") return;
+            if (e.kind == ElementKind::Label) {
+                QCOMPARE(e.caption, expected);
+                ++labels;
+            } else {
+                QCOMPARE(e.caption, QString("intocado"));
+            }
+        });
+    QCOMPARE(labels, 5);
+}
+
+void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
+    Quote q;
+    q.lots = true;
+    q.items = 12;
+    Loaded l(q);
+    const QString out = QStringLiteral(PRENDAL_BUILD_DIR "/printing-output");
+    QDir().mkpath(out);
+    for (int n = 1; n <= 4; ++n) {
+        const QString pdf = out + QString("/layout%1.pdf").arg(n);
+        l.print(n, pdf);
+        QVERIFY(test::runTool("pdfinfo", {pdf}).contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 842?(\.\d+)? pts \(A4\))")));
+        QCOMPARE(test::pdfPageCount(pdf), l.last.pageCount());
+        const QStringList rows = test::runTool("pdffonts", {pdf}).split('\n').mid(2);
+        int fonts = 0;
+        for (const QString& row : rows) {
+            if (row.trimmed().isEmpty()) continue;
+            ++fonts;
+            const QStringList cols = row.split(' ', Qt::SkipEmptyParts);
+            QVERIFY2(cols.size() >= 5 && cols[cols.size() - 5] == "yes", qPrintable(row));
+            QVERIFY2(row.contains("Liberation"), qPrintable(row));
+        }
+        QVERIFY(fonts >= 3);  // Liberation Sans regular, bold, and the serif of the title
+    }
+    int code = -1;
+    test::runTool("pdftoppm", {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile",
+                               out + "/layout3.pdf", out + "/layout3-page1"},
+                  &code);
+    QCOMPARE(code, 0);
+    QVERIFY(QFileInfo(out + "/layout3-page1.png").size() > 10000);
+}
+
+QTEST_MAIN(TestLayouts)
+#include "test_layouts.moc"
