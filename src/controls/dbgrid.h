@@ -162,6 +162,8 @@ public:
 
     // Row under the table's cursor as the grid shows it (-1 when none).
     int currentRow() const;
+    // The in-place editor is open.
+    bool editorOpen() const { return state() == QAbstractItemView::EditingState; }
     // The last click that reached the grid was on a column title (consultation grid only).
     bool CliqueNoTitulo() const { return m_cliqueNoTitulo; }
 

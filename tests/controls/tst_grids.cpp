@@ -1,0 +1,544 @@
+// The consultation and usage grids: colours read back from a grab, title-click sorting, the
+// swallowed double click, keyboard cell clicks, Enter to the next writable column, change-status
+// colours and the check column.
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/tablemodel.h"
+#include "controls/veltdbgridconsulta.h"
+#include "controls/veltdbgriduso.h"
+#include "fixture.h"
+
+using controls::DBGrid;
+using controls::GridColumn;
+using controls::TVELTDBGridConsulta;
+using controls::TVELTDBGridUso;
+
+namespace {
+
+const QColor kPriceColumn(0xC0, 0xDC, 0xC0);
+const QColor kReserved(0xCC, 0xFF, 0xCC);
+const QColor kCurrentRow(0xC0, 0xC0, 0xFF);  // distinct from the focus colour on purpose
+
+QList<GridColumn> standardColumns() {
+    return {
+        GridColumn::of(QStringLiteral("CODIGO"), QStringLiteral("Código"), Qt::AlignHCenter, 60),
+        GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome"), Qt::AlignLeft, 110),
+        GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"), Qt::AlignRight, 90,
+                       kPriceColumn),
+        GridColumn::of(QStringLiteral("MARCA"), QStringLiteral("Marca"), Qt::AlignLeft, 45),
+        GridColumn::of(QStringLiteral("OBS"), QStringLiteral("Obs"), Qt::AlignLeft, 60),
+    };
+}
+
+// Background of a data cell, one pixel inside its left edge where no text is drawn.
+QColor cellColor(DBGrid& g, int row, int col) {
+    const QImage img = g.grab().toImage();
+    const QRect r = g.visualRect(g.model()->index(row, col));
+    return img.pixelColor(g.viewport()->mapTo(&g, QPoint(r.left() + 1, r.center().y())));
+}
+
+int countPixels(DBGrid& g, int row, int col, const QColor& c) {
+    const QImage img = g.grab().toImage();
+    QRect r = g.visualRect(g.model()->index(row, col));
+    r.moveTopLeft(g.viewport()->mapTo(&g, r.topLeft()));
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y) == c) ++n;
+    return n;
+}
+
+void showAndFocus(QWidget& w) {
+    w.resize(460, 220);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    w.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+void clickTitle(DBGrid& g, int column) {
+    QHeaderView* h = g.horizontalHeader();
+    const int x = h->sectionViewportPosition(column) + h->sectionSize(column) / 2;
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+}
+
+QPoint cellCentre(DBGrid& g, int row, int col) {
+    return g.visualRect(g.model()->index(row, col)).center();
+}
+
+void sendDoubleClick(DBGrid& g, int row, int col) {
+    const QPoint p = cellCentre(g, row, col);
+    QMouseEvent e(QEvent::MouseButtonDblClick, p, g.viewport()->mapToGlobal(p), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g.viewport(), &e);
+}
+
+}  // namespace
+
+class TestGrids : public QObject {
+    Q_OBJECT
+private slots:
+    void consultationColours_data();
+    void consultationColours();
+    void usageColours_data();
+    void usageColours();
+    void titleClicks_data();
+    void titleClicks();
+    void titleClickAfterTheHostOrderedByFieldNames();
+    void sortTitleColoursAndMark();
+    void doubleClickAfterTitleClick();
+    void keyboardMovesRaiseCellClick_data();
+    void keyboardMovesRaiseCellClick();
+    void enterGoesToNextWritableColumn_data();
+    void enterGoesToNextWritableColumn();
+    void changeStatusColours();
+    void checkColumn_data();
+    void checkColumn();
+    void radioMarksOneRowOnly();
+    void checkPicturePosition_data();
+    void checkPicturePosition();
+    void indiceColuna();
+    void screenshots();
+};
+
+// ---- colours
+
+void TestGrids::consultationColours_data() {
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("odd record stripe") << 0 << 2 << 1 << QColor(0xF7, 0xF7, 0xEF);
+    QTest::newRow("even record stripe") << 0 << 1 << 1 << QColor(0xEF, 0xEF, 0xE6);
+    QTest::newRow("current row over the stripe") << 0 << 0 << 1 << kCurrentRow;
+    QTest::newRow("current row over a column colour") << 0 << 0 << 2 << kCurrentRow;
+    QTest::newRow("column colour on another row") << 0 << 1 << 2 << kPriceColumn;
+    QTest::newRow("focused cell") << 0 << 0 << 0 << QColor(0xF7, 0xDE, 0x9C);
+    QTest::newRow("host colour from the draw hook") << 0 << 3 << 1 << kReserved;
+    QTest::newRow("host colour also on the current row") << 3 << 3 << 2 << kReserved;
+    QTest::newRow("focused cell keeps the focus colour") << 3 << 3 << 0 << QColor(0xF7, 0xDE, 0x9C);
+}
+
+void TestGrids::consultationColours() {
+    QFETCH(int, currentRow);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QColor, expected);
+    auto t = fixture::makeTable(6);
+    t->setRecNo(4);
+    t->edit();
+    t->field("NOME").setString("reservado");
+    t->post();
+    t->setRecNo(currentRow + 1);
+    TVELTDBGridConsulta g;
+    g.setCorLinha(kCurrentRow);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    // The host paints reserved rows in its own colour, except the focused cell.
+    g.OnDrawColumnCell = [&t](DBGrid& grid, controls::CellCanvas& c) {
+        if (c.state) return;
+        if (t->valueAt(c.row, 1).asBytes() == "reservado") {
+            c.brush = kReserved;
+            grid.DefaultDrawColumnCell(c);
+        }
+    };
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(currentRow, 0));
+    QCOMPARE(cellColor(g, row, col), expected);
+}
+
+void TestGrids::usageColours_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("no current-row colour") << 0 << 1 << QColor(0xF7, 0xF7, 0xEF);
+    QTest::newRow("even stripe") << 1 << 1 << QColor(0xEF, 0xEF, 0xE6);
+    QTest::newRow("column colour on the current row") << 0 << 2 << kPriceColumn;
+    QTest::newRow("focused cell") << 0 << 0 << QColor(0xF7, 0xDE, 0x9C);
+}
+
+void TestGrids::usageColours() {
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QColor, expected);
+    auto t = fixture::makeTable(4);
+    TVELTDBGridUso g;
+    g.setCorLinha(kCurrentRow);  // stored, never painted
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(0, 0));
+    QCOMPARE(cellColor(g, row, col), expected);
+}
+
+// ---- title clicks
+
+void TestGrids::titleClicks_data() {
+    QTest::addColumn<QString>("ordering");
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QString>("indexName");
+    QTest::addColumn<int>("indexDefs");
+    QTest::addColumn<QString>("firstCode");
+    // Names run backwards in the fixture: ascending by name puts code 5 first.
+    QTest::newRow("first click sorts ascending")
+        << "CODIGO" << QList<int>{1} << "idxNOMEAsc" << 2 << "5";
+    QTest::newRow("second click descending")
+        << "CODIGO" << QList<int>{1, 1} << "idxNOMEDec" << 2 << "1";
+    QTest::newRow("third click ascending again")
+        << "CODIGO" << QList<int>{1, 1, 1} << "idxNOMEAsc" << 2 << "5";
+    QTest::newRow("another column starts ascending, its pair only")
+        << "CODIGO" << QList<int>{1, 1, 0} << "idxCODIGOAsc" << 2 << "1";
+    QTest::newRow("the ordering's own column flips at once")
+        << "CODIGO" << QList<int>{0} << "idxCODIGODec" << 2 << "5";
+    QTest::newRow("a memo column does not sort") << "CODIGO" << QList<int>{4} << "" << 0 << "1";
+    QTest::newRow("a multi-field ordering is another column")
+        << "NOME;CODIGO" << QList<int>{1} << "idxNOMEAsc" << 2 << "5";
+}
+
+void TestGrids::titleClicks() {
+    QFETCH(QString, ordering);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, indexName);
+    QFETCH(int, indexDefs);
+    QFETCH(QString, firstCode);
+    auto t = fixture::makeTable(5);
+    t->setIndexFieldNames(ordering.toStdString());
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    QSignalSpy hostTitleClick(&g, &DBGrid::titleClick);
+    for (int c : clicks) clickTitle(g, c);
+    QCOMPARE(QString::fromStdString(t->indexName()), indexName);
+    QCOMPARE(static_cast<int>(t->indexDefs().size()), indexDefs);
+    QCOMPARE(g.model()->data(g.model()->index(0, 0)).toString(), firstCode);
+    QVERIFY(g.CliqueNoTitulo());
+    QCOMPARE(hostTitleClick.count(), 0);
+}
+
+void TestGrids::titleClickAfterTheHostOrderedByFieldNames() {
+    auto t = fixture::makeTable(5);
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    clickTitle(g, 1);
+    QCOMPARE(t->indexName(), std::string("idxNOMEAsc"));
+    // The host orders by field names: the index name empties while the definitions stay.
+    t->setIndexFieldNames("CODIGO");
+    QSignalSpy errors(&g, &DBGrid::datasetError);
+    clickTitle(g, 1);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(t->indexName(), std::string("idxNOMEAsc"));
+    QCOMPARE(g.model()->data(g.model()->index(0, 0)).toString(), QStringLiteral("5"));
+}
+
+void TestGrids::sortTitleColoursAndMark() {
+    auto t = fixture::makeTable(5);
+    t->setIndexFieldNames("CODIGO");
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    clickTitle(g, 1);
+    QHeaderView* h = g.horizontalHeader();
+    const QImage img = h->grab().toImage();
+    const int nameX = h->sectionViewportPosition(1);
+    const int codeX = h->sectionViewportPosition(0);
+    QCOMPARE(img.pixelColor(nameX + h->sectionSize(1) - 3, h->height() - 3), kPriceColumn);
+    QVERIFY(img.pixelColor(codeX + 3, h->height() - 3) != kPriceColumn);
+    QCOMPARE(g.column(1).titleFontColor, QColor(Qt::black));
+    // The ascending mark sits five pixels after the left-aligned caption.
+    const int caption = QFontMetrics(h->font()).horizontalAdvance(QStringLiteral("Nome"));
+    int grey = 0;
+    for (int x = nameX + 1 + caption + 5; x < nameX + 1 + caption + 5 + 16; ++x)
+        for (int y = 0; y < h->height(); ++y)
+            if (img.pixelColor(x, y) == QColor(0x80, 0x80, 0x80)) ++grey;
+    QVERIFY(grey > 8);
+    QVERIFY(g.isSortColumn(1));
+    QVERIFY(!g.isSortColumn(0));
+}
+
+// ---- clicks and keys
+
+void TestGrids::doubleClickAfterTitleClick() {
+    auto t = fixture::makeTable(5);
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    QSignalSpy dbl(&g, &DBGrid::dblClick);
+    clickTitle(g, 1);
+    sendDoubleClick(g, 2, 1);
+    QCOMPARE(dbl.count(), 0);
+    // A single click on a cell (or a keyboard move) lets double clicks through again.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 2, 1));
+    QVERIFY(!g.CliqueNoTitulo());
+    sendDoubleClick(g, 2, 1);
+    QCOMPARE(dbl.count(), 1);
+    clickTitle(g, 1);
+    QTest::keyClick(&g, Qt::Key_Down);
+    sendDoubleClick(g, 2, 1);
+    QCOMPARE(dbl.count(), 2);
+
+    // The usage grid never swallows it.
+    TVELTDBGridUso u;
+    u.setColumns(standardColumns());
+    u.setDataSource(t.get());
+    showAndFocus(u);
+    QSignalSpy udbl(&u, &DBGrid::dblClick);
+    clickTitle(u, 1);
+    sendDoubleClick(u, 1, 1);
+    QCOMPARE(udbl.count(), 1);
+}
+
+void TestGrids::keyboardMovesRaiseCellClick_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("down") << int(Qt::Key_Down) << 1;
+    QTest::newRow("up") << int(Qt::Key_Up) << 1;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 1;
+    QTest::newRow("tab") << int(Qt::Key_Tab) << 1;
+    QTest::newRow("left is no cell click") << int(Qt::Key_Left) << 0;
+    QTest::newRow("home is no cell click") << int(Qt::Key_Home) << 0;
+}
+
+void TestGrids::keyboardMovesRaiseCellClick() {
+    QFETCH(int, key);
+    QFETCH(int, clicks);
+    auto t = fixture::makeTable(30);
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(3, 1));
+    QSignalSpy cell(&g, &DBGrid::cellClick);
+    QTest::keyClick(&g, static_cast<Qt::Key>(key));
+    QCOMPARE(cell.count(), clicks);
+    if (clicks) QCOMPARE(cell[0][0].toInt(), g.selectedIndex());
+    QCOMPARE(t->currentIndex(), g.currentIndex().row());
+}
+
+void TestGrids::enterGoesToNextWritableColumn_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("next column is writable") << 0 << 1;
+    QTest::newRow("skips read-only and hidden") << 1 << 4;
+    QTest::newRow("no writable column to the right") << 4 << 4;
+}
+
+void TestGrids::enterGoesToNextWritableColumn() {
+    QFETCH(int, start);
+    QFETCH(int, expected);
+    auto t = fixture::makeTable(5);
+    TVELTDBGridUso g;
+    QList<GridColumn> cols = {
+        GridColumn::of(QStringLiteral("CODIGO"), QStringLiteral("Código"), Qt::AlignLeft, 50, {},
+                       true),
+        GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome")),
+        GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"), Qt::AlignLeft, 64, {},
+                       true),
+        GridColumn::of(QStringLiteral("DATA"), QStringLiteral("Data"), Qt::AlignLeft, 64, {},
+                       false, false),
+        GridColumn::of(QStringLiteral("MARCA"), QStringLiteral("Marca")),
+        GridColumn::of(QStringLiteral("OBS"), QStringLiteral("Obs"), Qt::AlignLeft, 64, {}, true),
+    };
+    g.setColumns(cols);
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(2, start));
+    QSignalSpy cell(&g, &DBGrid::cellClick);
+    QTest::keyClick(&g, Qt::Key_Return);
+    QCOMPARE(g.selectedIndex(), expected);
+    QCOMPARE(g.currentIndex().row(), 2);
+    // The key-down cell click ran on the column Enter was typed in.
+    QCOMPARE(cell.count(), 1);
+    QCOMPARE(cell[0][0].toInt(), start);
+    // Enter then opened the editor where it landed.
+    QVERIFY(g.editorOpen());
+}
+
+void TestGrids::changeStatusColours() {
+    auto t = fixture::makeTable(4);
+    TVELTDBGridUso g;
+    QFont f = g.font();
+    f.setStyleStrategy(QFont::NoAntialias);  // text pixels in their pure colour
+    g.setFont(f);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    t->setRecNo(2);
+    t->edit();
+    t->field("NOME").setString("Alterado");
+    t->post();
+    t->append();
+    t->field("NOME").setString("Novo");
+    t->field("CODIGO").setInteger(99);
+    t->post();
+    g.setCurrentIndex(g.model()->index(0, 0));
+    const int inserted = g.model()->rowCount() - 1;
+    const QColor blue(0, 0, 0xFF), green(0, 0x80, 0), black(0, 0, 0);
+    QVERIFY(countPixels(g, 1, 1, blue) > 10);
+    QCOMPARE(countPixels(g, 1, 1, black), 0);
+    QVERIFY(countPixels(g, 1, 2, blue) > 10);  // every cell of the row
+    QVERIFY(countPixels(g, inserted, 1, green) > 10);
+    QVERIFY(countPixels(g, 2, 1, black) > 10);
+    QCOMPARE(countPixels(g, 2, 1, blue), 0);
+}
+
+// ---- check column
+
+void TestGrids::checkColumn_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("clickColumn");
+    QTest::addColumn<bool>("autoCheck");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("S becomes N") << "S" << 3 << false << true << "N";
+    QTest::newRow("N becomes S") << "N" << 3 << false << true << "S";
+    QTest::newRow("anything else becomes S") << "X" << 3 << false << true << "S";
+    QTest::newRow("empty becomes S") << "" << 3 << false << true << "S";
+    QTest::newRow("another column does not toggle") << "S" << 1 << false << true << "S";
+    QTest::newRow("any column with AutoCheck") << "S" << 1 << true << true << "N";
+    QTest::newRow("nothing without CampoCKEditar") << "S" << 3 << true << false << "S";
+}
+
+void TestGrids::checkColumn() {
+    QFETCH(QString, before);
+    QFETCH(int, clickColumn);
+    QFETCH(bool, autoCheck);
+    QFETCH(bool, editable);
+    QFETCH(QString, after);
+    auto t = fixture::makeTable(3);
+    t->setRecNo(2);
+    t->edit();
+    t->field("MARCA").setString(before.toStdString());
+    t->post();
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    g.setCampoCK(QStringLiteral("MARCA"));
+    g.setCheckBox(true);
+    g.setAutoCheck(autoCheck);
+    g.setCampoCKEditar(editable);
+    showAndFocus(g);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 1, clickColumn));
+    QCOMPARE(QString::fromStdString(t->field("MARCA").asString()), after);
+    QCOMPARE(t->state(), dataset::TableState::Browse);
+}
+
+void TestGrids::radioMarksOneRowOnly() {
+    auto t = fixture::makeTable(4);
+    TVELTDBGridUso g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    g.setCampoCK(QStringLiteral("MARCA"));
+    g.setRadioButton(true);
+    g.setCampoCKEditar(true);
+    showAndFocus(g);
+    // Another unsaved edit, which the radio toggling throws away with the previous mark.
+    t->setRecNo(4);
+    t->edit();
+    t->field("NOME").setString("perdido");
+    t->post();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 3));
+    QCOMPARE(t->valueAt(0, 4).asBytes(), "S");
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 2, 3));
+    QCOMPARE(t->valueAt(0, 4).asBytes(), "N");
+    QCOMPARE(t->valueAt(2, 4).asBytes(), "S");
+    QCOMPARE(t->valueAt(3, 1).asBytes(), "Item 00001");
+    QCOMPARE(t->recNo(), 3);
+}
+
+void TestGrids::checkPicturePosition_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("offset");
+    // Half the width less 8, a half going to the even neighbour.
+    QTest::newRow("33 wide") << 33 << 8;
+    QTest::newRow("35 wide") << 35 << 10;
+    QTest::newRow("40 wide") << 40 << 12;
+}
+
+void TestGrids::checkPicturePosition() {
+    QFETCH(int, width);
+    QFETCH(int, offset);
+    auto t = fixture::makeTable(2);
+    t->edit();
+    t->field("MARCA").setString("S");
+    t->post();
+    TVELTDBGridConsulta g;
+    QList<GridColumn> cols = standardColumns();
+    cols[3].width = width;
+    g.setColumns(cols);
+    g.setDataSource(t.get());
+    g.setCampoCK(QStringLiteral("MARCA"));
+    g.setCheckBox(true);
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(1, 0));
+    // The box's left edge is drawn two pixels into the picture.
+    const QImage img = g.grab().toImage();
+    QRect r = g.visualRect(g.model()->index(0, 3));
+    r.moveTopLeft(g.viewport()->mapTo(&g, r.topLeft()));
+    const QColor edge(0x1C, 0x51, 0x80);
+    QCOMPARE(img.pixelColor(r.left() + offset + 2, r.top() + 1 + 7), edge);
+    QVERIFY(img.pixelColor(r.left() + offset + 1, r.top() + 1 + 7) != edge);
+}
+
+void TestGrids::indiceColuna() {
+    TVELTDBGridUso g;
+    g.setColumns(standardColumns());
+    g.addColumn(GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Outra vez")));
+    QCOMPARE(controls::IndiceColuna(QStringLiteral("NOME"), g), 1);
+    QCOMPARE(controls::IndiceColuna(QStringLiteral("OBS"), g), 4);
+    QCOMPARE(controls::IndiceColuna(QStringLiteral("nome"), g), -1);  // case counts
+    QCOMPARE(controls::IndiceColuna(QStringLiteral("XYZ"), g), -1);
+}
+
+void TestGrids::screenshots() {
+    auto t = fixture::makeTable(12);
+    t->setRecNo(3);
+    t->edit();
+    t->field("MARCA").setString("S");
+    t->field("NOME").setString("reservado");
+    t->post();
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    g.setCampoCK(QStringLiteral("MARCA"));
+    g.setCheckBox(true);
+    g.OnDrawColumnCell = [&t](DBGrid& grid, controls::CellCanvas& c) {
+        if (c.state) return;
+        if (t->valueAt(c.row, 1).asBytes() == "reservado") {
+            c.brush = kReserved;
+            grid.DefaultDrawColumnCell(c);
+        }
+    };
+    showAndFocus(g);
+    clickTitle(g, 1);
+    clickTitle(g, 1);
+    g.setCurrentIndex(g.model()->index(4, 2));
+    qInfo("%s", qPrintable(fixture::saveGrab(g, QStringLiteral("controls-grid-consulta"))));
+
+    auto u = fixture::makeTable(8);
+    TVELTDBGridUso ug;
+    ug.setColumns(standardColumns());
+    ug.setDataSource(u.get());
+    showAndFocus(ug);
+    u->setRecNo(2);
+    u->edit();
+    u->field("VALOR").setFloat(12.5);
+    u->post();
+    u->append();
+    u->field("CODIGO").setInteger(9);
+    u->field("NOME").setString("Novo item");
+    u->post();
+    ug.setCurrentIndex(ug.model()->index(4, 1));
+    qInfo("%s", qPrintable(fixture::saveGrab(ug, QStringLiteral("controls-grid-uso"))));
+}
+
+QTEST_MAIN(TestGrids)
+#include "tst_grids.moc"
