@@ -13,16 +13,6 @@ namespace funcoes {
 namespace detail {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;  // GCC and Clang on 64-bit targets
-
-constexpr auto kCinco = [] {
-    std::array<uint64_t, 28> p{};
-    p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i)
-        p[i] = p[i - 1] * 5;
-    return p;
-}();
-
 // The exact way for any magnitude: the library's correctly rounded decimal conversion.
 Significativos pelaBiblioteca(long double positivo) {
     char buf[64];
@@ -36,6 +26,17 @@ Significativos pelaBiblioteca(long double positivo) {
     s.expoente = std::atoi(std::strchr(buf, 'e') + 1);
     return s;
 }
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 u128;  // GCC and Clang on 64-bit targets
+
+constexpr auto kCinco = [] {
+    std::array<uint64_t, 28> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
+    return p;
+}();
 
 // The same digits with integer arithmetic for the magnitudes prices and totals have (10^-10 up
 // to 10^18), several times faster than the library: every price and total of a loaded
@@ -77,6 +78,12 @@ bool pelaAritmetica(long double positivo, Significativos& out) {
     }
     return false;
 }
+#else
+// Without a 128-bit integer type the library does all the work.
+bool pelaAritmetica(long double, Significativos&) {
+    return false;
+}
+#endif
 
 }  // namespace
 
