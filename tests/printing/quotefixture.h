@@ -33,17 +33,8 @@ struct Quote {
     QString detalhe = "DETALHE DO PRODUTO";  // the item number is appended
 };
 
-// A quotation file written and loaded through the assembled core.
-struct Loaded {
-    testkit::TempDir dir;
-    testkit::Core core;
-    ProposalReports reports;
-    Document last;
-    int previews = 0;
-    bool controlsDisabledDuringPreview = false;
-    std::unique_ptr<PrintFlow> flow;
-
-    explicit Loaded(const Quote& q) {
+// Writes the quotation file of `q` at `path` (binary packet form).
+inline std::string writeQuote(const Quote& q, const std::string& path, bool withDate = true) {
         testkit::QuoteBuilder b;
         const std::string titulo = q.titulo.toStdString();
         b.begin({{"NOME", S(kEntity.toStdString())},
@@ -60,7 +51,8 @@ struct Loaded {
                     {"VALIDADE_PROPOSTA", S("60 DIAS")},
                     {"PRAZO_PAG", S("30 DIAS")},
                     {"FATU_MINIMO", F(150)},
-                    {"DTPREENCHE", dataset::Value::date(dayCount(2024, 3, 5))},
+                    {"DTPREENCHE", withDate ? dataset::Value::date(dayCount(2024, 3, 5))
+                                            : dataset::Value()},
                     {"RESPREENCHE", S("JOÃO DA SILVA")}});
         for (int i = 1; i <= q.items; ++i) {
             const double valor = i == 1 ? 1000 : i == 2 ? 117.28 : 0;
@@ -93,7 +85,21 @@ struct Loaded {
                                {"QUAN", F(1)},
                                {"MARCA", S("MARCA DO ITEM " + std::to_string(k))}});
         }
-        const std::string path = b.write(dir.path("COTACAO.cot"));
+    return b.write(path);
+}
+
+// A quotation file written and loaded through the assembled core.
+struct Loaded {
+    testkit::TempDir dir;
+    testkit::Core core;
+    ProposalReports reports;
+    Document last;
+    int previews = 0;
+    bool controlsDisabledDuringPreview = false;
+    std::unique_ptr<PrintFlow> flow;
+
+    explicit Loaded(const Quote& q) {
+        const std::string path = writeQuote(q, dir.path("COTACAO.cot"));
         if (!core.p.abreArquivo(path)) qFatal("quotation not loaded");
         reports.ajustaModoFornecedor(core.p.fornecedorConhecido());
         PrintTables t{&core.p.cdsPrincipal(), &core.p.cdsFornec(), &core.p.cdsItens(),

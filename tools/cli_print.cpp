@@ -1,0 +1,111 @@
+// prendal-cli print ARQUIVO --layout N --pdf SAIDA: the written proposal of a quotation file in
+// layout N, written as PDF with the program's own report engine, without a window. The city is the
+// supplier's CIDADE and the date its DTPREENCHE (today when empty).
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+
+#include "cli.h"
+#include "dataset/datetime.h"
+#include "dataset/table.h"
+#include "pricing/montagem.h"
+#include "printing/pdfexport.h"
+#include "printing/printflow.h"
+#include "quotation/clock.h"
+#include "quotation/filesystem.h"
+#include "quotation/proposta.h"
+
+namespace {
+
+// Messages of the core go to stderr; questions are answered with their default.
+class ConsoleDialogs : public quotation::Dialogs {
+public:
+    void information(std::string_view t) override { say(t); }
+    void warning(std::string_view t) override { say(t); }
+    void error(std::string_view t) override { say(t); }
+    bool askYesNo(std::string_view t, bool defaultYes) override {
+        say(t);
+        return defaultYes;
+    }
+    void focus(const quotation::FocusTarget&) override {}
+
+private:
+    static void say(std::string_view t) {
+        std::fprintf(stderr, "%.*s\n", int(t.size()), t.data());
+    }
+};
+
+int usage() {
+    std::fprintf(stderr, "Uso: prendal-cli print ARQUIVO --layout N --pdf SAIDA\n");
+    return 1;
+}
+
+int runPrint(const cli::Args& args) {
+    std::string file, out;
+    int layout = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--layout" && i + 1 < args.size()) {
+            const std::string& n = args[++i];
+            layout = n.size() == 1 && n[0] >= '1' && n[0] <= '4' ? n[0] - '0' : -1;
+        } else if (args[i] == "--pdf" && i + 1 < args.size()) {
+            out = args[++i];
+        } else if (file.empty() && !args[i].starts_with("--")) {
+            file = args[i];
+        } else {
+            return usage();
+        }
+    }
+    if (file.empty() || out.empty() || layout == 0) return usage();
+    if (layout < 0) {
+        std::fprintf(stderr, "Layout inválido: use 1, 2, 3 ou 4.\n");
+        return 1;
+    }
+
+    // Fonts and painting need a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "prendal-cli";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    ConsoleDialogs dialogs;
+    quotation::SystemClock clock;
+    quotation::LocalFileSystem fs;
+    quotation::Proposta p(dialogs, clock, fs);
+    pricing::montaProposta(p);
+    if (!p.abreArquivo(file)) return 1;
+
+    printing::ProposalReports reports;
+    reports.ajustaModoFornecedor(p.fornecedorConhecido());
+    printing::Document doc;
+    printing::PrintFlow flow(
+        reports, {&p.cdsPrincipal(), &p.cdsFornec(), &p.cdsItens(), &p.cdsItensDoLote()},
+        [&doc](printing::Report&, printing::Document& d, const printing::PreviewOptions&) {
+            doc = std::move(d);
+        });
+    dataset::Table& fornec = p.cdsFornec();
+    QString cidade;
+    int32_t fillDate = dataset::kEmptyDate;
+    if (fornec.active() && !fornec.isEmpty()) {
+        cidade = QString::fromStdString(fornec.field("CIDADE").asString());
+        if (!fornec.field("DTPREENCHE").isNull()) fillDate = fornec.field("DTPREENCHE").asDate();
+    }
+    flow.printLayout(layout, cidade, fillDate, clock.now().date);
+
+    QString error;
+    if (!printing::exportPdf(doc, QString::fromStdString(out), &error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 1;
+    }
+    std::printf("%s: %d página(s)\n", out.c_str(), doc.pageCount());
+    return 0;
+}
+
+const bool registered = cli::registerCommand(
+    {"print",
+     "  print ARQUIVO --layout N --pdf SAIDA\n"
+     "                             imprime a proposta do arquivo no layout N (1 a 4) em PDF",
+     runPrint});
+
+}  // namespace
