@@ -18,6 +18,8 @@ using dataset::Value;
 
 namespace {
 
+constexpr int32_t kLastDayNumber = 3652059;  // 9999-12-31
+
 enum class Decode : uint8_t {
     Signed,
     Unsigned,
@@ -373,12 +375,23 @@ private:
                 std::memcpy(&f, &bits, 4);
                 return Value::floating(f);
             }
-            case Decode::Date:
-                return Value::date(static_cast<int32_t>(
-                    static_cast<int64_t>(static_cast<int32_t>(in_.uint(4, what))) - 693594));
-            case Decode::Time: return Value::time(static_cast<int32_t>(in_.uint(4, what)));
+            case Decode::Date: {
+                // Day numbers of 0001-01-01 to 9999-12-31; anything else is not a date.
+                int32_t day = static_cast<int32_t>(in_.uint(4, what));
+                if (day < 1 || day > kLastDayNumber)
+                    fail("data inválida na coluna " + c.name + " (" + where(rowAt) + ")");
+                return Value::date(day - 693594);
+            }
+            case Decode::Time: {
+                uint32_t ms = static_cast<uint32_t>(in_.uint(4, what));
+                if (ms >= 86400000)
+                    fail("hora inválida na coluna " + c.name + " (" + where(rowAt) + ")");
+                return Value::time(static_cast<int32_t>(ms));
+            }
             case Decode::DateTime: {
                 double ms = in_.f64(what);
+                if (!(ms >= 86400000.0 && ms < (kLastDayNumber + 1.0) * 86400000.0))
+                    fail("data e hora inválida na coluna " + c.name + " (" + where(rowAt) + ")");
                 return Value::dateTime(daysFromFileMs(ms));
             }
             case Decode::SqlTimeStamp: {

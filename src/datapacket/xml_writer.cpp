@@ -52,14 +52,17 @@ bool attributeForm(const Property& p) {
 }
 
 // Names as the library writes them: characters that are not legal in an XML name become '_',
-// and the original name goes into `fieldname`.
+// and the original name goes into `fieldname`. Bytes from 0x80 up stay, as Windows-1252 text.
 std::string xmlName(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (c == ' ' || c == '(' || c == ')' || c == '#' || c == '*' || c == '!' || c == '$' ||
-            c == '%' || c == '?' || c == '/' || c == '<' || c == '>' || c == '&' || c == '"' ||
-            c == '\'' || c == '=')
-            c = '_';
+    std::string out = name.empty() ? std::string("_") : name;
+    for (char& ch : out) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        bool legal = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                     (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!legal) ch = '_';
+    }
+    unsigned char first = static_cast<unsigned char>(out[0]);
+    if ((first >= '0' && first <= '9') || first == '-' || first == '.') out.insert(0, "_");
     return out;
 }
 
@@ -117,9 +120,9 @@ private:
             if (!propertyText(p, text)) continue;
             if (!any && open) out_ += '>';
             any = true;
-            out_ += "<PARAM";
-            attr("Name", p.name);
-            out_ += " Value=\"";
+            out_ += "<PARAM Name=\"";
+            escapeAnsi(p.name);
+            out_ += "\" Value=\"";
             escapeAnsi(text);
             out_ += '"';
             if (!(p.kind & kVarying)) {
