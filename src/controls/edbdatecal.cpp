@@ -50,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QPalette& pal = palette();
+        p.fillRect(rect(), pal.color(QPalette::Base));
         for (int row = 0; row < 7; ++row) {
             for (int col = 0; col < 7; ++col) {
                 const QRect cell(col * TFrmDBDateEdCal::kCellWidth,
@@ -125,7 +126,7 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
     connect(close, &QToolButton::clicked, this, &QWidget::hide);
 
     m_grid = new CalendarDayGrid(this);
-    m_grid->setGeometry(2, 18, 7 * kCellWidth, 7 * kCellHeight);
+    m_grid->setGeometry(2, 18, kWidth - 4, kHeight - 20);
     m_strip->installEventFilter(this);
     m_grid->installEventFilter(this);
     setFocusProxy(m_grid);

@@ -4,6 +4,7 @@
 // and years with the arrows of the month strip (Shift: a year, Ctrl: ten years); a double click
 // or Enter writes the day into the edit. One window serves every date edit of the run.
 
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -62,7 +63,7 @@ private:
     void gridClick();
     void gridKey(int key);
 
-    TEvDBDateEdit* m_owner = nullptr;
+    QPointer<TEvDBDateEdit> m_owner;  // the edit may go before the window
     int32_t m_activeDate = 0;
     std::array<int32_t, 42> m_days{};
     QPoint m_selected{0, 1};

@@ -1,0 +1,245 @@
+// The drop-down calendar: the six-week grid, grey days, caption, month and year steps, keys,
+// opening beside the edit near the screen's edges, choosing a day, hiding when left.
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/edbdate.h"
+#include "controls/edbdatecal.h"
+#include "fixture.h"
+
+using controls::TEvDBDateEdit;
+using controls::TFrmDBDateEdCal;
+
+namespace {
+
+int32_t day(int y, int m, int d) { return dataset::encodeDate(y, m, d); }
+
+QString dateText(int32_t d) {
+    const dataset::CivilDate c = dataset::decodeDate(d);
+    return QStringLiteral("%1-%2-%3").arg(c.year).arg(c.month).arg(c.day);
+}
+
+struct Form {
+    std::unique_ptr<dataset::Table> table = fixture::makeTable(2);
+    QWidget window;
+    TEvDBDateEdit* edit = new TEvDBDateEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    Form() {
+        auto* lay = new QVBoxLayout(&window);
+        lay->addWidget(edit);
+        lay->addWidget(other);
+        edit->setClock([] { return day(2024, 7, 18); });
+        edit->setDataSource(table.get());
+        edit->setDataField(QStringLiteral("DATA"));
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
+    }
+};
+
+}  // namespace
+
+class TestCalendar : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { TFrmDBDateEdCal::instance().hide(); }
+    void marchOf2024();
+    void clickOnAGreyDayTurnsTheMonth();
+    void monthStartingOnSunday();
+    void upDown_data();
+    void upDown();
+    void arrowKeysMoveTheDay_data();
+    void arrowKeysMoveTheDay();
+    void openingForAnEmptyEditShowsToday();
+    void placement_data();
+    void placement();
+    void deactivation_data();
+    void deactivation();
+    void choosingWritesTheEdit();
+    void oneWindowServesEveryEdit();
+    void screenshot();
+};
+
+void TestCalendar::marchOf2024() {
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    cal.setActiveDate(day(2024, 3, 15));
+    // 1 March 2024 is a Friday: the grid starts on Sunday 25 February and ends on 6 April.
+    QCOMPARE(dateText(cal.cellDate(0, 1)), QStringLiteral("2024-2-25"));
+    QCOMPARE(dateText(cal.cellDate(6, 6)), QStringLiteral("2024-4-6"));
+    QCOMPARE(cal.cellText(0, 1), QStringLiteral("25"));
+    QCOMPARE(cal.cellText(5, 1), QStringLiteral("1"));
+    QVERIFY(cal.cellGrey(4, 1));   // 29 February
+    QVERIFY(!cal.cellGrey(5, 1));  // 1 March
+    QVERIFY(!cal.cellGrey(0, 6));  // 31 March
+    QVERIFY(cal.cellGrey(1, 6));   // 1 April
+    QCOMPARE(cal.monthCaption(), QStringLiteral("Março/2024"));
+    QCOMPARE(cal.cellText(0, 0), QStringLiteral("dom"));
+    QCOMPARE(cal.cellText(6, 0), QStringLiteral("sáb"));
+    QCOMPARE(cal.selectedCell(), QPoint(5, 3));  // 15 March
+}
+
+void TestCalendar::clickOnAGreyDayTurnsTheMonth() {
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    cal.setActiveDate(day(2024, 3, 15));
+    cal.selectCell(3, 1);  // 28 February
+    QCOMPARE(cal.activeDate(), day(2024, 2, 28));
+    QCOMPARE(cal.monthCaption(), QStringLiteral("Fevereiro/2024"));
+    QCOMPARE(dataset::decodeDate(cal.cellDate(cal.selectedCell().x(), cal.selectedCell().y())).day,
+             28);
+    QVERIFY(!cal.cellGrey(cal.selectedCell().x(), cal.selectedCell().y()));
+}
+
+void TestCalendar::monthStartingOnSunday() {
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    cal.setActiveDate(day(2024, 9, 10));  // 1 September 2024 is a Sunday
+    QCOMPARE(cal.cellDate(0, 1), day(2024, 9, 1));
+    QCOMPARE(cal.monthCaption(), QStringLiteral("Setembro/2024"));
+}
+
+void TestCalendar::upDown_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("next month, day limited") << day(2024, 1, 31) << 1 << 0 << day(2024, 2, 29);
+    QTest::newRow("ten years with Ctrl") << day(2024, 1, 31) << 1 << int(Qt::ControlModifier)
+                                         << day(2034, 1, 31);
+    QTest::newRow("a year with Shift, day limited")
+        << day(2024, 2, 29) << 1 << int(Qt::ShiftModifier) << day(2025, 2, 28);
+    QTest::newRow("back over the new year") << day(2024, 1, 15) << -1 << 0 << day(2023, 12, 15);
+    QTest::newRow("on over the new year") << day(2024, 12, 15) << 1 << 0 << day(2025, 1, 15);
+    QTest::newRow("before year 1 the date stays")
+        << day(1, 1, 10) << -1 << int(Qt::ShiftModifier) << day(1, 1, 10);
+    QTest::newRow("after year 9999 the date stays")
+        << day(9995, 6, 1) << 1 << int(Qt::ControlModifier) << day(9995, 6, 1);
+}
+
+void TestCalendar::upDown() {
+    QFETCH(int, start);
+    QFETCH(int, direction);
+    QFETCH(int, modifiers);
+    QFETCH(int, expected);
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    cal.setActiveDate(start);
+    cal.upDownClick(direction, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(dateText(cal.activeDate()), dateText(expected));
+}
+
+void TestCalendar::arrowKeysMoveTheDay_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("caption");
+    // From Thursday 28 March 2024 (column 4, row 5).
+    QTest::newRow("right") << int(Qt::Key_Right) << day(2024, 3, 29) << "Março/2024";
+    QTest::newRow("up") << int(Qt::Key_Up) << day(2024, 3, 21) << "Março/2024";
+    QTest::newRow("down onto April turns the month") << int(Qt::Key_Down) << day(2024, 4, 4)
+                                                     << "Abril/2024";
+}
+
+void TestCalendar::arrowKeysMoveTheDay() {
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    QFETCH(QString, caption);
+    Form f;
+    f.edit->setText(QStringLiteral("28/03/2024"));
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QCOMPARE(cal.activeDate(), day(2024, 3, 28));
+    QTest::keyClick(cal.focusProxy(), static_cast<Qt::Key>(key));
+    QCOMPARE(dateText(cal.activeDate()), dateText(expected));
+    QCOMPARE(cal.monthCaption(), caption);
+}
+
+void TestCalendar::openingForAnEmptyEditShowsToday() {
+    Form f;
+    f.table->edit();
+    f.table->field("DATA").clear();
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QVERIFY(cal.isVisible());
+    QCOMPARE(cal.owner(), f.edit);
+    QCOMPARE(cal.activeDate(), day(2024, 7, 18));
+    QCOMPARE(cal.cellDate(cal.selectedCell().x(), cal.selectedCell().y()), day(2024, 7, 18));
+    QCOMPARE(cal.monthCaption(), QStringLiteral("Julho/2024"));
+}
+
+void TestCalendar::placement_data() {
+    QTest::addColumn<QPoint>("edit");
+    QTest::addColumn<QPoint>("expected");
+    // Edit 120 x 22 on a 1024 x 768 desktop.
+    QTest::newRow("below, left ends aligned") << QPoint(100, 100) << QPoint(98, 119);
+    QTest::newRow("near the right edge: right ends aligned")
+        << QPoint(950, 100) << QPoint(950 + 120 - 179 - 2, 119);
+    QTest::newRow("near the bottom: above the edit")
+        << QPoint(100, 700) << QPoint(98, 700 - 131 - 2);
+}
+
+void TestCalendar::placement() {
+    QFETCH(QPoint, edit);
+    QFETCH(QPoint, expected);
+    QCOMPARE(TFrmDBDateEdCal::placement(edit, QSize(120, 22),
+                                        QSize(TFrmDBDateEdCal::kWidth, TFrmDBDateEdCal::kHeight),
+                                        QRect(0, 0, 1024, 768)),
+             expected);
+}
+
+void TestCalendar::deactivation_data() {
+    QTest::addColumn<bool>("autoHide");
+    QTest::newRow("hides itself") << true;
+    QTest::newRow("stays with a greyed strip") << false;
+}
+
+void TestCalendar::deactivation() {
+    QFETCH(bool, autoHide);
+    Form f;
+    f.edit->setAutoHideCalendar(autoHide);
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&cal, &activate);
+    QVERIFY(cal.stripActive());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&cal, &deactivate);
+    QCOMPARE(cal.isVisible(), !autoHide);
+    QVERIFY(!cal.stripActive());
+}
+
+void TestCalendar::choosingWritesTheEdit() {
+    Form f;
+    f.edit->setText(QStringLiteral("15/03/2024"));
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    cal.selectCell(3, 1);  // 28 February
+    QTest::keyClick(cal.focusProxy(), Qt::Key_Return);
+    QVERIFY(!cal.isVisible());
+    QCOMPARE(f.edit->text(), QStringLiteral("28/02/2024"));
+    QCOMPARE(f.table->state(), dataset::TableState::Edit);
+    f.other->setFocus();
+    QCOMPARE(f.table->field("DATA").asDate(), day(2024, 2, 28));
+}
+
+void TestCalendar::oneWindowServesEveryEdit() {
+    Form a, b;
+    a.edit->ShowCalendar();
+    TFrmDBDateEdCal* first = &TFrmDBDateEdCal::instance();
+    b.edit->ShowCalendar();
+    QCOMPARE(&TFrmDBDateEdCal::instance(), first);
+    QCOMPARE(first->owner(), b.edit);
+}
+
+void TestCalendar::screenshot() {
+    Form f;
+    f.edit->setText(QStringLiteral("15/03/2024"));
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QCOMPARE(cal.size(), QSize(179, 131));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&cal, &activate);
+    qInfo("%s", qPrintable(fixture::saveGrab(cal, QStringLiteral("controls-calendar"))));
+}
+
+QTEST_MAIN(TestCalendar)
+#include "tst_calendar.moc"

@@ -1,0 +1,312 @@
+// The date edit: completion of partly typed dates with a fixed "today", OverCentury, Century,
+// invalid dates with and without AssumeDefault, the keys "C", "." and Esc, and writing back.
+
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/datetext.h"
+#include "controls/edbdate.h"
+#include "fixture.h"
+
+using controls::TEvDBDateEdit;
+namespace datetext = controls::datetext;
+
+namespace {
+
+constexpr int kDataField = 3;
+
+int32_t day(int y, int m, int d) { return dataset::encodeDate(y, m, d); }
+
+// A window with the date edit bound to DATA of the first row, and a second edit to leave to.
+struct Form {
+    std::unique_ptr<dataset::Table> table = fixture::makeTable(3);
+    QDialog window;
+    TEvDBDateEdit* edit = new TEvDBDateEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+    QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
+
+    explicit Form(int32_t today = day(2024, 7, 18)) {
+        auto* lay = new QVBoxLayout(&window);
+        lay->addWidget(edit);
+        lay->addWidget(other);
+        lay->addWidget(ok);
+        ok->setDefault(true);
+        // Esc would close the dialog; the tests look at the edit afterwards.
+        window.setModal(false);
+        edit->setClock([today] { return today; });
+        edit->setDataSource(table.get());
+        edit->setDataField(QStringLiteral("DATA"));
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
+    }
+    // Focuses the edit, selects all and types: the typed text replaces the date.
+    void type(const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, text);
+    }
+    void leave() { other->setFocus(); }
+    const dataset::Value& stored() const { return table->field(kDataField).value(); }
+};
+
+}  // namespace
+
+class TestDateEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void completion_data();
+    void completion();
+    void derivedTexts_data();
+    void derivedTexts();
+    void leavingWritesTheCompletedDate_data();
+    void leavingWritesTheCompletedDate();
+    void invalidDateWithoutAssumeDefaultKeepsTheFocus();
+    void clearedDateEmptiesTheField();
+    void dateValueReadsTheScreen();
+    void centuryOff();
+    void keyCOpensTheCalendarOnlyWhenBound();
+    void dotTypesTheSeparator();
+    void escBringsTheFieldBack();
+    void typingStartsEditing();
+    void enterReachesTheDefaultButton();
+    void unfocusedEmptyShowsNoPlaceholders();
+    void screenshot();
+};
+
+void TestDateEdit::completion_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("overCentury");
+    QTest::addColumn<QString>("completed");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("filled");  // with today's parts, today 18/07/2024
+    QTest::newRow("blanks in the mask places") << "5/3/24" << 0 << "05/03/2024" << true << false
+                                               << "05/03/2024";
+    QTest::newRow("day only") << "15" << 0 << "15/00/0000" << false << false << "15/07/2024";
+    QTest::newRow("no year, day limited in a leap year")
+        << "31/02" << 0 << "31/02/0000" << false << false << "29/02/2024";
+    QTest::newRow("month 13 becomes December")
+        << "15/13/2024" << 0 << "15/13/2024" << false << false << "15/12/2024";
+    QTest::newRow("29 February of a common year")
+        << "29/02/2023" << 0 << "29/02/2023" << false << false << "28/02/2023";
+    QTest::newRow("two-digit year above OverCentury") << "1/1/99" << 50 << "01/01/1999" << true
+                                                      << false << "01/01/1999";
+    QTest::newRow("two-digit year without OverCentury") << "1/1/99" << 0 << "01/01/2099" << true
+                                                        << false << "01/01/2099";
+    QTest::newRow("two-digit year not above OverCentury")
+        << "1/1/50" << 50 << "01/01/2050" << true << false << "01/01/2050";
+    QTest::newRow("one-digit year above OverCentury") << "1/1/7" << 5 << "01/01/1927" << true
+                                                      << false << "01/01/1927";
+    QTest::newRow("three-digit year keeps this century")
+        << "1/1/123" << 5 << "01/01/2123" << true << false << "01/01/2123";
+    QTest::newRow("all zeros is empty") << "00/00/0000" << 0 << "00/00/0000" << false << true
+                                        << "18/07/2024";
+    QTest::newRow("nothing typed is empty") << "__/__/____" << 0 << "00/00/0000" << false << true
+                                            << "18/07/2024";
+}
+
+void TestDateEdit::completion() {
+    QFETCH(QString, typed);
+    QFETCH(int, overCentury);
+    QFETCH(QString, completed);
+    QFETCH(bool, valid);
+    QFETCH(bool, empty);
+    QFETCH(QString, filled);
+    const QString c = datetext::complete(typed, QLatin1Char('/'), 2024, overCentury);
+    QCOMPARE(c, completed);
+    QCOMPARE(datetext::isValid(c), valid);
+    QCOMPARE(datetext::isEmpty(c), empty);
+    QCOMPARE(datetext::formatDate(datetext::fillDefaults(c, {2024, 7, 18}), QLatin1Char('/'), true),
+             filled);
+}
+
+void TestDateEdit::derivedTexts_data() {
+    QTest::addColumn<bool>("century");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("sentinel");
+    QTest::newRow("century") << true << "!99/99/9999;1;_" << "dd/mm/yyyy" << "00/00/0000";
+    QTest::newRow("two-digit years") << false << "!99/99/99;1;_" << "dd/mm/yy" << "00/00/00";
+}
+
+void TestDateEdit::derivedTexts() {
+    QFETCH(bool, century);
+    QFETCH(QString, mask);
+    QFETCH(QString, format);
+    QFETCH(QString, sentinel);
+    TEvDBDateEdit e;
+    e.setCentury(century);
+    QCOMPARE(e.EditMask(), mask);
+    QCOMPARE(e.DisplayFormat(), format);
+    QCOMPARE(datetext::formatDate(dataset::kEmptyDate, QLatin1Char('/'), century), sentinel);
+}
+
+void TestDateEdit::leavingWritesTheCompletedDate_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("today");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("day only takes this month and year")
+        << "15" << day(2024, 7, 18) << day(2024, 7, 15) << "15/07/2024";
+    QTest::newRow("month and year take today's day, limited")
+        << "__/02/2023" << day(2024, 7, 31) << day(2023, 2, 28) << "28/02/2023";
+    QTest::newRow("a whole date") << "05032024" << day(2024, 7, 18) << day(2024, 3, 5)
+                                  << "05/03/2024";
+    QTest::newRow("invalid month assumed December")
+        << "15132024" << day(2024, 7, 18) << day(2024, 12, 15) << "15/12/2024";
+}
+
+void TestDateEdit::leavingWritesTheCompletedDate() {
+    QFETCH(QString, typed);
+    QFETCH(int, today);
+    QFETCH(int, expected);
+    QFETCH(QString, shown);
+    Form f(today);
+    QSignalSpy exited(f.edit, &TEvDBDateEdit::exited);
+    f.type(typed);
+    f.leave();
+    QCOMPARE(f.stored().asDate(), expected);
+    QCOMPARE(f.edit->text(), shown);
+    QCOMPARE(exited.count(), 1);
+    QCOMPARE(f.table->state(), dataset::TableState::Edit);
+}
+
+void TestDateEdit::invalidDateWithoutAssumeDefaultKeepsTheFocus() {
+    Form f;
+    const int32_t before = f.stored().asDate();
+    f.edit->setAssumeDefault(false);
+    int errors = 0;
+    f.edit->OnDateError = [&errors](TEvDBDateEdit&) { ++errors; };
+    QSignalSpy exited(f.edit, &TEvDBDateEdit::exited);
+    f.type(QStringLiteral("15"));
+    f.leave();
+    QCOMPARE(errors, 1);
+    QCOMPARE(exited.count(), 0);
+    QVERIFY(f.edit->hasFocus());
+    QCOMPARE(f.edit->selectedText(), f.edit->displayText());
+    QCOMPARE(f.stored().asDate(), before);
+    // Writing on request (before a post) refuses the same text.
+    QVERIFY(!f.edit->UpdateRecord());
+    QCOMPARE(errors, 2);
+}
+
+void TestDateEdit::clearedDateEmptiesTheField() {
+    Form f;
+    f.type(QString());
+    QVERIFY(f.edit->DateEmpty());
+    QCOMPARE(f.edit->DateValue(), double(dataset::kEmptyDate));
+    f.leave();
+    QVERIFY(f.stored().isNull());
+}
+
+void TestDateEdit::dateValueReadsTheScreen() {
+    Form f;
+    const int32_t before = f.stored().asDate();
+    f.type(QStringLiteral("050324"));
+    QCOMPARE(f.edit->DateValue(), double(day(2024, 3, 5)));
+    QVERIFY(!f.edit->DateEmpty());
+    QCOMPARE(f.stored().asDate(), before);  // not written until the edit is left
+}
+
+void TestDateEdit::centuryOff() {
+    Form f;
+    f.edit->setCentury(false);
+    f.type(QStringLiteral("050324"));
+    f.leave();
+    QCOMPARE(f.stored().asDate(), day(2024, 3, 5));
+    QCOMPARE(f.edit->text(), QStringLiteral("05/03/24"));
+}
+
+void TestDateEdit::keyCOpensTheCalendarOnlyWhenBound() {
+    Form f;
+    int clicks = 0;
+    f.edit->OnBtnClick = [&clicks](TEvDBDateEdit&) { ++clicks; };
+    QVERIFY(!f.edit->ShowButton());
+    f.edit->setFocus();
+    QTest::keyClick(f.edit, Qt::Key_C);
+    QTest::keyClick(f.edit, Qt::Key_C, Qt::ShiftModifier);
+    QCOMPARE(clicks, 2);
+    f.edit->setDataField(QString());
+    QTest::keyClick(f.edit, Qt::Key_C);
+    QCOMPARE(clicks, 2);
+    QVERIFY(!f.edit->EnabledBtn());
+}
+
+void TestDateEdit::dotTypesTheSeparator() {
+    Form f;
+    f.type(QStringLiteral("5.3.24"));
+    QCOMPARE(f.edit->DateValue(), double(day(2024, 3, 5)));
+}
+
+void TestDateEdit::escBringsTheFieldBack() {
+    Form f;
+    const QString before = f.edit->text();
+    f.type(QStringLiteral("01012020"));
+    QVERIFY(f.edit->text() != before);
+    QSignalSpy rejected(&f.window, &QDialog::rejected);
+    QTest::keyClick(f.edit, Qt::Key_Escape);
+    QCOMPARE(f.edit->text(), before);
+    QCOMPARE(f.stored().asDate(), day(2024, 7, 2));
+    // The window's cancel handling still gets the key.
+    QCOMPARE(rejected.count(), 1);
+}
+
+void TestDateEdit::typingStartsEditing() {
+    Form f;
+    QCOMPARE(f.table->state(), dataset::TableState::Browse);
+    QVERIFY(f.edit->isReadOnly());
+    f.edit->setFocus();
+    QTest::keyClick(f.edit, Qt::Key_1);
+    QCOMPARE(f.table->state(), dataset::TableState::Edit);
+    QVERIFY(!f.edit->isReadOnly());
+    f.table->cancel();
+    QVERIFY(f.edit->isReadOnly());
+
+    // A guard refusing the edit: the key is not typed.
+    f.table->beforeEdit = [](dataset::Table&) { dataset::silentAbort(); };
+    const QString before = f.edit->text();
+    QTest::keyClick(f.edit, Qt::Key_2);
+    QCOMPARE(f.edit->text(), before);
+    QCOMPARE(f.table->state(), dataset::TableState::Browse);
+}
+
+void TestDateEdit::enterReachesTheDefaultButton() {
+    Form f;
+    QSignalSpy clicked(f.ok, &QPushButton::clicked);
+    f.edit->setFocus();
+    QTest::keyClick(f.edit, Qt::Key_Return);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestDateEdit::unfocusedEmptyShowsNoPlaceholders() {
+    Form f;
+    f.type(QString());
+    auto darkPixels = [&f] {
+        const QImage img = f.edit->grab().toImage();
+        int n = 0;
+        for (int y = 3; y < img.height() - 3; ++y)
+            for (int x = 3; x < img.width() - 3; ++x)
+                if (qGray(img.pixel(x, y)) < 100) ++n;
+        return n;
+    };
+    QVERIFY(darkPixels() > 0);  // focused: the mask's blanks and separators
+    f.leave();
+    QCOMPARE(darkPixels(), 0);
+}
+
+void TestDateEdit::screenshot() {
+    Form f;
+    f.edit->setShowButton(true);
+    f.edit->resize(120, f.edit->height());
+    f.leave();
+    qInfo("%s", qPrintable(fixture::saveGrab(f.window, QStringLiteral("controls-dateedit"))));
+}
+
+QTEST_MAIN(TestDateEdit)
+#include "tst_dateedit.moc"

@@ -1,0 +1,199 @@
+// The gauge: box arithmetic, automatic size, clamping, refused ranges and the percentage text.
+
+#include <QTest>
+
+#include "controls/egauge.h"
+#include "fixture.h"
+
+using controls::TEvGauge;
+
+class TestGauge : public QObject {
+    Q_OBJECT
+private slots:
+    void defaults();
+    void autoSizeRoundsToWholeBoxes();
+    void boxNumberKeepsTheWidth();
+    void percentText_data();
+    void percentText();
+    void ranges_data();
+    void ranges();
+    void addClampsAtTheMaximum();
+    void ignoredValues();
+    void drawing_data();
+    void drawing();
+    void screenshot();
+};
+
+void TestGauge::defaults() {
+    TEvGauge g;
+    QCOMPARE(g.size(), QSize(200, 18));
+    QCOMPARE(g.inset(), 2);  // bevel 1 + margin 1
+    QCOMPARE(int(g.boxWidth()), 9);  // ceil((200 - 4 - 19) / 20)
+    QCOMPARE(g.filledBoxes(), 4);    // 20 of 0..100, 20 boxes
+    QCOMPARE(g.Progress(), 20);
+    QVERIFY(g.AutoSize());
+    QCOMPARE(g.BoxColor(), QColor(0x00, 0x00, 0x80));
+}
+
+void TestGauge::autoSizeRoundsToWholeBoxes() {
+    TEvGauge g;
+    g.resize(200, 18);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.width(), 203);  // 9 x 20 + 4 + 19
+    g.resize(203, 18);
+    QCOMPARE(g.width(), 203);
+    // Aligned to the top, a gauge is not resized by its boxes.
+    g.setAlign(TEvGauge::alTop);
+    g.resize(250, 18);
+    QCOMPARE(g.width(), 250);
+}
+
+void TestGauge::boxNumberKeepsTheWidth() {
+    TEvGauge g;
+    g.setAutoSize(false);
+    g.setBoxNumber(30);
+    QCOMPARE(int(g.boxWidth()), 7);  // for the 28 boxes now in force
+    QCOMPARE(g.BoxNumber(), 28);     // 196 / (6 + 1) = 28 exactly
+    QCOMPARE(g.width(), 200);
+}
+
+void TestGauge::percentText_data() {
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12.5 goes to the even 12") << 1 << 8 << "12%";
+    QTest::newRow("37.5 goes to the even 38") << 3 << 8 << "38%";
+    QTest::newRow("whole") << 50 << 100 << "50%";
+    QTest::newRow("full") << 8 << 8 << "100%";
+}
+
+void TestGauge::percentText() {
+    QFETCH(int, progress);
+    QFETCH(int, max);
+    QFETCH(QString, text);
+    TEvGauge g;
+    g.Initialize(0, max);
+    g.setProgress(progress);
+    QCOMPARE(g.percentText(), text);
+}
+
+void TestGauge::ranges_data() {
+    QTest::addColumn<int>("setMin");
+    QTest::addColumn<int>("setMax");
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::newRow("Initialize(200, 300): the minimum stays") << 200 << 300 << 0 << 300;
+    QTest::newRow("Initialize(10, 50)") << 10 << 50 << 10 << 50;
+    QTest::newRow("maximum below the minimum refused") << 0 << -5 << 0 << 100;
+    QTest::newRow("equal limits refused") << 100 << 100 << 0 << 100;
+}
+
+void TestGauge::ranges() {
+    QFETCH(int, setMin);
+    QFETCH(int, setMax);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    TEvGauge g;
+    g.Initialize(setMin, setMax);
+    QCOMPARE(g.MinValue(), min);
+    QCOMPARE(g.MaxValue(), max);
+    QCOMPARE(g.Progress(), std::max(0, min));
+}
+
+void TestGauge::addClampsAtTheMaximum() {
+    TEvGauge g;
+    g.setGaugeStyle(TEvGauge::gsBar);
+    g.setShowPercent(true);
+    g.Initialize(0, 10);
+    g.Add(7);
+    g.Add(7);
+    QCOMPARE(g.Progress(), 10);
+    QCOMPARE(g.percentText(), QStringLiteral("100%"));
+    g.Add(-30);
+    QCOMPARE(g.Progress(), 0);
+    // Lowering the maximum leaves the progress where it was, until it is set again.
+    g.setProgress(8);
+    g.setMaxValue(5);
+    QCOMPARE(g.Progress(), 8);
+    g.Add(0);
+    QCOMPARE(g.Progress(), 5);
+}
+
+void TestGauge::ignoredValues() {
+    TEvGauge g;
+    g.setBoxNumber(1);
+    g.setBoxNumber(101);
+    QCOMPARE(g.BoxNumber(), 20);
+    g.setBoxSpace(0);
+    g.setBoxSpace(11);
+    QCOMPARE(g.BoxSpace(), 1);
+    g.setMargin(10);
+    QCOMPARE(g.Margin(), 1);
+    g.setMinValue(100);
+    QCOMPARE(g.MinValue(), 0);
+}
+
+void TestGauge::drawing_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<int>("filledColumns");  // columns of the drawing in the box colour
+    // 196 x 14 drawing; 20 boxes of 9 with 1 between.
+    QTest::newRow("boxes, 4 of 20") << int(TEvGauge::gsBoxes) << 20 << 4 * 9;
+    QTest::newRow("boxes, none") << int(TEvGauge::gsBoxes) << 0 << 0;
+    QTest::newRow("bar at a quarter") << int(TEvGauge::gsBar) << 25 << 49;
+    QTest::newRow("bar full") << int(TEvGauge::gsBar) << 100 << 196;
+}
+
+void TestGauge::drawing() {
+    QFETCH(int, style);
+    QFETCH(int, progress);
+    QFETCH(int, filledColumns);
+    TEvGauge g;
+    g.setAutoSize(false);
+    g.setGaugeStyle(static_cast<TEvGauge::TEvGaugeStyle>(style));
+    g.setProgress(progress);
+    const QImage img = g.grab().toImage();
+    QCOMPARE(g.drawing().size(), QSize(196, 14));
+    int filled = 0;
+    for (int x = 0; x < g.drawing().width(); ++x)
+        if (g.drawing().pixelColor(x, 7) == g.BoxColor()) ++filled;
+    QCOMPARE(filled, filledColumns);
+    // The lowered bevel: shadow on the top-left, light on the bottom-right.
+    QCOMPARE(img.pixelColor(0, 5), QColor(0xA0, 0xA0, 0xA0));
+    QCOMPARE(img.pixelColor(199, 5), QColor(0xFF, 0xFF, 0xFF));
+}
+
+void TestGauge::screenshot() {
+    QWidget w;
+    w.resize(230, 110);
+    auto* boxes = new TEvGauge(&w);
+    boxes->move(10, 10);
+    boxes->setProgress(45);
+    boxes->setShowPercent(true);
+    auto* bar = new TEvGauge(&w);
+    bar->setGaugeStyle(TEvGauge::gsBar);
+    bar->setAutoSize(false);
+    bar->setGeometry(10, 40, 200, 18);
+    bar->setBorderStyle(TEvGauge::bsSingle);
+    bar->setBevelStyle(TEvGauge::bvRaised);
+    bar->setProgress(70);
+    bar->setShowPercent(true);
+    // The wait window's bar: no bevel, no margin, 2 pixels high.
+    auto* wait = new TEvGauge(&w);
+    wait->setGaugeStyle(TEvGauge::gsBar);
+    wait->setAutoSize(false);
+    wait->setBevelStyle(TEvGauge::bvNone);
+    wait->setMargin(0);
+    wait->setBoxColor(QColor(0x80, 0xFF, 0x00));
+    wait->setColor(QColor(0x33, 0x34, 0x37));
+    wait->setGeometry(10, 70, 200, 2);
+    wait->setProgress(60);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(boxes->width(), 203);
+    qInfo("%s", qPrintable(fixture::saveGrab(w, QStringLiteral("controls-gauge"))));
+}
+
+QTEST_MAIN(TestGauge)
+#include "tst_gauge.moc"
