@@ -236,7 +236,6 @@ void Proposta::reabre(std::shared_ptr<dataset::RowStore> rows) {
     instalaRegras();
     lotCache_->valid = false;
     lotCache_->rows.clear();
-    lotCache_->keyOf.clear();
     Table& itens = cdsItens();
     itens.setIndexFieldNames("ITEMORC");
     if (itens.afterOpen) itens.afterOpen(itens);

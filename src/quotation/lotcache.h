@@ -18,10 +18,12 @@ struct Proposta::LotCache {
     std::string order;
     int itemCount = -1;
     std::unordered_map<std::string, std::vector<const dataset::Row*>> rows;
-    std::unordered_map<const dataset::Row*, std::string> keyOf;
     // Record number of each key in the lot list, valid while it has `lotCount` rows.
     std::unordered_map<std::string, int> lotRecNo;
     int lotCount = -1;
+    // The key positioned last, to spare the map for the repeated positioning of one post.
+    std::string lastKey;
+    int lastRecNo = 0;
 };
 
 }  // namespace quotation

@@ -1,4 +1,5 @@
 // Lot totals: the lot list holds, per lot key, the sum of its items' TOTAL.
+#include <algorithm>
 #include <unordered_set>
 
 #include "quotation/lotcache.h"
@@ -66,10 +67,12 @@ void Proposta::recalculaLotes(const std::string* key) {
     if (key && cache.valid && stable && cache.order == order &&
         cache.itemCount == itens.recordCount() && itens.currentIndex() >= 0) {
         const dataset::Row* row = itens.rowAt(itens.currentIndex());
-        auto it = cache.keyOf.find(row);
-        if (it != cache.keyOf.end() && it->second == *key) {
+        auto it = cache.rows.find(*key);
+        // The posted row must still be one of its lot's rows (its lot did not change).
+        if (it != cache.rows.end() &&
+            std::find(it->second.begin(), it->second.end(), row) != it->second.end()) {
             double sum = 0;
-            for (const dataset::Row* r : cache.rows[*key]) {
+            for (const dataset::Row* r : it->second) {
                 const dataset::Value& v = r->values[totalIdx];
                 sum += v.isNull() ? 0.0 : v.asFloat();
             }
@@ -80,7 +83,6 @@ void Proposta::recalculaLotes(const std::string* key) {
 
     // Every lot, over all items in the item table's current order.
     cache.rows.clear();
-    cache.keyOf.clear();
     std::unordered_map<std::string, double> sums;
     const int n = itens.recordCount();
     for (int i = 0; i < n; ++i) {
@@ -90,8 +92,7 @@ void Proposta::recalculaLotes(const std::string* key) {
         std::string k = chaveLote(lote.asBytes());
         const dataset::Value& t = row->values[totalIdx];
         sums[k] += t.isNull() ? 0.0 : t.asFloat();
-        cache.rows[k].push_back(row);
-        cache.keyOf.emplace(row, std::move(k));
+        cache.rows[std::move(k)].push_back(row);
     }
     cache.valid = stable;
     cache.order = order;
@@ -115,10 +116,18 @@ bool Proposta::posicionaLote(std::string_view key) {
         for (int j = 0; j < count; ++j)
             cache.lotRecNo.emplace(std::string(lotes.valueAt(j, keyIdx).asBytes()), j + 1);
         cache.lotCount = count;
+        cache.lastKey.clear();
+        cache.lastRecNo = 0;
     }
-    auto it = cache.lotRecNo.find(std::string(key));
-    if (it == cache.lotRecNo.end()) return false;
-    if (lotes.recNo() != it->second) lotes.setRecNo(it->second);
+    int recNo = cache.lastRecNo;
+    if (recNo == 0 || key != cache.lastKey) {
+        auto it = cache.lotRecNo.find(std::string(key));
+        if (it == cache.lotRecNo.end()) return false;
+        recNo = it->second;
+        cache.lastKey = key;
+        cache.lastRecNo = recNo;
+    }
+    if (lotes.recNo() != recNo) lotes.setRecNo(recNo);
     return true;
 }
 

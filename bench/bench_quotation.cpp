@@ -1,0 +1,251 @@
+// The quotation core on generated quotations of 20,000 items in 2,000 lots, 2,000 items in 200
+// lots and 200 items in 20 lots (lot grouping): the whole open against the bare packet read, how
+// the open grows with the item count, editing one item's price against the quotation's size,
+// the confirmation against the open, and the peak memory of the 20,000-item open.
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "datapacket/datapacket.h"
+#include "dataset/codepage.h"
+#include "pricing/montagem.h"
+#include "quotation/proposta.h"
+#include "quotation/tables.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietDialogs : public quotation::Dialogs {
+public:
+    int messages = 0;
+    void information(std::string_view) override { ++messages; }
+    void warning(std::string_view) override { ++messages; }
+    void error(std::string_view t) override {
+        ++messages;
+        std::fprintf(stderr, "error: %.*s\n", static_cast<int>(t.size()), t.data());
+    }
+    bool askYesNo(std::string_view, bool) override {
+        ++messages;
+        return true;
+    }
+    void focus(const quotation::FocusTarget&) override {}
+};
+
+// A quotation of `items` items, ten per lot, priced so that every lot adds up to its value.
+std::string generate(int items, const std::filesystem::path& path) {
+    dataset::Table t;
+    t.createDataSet(quotation::schemaPrincipal());
+    t.append();
+    t.field("TITULO").setString("Registro de preços para aquisição de material de expediente");
+    t.field("NOME").setString("Prefeitura Municipal");
+    t.field("TIPO_JULGAMENTO").setString("Menor Preço Por Lote");
+    dataset::Table& f = t.field(quotation::kDadosFornec).nested();
+    f.append();
+    f.field("CODIF").setInteger(123);
+    f.field("NOME").setString("FORNECEDOR DE TESTE LTDA");
+    f.field("VALIDADE_PROPOSTA").setString("60 DIAS");
+    f.field("RESPREENCHE").setString("MARIA DA SILVA");
+    f.post();
+    dataset::Table& it = t.field(quotation::kItensPrendal).nested();
+    const std::string detail(200, 'd');
+    for (int i = 0; i < items; ++i) {
+        const int lot = i / 10;
+        const double qtd = 1 + (i % 7);
+        const double price = 1.25 + (i % 13) * 0.37;
+        double lotValue = 0;
+        for (int k = lot * 10; k < lot * 10 + 10 && k < items; ++k)
+            lotValue += static_cast<double>(
+                static_cast<long long>((1 + (k % 7)) * (1.25 + (k % 13) * 0.37) * 100000 + 0.5)) /
+                100000;
+        it.append();
+        it.field("CODIF").setInteger(123);
+        it.field("NUMORC").setString("0042/2026");
+        it.field("ITEM").setInteger(i + 1);
+        it.field("ITEMORC").setInteger(i + 1);
+        it.field("CADPRO").setString("PRD" + std::to_string(100000 + i % 5000));
+        it.field("DESCRICAO").setString("Caneta esferográfica azul, corpo transparente, item " +
+                                        std::to_string(i + 1));
+        it.field("DESCRICAO_DETALHADA").setString(detail);
+        it.field("UNIDADE").setString("UNIDADE");
+        it.field("QTD").setFloat(qtd);
+        it.field("VALOR").setFloat(price);
+        it.field("TOTAL").setFloat(static_cast<double>(
+                                      static_cast<long long>(qtd * price * 100000 + 0.5)) /
+                                  100000);
+        it.field("VAMED1").setFloat(price * 1.1);
+        it.field("VATOMED1").setFloat(price * 1.1 * qtd);
+        // The lot key is the first eight characters: "LT000042".
+        const std::string number = std::to_string(lot);
+        it.field("LOTE").setString("LT" + std::string(6 - number.size(), '0') + number +
+                                   " - Material de escritório");
+        it.field("VATOLOTE").setFloat(lotValue);
+        it.field("FLG_MARCA").setString("Alertar");
+        it.field("OBS").setString("ACME");
+        it.post();
+    }
+    t.post();
+    const std::string bytes = datapacket::writeBinary(t.store());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
+                                                                  static_cast<long>(bytes.size()));
+    return path.string();
+}
+
+// Best of `runs` timings of `f`, in milliseconds.
+double best(int runs, const std::function<void()>& f) {
+    double ms = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = Clock::now();
+        f();
+        ms = std::min(ms, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return ms;
+}
+
+struct Core {
+    QuietDialogs dialogs;
+    quotation::SystemClock clock;
+    quotation::LocalFileSystem fs;
+    quotation::Proposta p{dialogs, clock, fs};
+    Core() { pricing::montaProposta(p); }
+};
+
+double openMs(const std::string& path, int runs) {
+    Core c;
+    return best(runs, [&] {
+        if (!c.p.abreArquivo(path)) std::abort();
+    });
+}
+
+// Microseconds per price edit and post, over `edits` items spread over the quotation.
+double editUs(const std::string& path, int edits, bool sameItem = false) {
+    Core c;
+    if (!c.p.abreArquivo(path)) std::abort();
+    dataset::Table& itens = c.p.cdsItens();
+    const int n = itens.recordCount();
+    // Positioning is outside the measure: only the edit and the post are timed.
+    double total = 0;
+    for (int k = 0; k < edits + 1; ++k) {
+        if (sameItem) {
+            if (k == 0) itens.setRecNo(n / 2);
+            const auto t0 = Clock::now();
+            itens.edit();
+            itens.field("VALOR").setFloat(2.5 + k * 0.01);
+            itens.post();
+            if (k > 0) total += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            continue;
+        }
+        itens.setRecNo(1 + static_cast<int>((static_cast<long long>(k) * 7919) % n));
+        const auto t0 = Clock::now();
+        itens.edit();
+        itens.field("VALOR").setFloat(2.5 + k * 0.01);
+        itens.post();
+        // The first post after the load sums every lot once in the grid's order.
+        if (k > 0) total += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+    return total / edits;
+}
+
+double confirmMs(const std::string& path, int runs) {
+    Core c;
+    if (!c.p.abreArquivo(path)) std::abort();
+    return best(runs, [&] {
+        if (!c.p.confirma()) std::abort();
+    });
+}
+
+// Peak resident memory of a fresh process that opens the file (or does nothing), in MB.
+double peakMb(const std::string& path) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!path.empty()) {
+            Core c;
+            if (!c.p.abreArquivo(path)) _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "warm") {
+        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    }
+    // "edit": only the price edits of the 20,000-item quotation, for a profiler.
+    const bool editOnly = argc > 1 && std::string(argv[1]) == "edit";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("prendal-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string big = generate(20000, dir / "cotacao20000.xml");
+    const std::string mid = generate(2000, dir / "cotacao2000.xml");
+    const std::string small = generate(200, dir / "cotacao200.xml");
+
+    if (editOnly) {
+        std::printf("price edit + post, 20,000 items: %.2f us\n", editUs(big, 20000));
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
+    const double sizeMb = std::filesystem::file_size(big) / (1024.0 * 1024.0);
+    const double baseMb = peakMb("");
+    const double peak = peakMb(big);
+    const double readMs = best(5, [&] { datapacket::readFile(big); });
+    const double open20k = openMs(big, 5);
+    const double open2k = openMs(mid, 9);
+    const double read2k = best(9, [&] { datapacket::readFile(mid); });
+    // Items spread over the whole quotation (each edit meets rows out of the processor's
+    // caches in the large one), and one item edited again and again (the rule's own cost).
+    double edit20k = 1e300, edit200 = 1e300, same20k = 1e300, same200 = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        edit20k = std::min(edit20k, editUs(big, 2000));
+        edit200 = std::min(edit200, editUs(small, 2000));
+        same20k = std::min(same20k, editUs(big, 2000, true));
+        same200 = std::min(same200, editUs(small, 2000, true));
+    }
+    const std::string huge = generate(40000, dir / "cotacao40000.xml");
+    const double open40k = openMs(huge, 3);
+    // The confirmation replaces the opened file by its return file: it works on a copy.
+    const auto copy = dir / "copia.xml";
+    std::filesystem::copy_file(big, copy);
+    const double confirm20k = confirmMs(copy.string(), 3);
+
+    std::printf("file of 20,000 items: %.1f MB\n", sizeMb);
+    std::printf("bare packet read, 20,000 items:   %9.2f ms\n", readMs);
+    std::printf("whole open, 20,000 items:         %9.2f ms   %.2fx the read (target <= 3x)\n",
+                open20k, open20k / readMs);
+    std::printf("bare packet read, 2,000 items:    %9.2f ms   20,000 / 2,000 = %.2fx\n", read2k,
+                readMs / read2k);
+    std::printf("whole open, 2,000 items:          %9.2f ms   20,000 / 2,000 = %.2fx (target <= 12x)\n",
+                open2k, open20k / open2k);
+    std::printf("whole open, 40,000 items:         %9.2f ms   40,000 / 20,000 = %.2fx\n", open40k,
+                open40k / open20k);
+    std::printf("price edit + post, 20,000 items:  %9.2f us   (items spread over the quotation)\n",
+                edit20k);
+    std::printf("price edit + post, 200 items:     %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
+                edit200, edit20k / edit200);
+    std::printf("same item again, 20,000 items:    %9.2f us\n", same20k);
+    std::printf("same item again, 200 items:       %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
+                same200, same20k / same200);
+    std::printf("confirm (checks, write, reload):  %9.2f ms   %.2fx the open (target <= 1.5x)\n",
+                confirm20k, confirm20k / open20k);
+    std::printf("peak memory, 20,000-item open:    %9.1f MB   (process without a quotation: %.1f MB;"
+                " target <= 150 MB)\n",
+                peak, baseMb);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
