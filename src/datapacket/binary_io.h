@@ -33,10 +33,20 @@ public:
     }
     uint64_t uint(size_t n, std::string_view what) {
         need(n, what);
-        uint64_t v = 0;
-        for (size_t i = n; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(data_[pos_ + i]);
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
         pos_ += n;
-        return v;
+        switch (n) {
+            case 1: return p[0];
+            case 2: return p[0] | (p[1] << 8);
+            case 4:
+                return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
+                       (static_cast<uint32_t>(p[3]) << 24);
+            default: {
+                uint64_t v = 0;
+                for (size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+                return v;
+            }
+        }
     }
     double f64(std::string_view what) {
         uint64_t bits = uint(8, what);

@@ -94,6 +94,8 @@ struct Col {
 class BinaryWriter {
 public:
     std::string write(const dataset::RowStore& rows) {
+        // Growing a string of megabytes by doubling copies it several times over.
+        w_.out().reserve(estimate(rows) + 4096);
         w_.out().assign(kHeaderSize, '\0');
         writeLevelMeta(rows.layout(), rows.layout().properties);
         size_t dataOffset = w_.out().size();
@@ -117,6 +119,20 @@ public:
     }
 
 private:
+    // A rough size of the rows: eight bytes a value, plus whatever the nested tables hold.
+    static size_t estimate(const dataset::RowStore& rows) {
+        const Layout& layout = rows.layout();
+        size_t size = rows.rows().size() * (2 + layout.fields.size() * 8);
+        for (size_t f = 0; f < layout.fields.size(); ++f) {
+            if (!layout.nested[f]) continue;
+            for (const auto& r : rows.rows()) {
+                const Value& v = r->values[f];
+                if (v.kind() == ValueKind::Nested && v.asNested()) size += estimate(*v.asNested());
+            }
+        }
+        return size;
+    }
+
     // The columns of a level in write order, resolved once per level.
     const std::vector<Col>& plan(const Layout& layout) {
         for (auto& p : plans_)

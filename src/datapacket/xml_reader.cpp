@@ -156,7 +156,7 @@ private:
         for (pugi::xml_node f = fields.child("FIELD"); f; f = f.next_sibling("FIELD"))
             level->fields.push_back(readField(f, depth));
         for (pugi::xml_attribute a = params.first_attribute(); a; a = a.next_attribute())
-            level->params.push_back(propertyFromText(a.name(), text(a.value(), false)));
+            level->params.push_back(propertyFromText(a.name(), std::string(text(a.value(), false))));
         readParamChildren(params, level->params);
         for (size_t i = 0; i < level->fields.size(); ++i)
             level->byAttr.emplace(level->fields[i].attrName, static_cast<int>(i));
@@ -167,7 +167,7 @@ private:
         for (pugi::xml_node p = parent.child("PARAM"); p; p = p.next_sibling("PARAM")) {
             std::string name = p.attribute("Name").value();
             if (name.empty()) continue;
-            std::string value = text(p.attribute("Value").value(), false);
+            std::string value(text(p.attribute("Value").value(), false));
             std::string type = p.attribute("Type").value();
             Property prop = propertyFromText(name, value);
             if (type == "i4" || type == "i2" || type == "ui2" || type == "ui4") {
@@ -190,7 +190,7 @@ private:
     XField readField(pugi::xml_node node, int depth) {
         XField f;
         f.attrName = node.attribute("attrname").value();
-        std::string fieldName = text(node.attribute("fieldname").value(), false);
+        std::string fieldName(text(node.attribute("fieldname").value(), false));
         std::string type = node.attribute("fieldtype").value();
         if (f.attrName.empty()) fail("campo sem attrname em METADATA");
         FieldDef& d = f.def;
@@ -203,7 +203,9 @@ private:
             else if (n == "required") d.packetAttributes |= yes ? kAttrRequired : 0;
             else if (n == "hidden") d.packetAttributes |= yes ? kAttrHidden : 0;
             else if (n == "linkfield") d.packetAttributes |= yes ? kAttrLink : 0;
-            else d.properties.push_back(propertyFromText(std::string(n), text(a.value(), false)));
+            else
+                d.properties.push_back(
+                    propertyFromText(std::string(n), std::string(text(a.value(), false))));
         }
         readParamChildren(node, d.properties);
         d.required = d.packetAttributes & kAttrRequired;
@@ -326,18 +328,9 @@ private:
 
     void readRow(XLevel& level, RowStore& store, pugi::xml_node node) {
         uint8_t status = 0;
-        if (pugi::xml_attribute s = node.attribute("RowState")) {
-            int64_t v = 0;
-            if (!parseInt(s.value(), v) || v < 0 || v > 255)
-                fail("RowState inválido \"" + std::string(s.value()).substr(0, 20) + "\" (" +
-                     where() + ")");
-            status = static_cast<uint8_t>(v);
-        }
         auto values = store.newValues();
-        std::vector<bool> unchanged;
-        // In a modified row an absent value means "same as the previous version".
-        if (level.log)
-            unchanged.assign(level.layout->fields.size(), (status & kStatusModified) != 0);
+        std::vector<bool> present;
+        if (level.log) present.assign(level.layout->fields.size(), false);
         uint32_t recNo = 0;
         int cursor = 0;
         auto take = [&](int k, std::string_view raw) {
@@ -347,11 +340,19 @@ private:
             if (k == level.linkField) recNo = static_cast<uint32_t>(v.asInt());
             if (f.field < 0) return;
             values[f.field] = std::move(v);
-            if (level.log) unchanged[f.field] = false;
+            if (level.log) present[f.field] = true;
         };
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             int k = lookup(level, a.name(), cursor);
-            if (k >= 0) take(k, a.value());
+            if (k >= 0) {
+                take(k, a.value());
+            } else if (std::strcmp(a.name(), "RowState") == 0) {
+                int64_t v = 0;
+                if (!parseInt(a.value(), v) || v < 0 || v > 255)
+                    fail("RowState inválido \"" + std::string(a.value()).substr(0, 20) + "\" (" +
+                         where() + ")");
+                status = static_cast<uint8_t>(v);
+            }
         }
         for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
@@ -364,9 +365,16 @@ private:
             }
             RowStore* child = values[f.field].asNested();
             if (!child) fail("tabela aninhada sem linhas em " + f.def.name);
-            if (level.log) unchanged[f.field] = false;
+            if (level.log) present[f.field] = true;
             for (pugi::xml_node r = c.first_child(); r; r = r.next_sibling())
                 if (r.type() == pugi::node_element) readRow(*f.child, *child, r);
+        }
+        // In a modified row an absent value means "same as the previous version".
+        std::vector<bool> unchanged;
+        if (level.log) {
+            unchanged.assign(present.size(), false);
+            if (status & kStatusModified)
+                for (size_t f = 0; f < present.size(); ++f) unchanged[f] = !present[f];
         }
         if (level.log) {
             level.log->add(&store, status, std::move(values), std::move(unchanged), recNo);
@@ -501,11 +509,13 @@ private:
     }
 
     // Decodes entities and converts to Windows-1252 (wide = false) or UTF-8 (wide = true).
-    std::string text(std::string_view raw, bool wide) {
+    // The result stays valid until the next call.
+    std::string_view text(std::string_view raw, bool wide) {
         bool convert = utf8_ != wide;
         if (raw.find('&') == std::string_view::npos && (!convert || dataset::isAscii(raw)))
-            return std::string(raw);
-        std::string out;
+            return raw;
+        std::string& out = scratch_;
+        out.clear();
         out.reserve(raw.size());
         std::string literal;
         auto flush = [&] {
@@ -569,6 +579,7 @@ private:
     }
 
     std::string_view bytes_;
+    std::string scratch_;
     bool utf8_ = false;
     pugi::xml_document doc_;
     std::vector<std::unique_ptr<XLevel>> levels_;
