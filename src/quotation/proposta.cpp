@@ -132,11 +132,14 @@ bool Proposta::abreArquivo(const std::string& path) {
     clone_ = std::make_unique<Table>("cdsItensClone");
     lotCache_ = std::make_unique<LotCache>();
     try {
-        LoadingFlag loading(carregando_);
-        // The lot hint is hidden while the file is copied in.
-        precoPorItem_ = false;
-        criaTabelas();
-        copiaArquivo(*staged.rows);
+        {
+            LoadingFlag loading(carregando_);
+            // The lot hint is hidden while the file is copied in.
+            precoPorItem_ = false;
+            criaTabelas();
+            copiaArquivo(*staged.rows);
+        }
+        ajustesPosCarga();
     } catch (const std::exception& e) {
         clone_ = std::move(oldClone);
         principal_ = std::move(oldPrincipal);
@@ -156,7 +159,6 @@ bool Proposta::abreArquivo(const std::string& path) {
     oldPrincipal.reset();
     oldLotes.reset();
     caminho_ = path;
-    ajustesPosCarga();
     if (onRecarregado) onRecarregado();
     return true;
 }

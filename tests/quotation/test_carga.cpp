@@ -200,6 +200,21 @@ private slots:
         QCOMPARE(order, (std::vector<int64_t>{4, 3, 1, 2, 5}));  // whole LOTE text, then item
     }
 
+    // A packet without a header record opens as an empty quotation: nothing to confirm.
+    void packetWithoutHeaderRecord() {
+        Core c;
+        TempDir dir;
+        QuoteBuilder b;
+        b.beginEmpty();
+        QVERIFY(c.p.abreArquivo(b.write(dir.path("vazio.xml"))));
+        QVERIFY(!c.p.aberta());
+        QCOMPARE(c.p.total(), std::string("R$ 0,00"));
+        QVERIFY(!c.p.agrupamentoPorLote());
+        QVERIFY(!c.p.fornecedorConhecido());
+        QVERIFY(!c.p.confirma());
+        QVERIFY(c.dialogs.log.empty());
+    }
+
     void missingFileChangesNothing() {
         Core c;
         TempDir dir;

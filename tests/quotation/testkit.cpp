@@ -25,6 +25,11 @@ QuoteBuilder& QuoteBuilder::begin(Values header) {
     return *this;
 }
 
+QuoteBuilder& QuoteBuilder::beginEmpty() {
+    table_.createDataSet(schema);
+    return *this;
+}
+
 QuoteBuilder& QuoteBuilder::row(std::string_view nested, Values v) {
     dataset::Table& t = table_.field(nested).nested();
     t.append();

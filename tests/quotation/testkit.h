@@ -122,6 +122,8 @@ public:
     dataset::FieldDef& nestedDef(std::string_view name);
     // Creates the packet with one header record holding `header`.
     QuoteBuilder& begin(Values header = {});
+    // Creates the packet without any header record.
+    QuoteBuilder& beginEmpty();
     QuoteBuilder& supplier(Values v) { return row(quotation::kDadosFornec, v); }
     QuoteBuilder& item(Values v) { return row(quotation::kItensPrendal, v); }
     QuoteBuilder& lotItem(Values v) { return row(lotName, v); }
