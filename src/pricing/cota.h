@@ -9,4 +9,12 @@ namespace pricing {
 // Attaches cdsItensCOTA_QTD_FORNECIMENTOChange and cdsItensDoLoteCOTA_QTD_FORNECIMENTOChange.
 void instalaRegrasCota(quotation::Proposta& p);
 
+// The replication of prices and brands onto the reserved-quota items ("&Replicar Preço e Marca
+// para os itens da Cota Reservada"): after the question, every item with ITEM_LC147 "S" takes
+// PERC, VALOR and OBS of the first item of the same CADPRO in the item table's current order,
+// and is stored; then the success or "nothing to do" message. A refused store (brand or lot
+// check) ends the replication there with dataset::Abort, without the final message; the rows
+// stored before it stay stored. The item table is left on its last row.
+void replicaCotaReservada(quotation::Proposta& p);
+
 }  // namespace pricing
