@@ -151,7 +151,7 @@ private:
         if (props.size() > 0xFFFF) throw PacketError("Propriedades demais para a forma binária.");
         w_.u16(static_cast<uint16_t>(props.size()));
         for (const auto& p : props) {
-            if (p.name.size() > 255) throw PacketError("Nome de propriedade longo demais: " + p.name);
+            if (p.name.size() > 255) throw PacketError(readable("Nome de propriedade longo demais: " + p.name));
             w_.u8(static_cast<uint8_t>(p.name.size()));
             w_.bytes(p.name);
             w_.u32(p.kind);
@@ -163,7 +163,7 @@ private:
     void writeLevelMeta(const Layout& layout, const std::vector<Property>& props) {
         for (const auto& c : plan(layout)) {
             const FieldDef& def = *c.def;
-            if (def.name.size() > 255) throw PacketError("Nome de campo longo demais: " + def.name);
+            if (def.name.size() > 255) throw PacketError(readable("Nome de campo longo demais: " + def.name));
             ++columnCount_;
             if (baseOf(c.word) > kBlob) major_ = 2;
             w_.u8(static_cast<uint8_t>(def.name.size()));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datapacket/packet_internal.h"
+#include "dataset/codepage.h"
 
 namespace datapacket::detail {
 
@@ -12,8 +13,33 @@ using dataset::FieldDef;
 using dataset::FieldType;
 using dataset::Property;
 
+std::string readable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        bool valid = n >= 0 && i + n < text.size();
+        for (int k = 1; valid && k <= n; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
+        if (c < 0x20 || c == 0x7F) {
+            out += '?';
+            ++i;
+        } else if (valid) {
+            out.append(text.substr(i, n + 1));
+            i += n + 1;
+        } else {
+            // A Windows-1252 byte of a name or value read from the file.
+            out += dataset::cp1252ToUtf8(text.substr(i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
+
 void fail(const std::string& what) {
-    throw PacketError("Arquivo inválido ou corrompido: " + what);
+    throw PacketError(readable("Arquivo inválido ou corrompido: " + what));
 }
 
 // ---------------------------------------------------------------- column types
@@ -39,7 +65,7 @@ uint32_t derivedTypeWord(const FieldDef& f) {
         case FieldType::Blob: return 0x004B0004;
         case FieldType::Nested: {
             int n = descendantCount(f);
-            if (n > 0xFFFF) throw PacketError("Tabela aninhada com colunas demais: " + f.name);
+            if (n > 0xFFFF) throw PacketError(readable("Tabela aninhada com colunas demais: " + f.name));
             return 0x050E0000 | static_cast<uint32_t>(n);
         }
         case FieldType::Opaque: return 0;
@@ -52,7 +78,7 @@ uint32_t typeWordOf(const FieldDef& f) {
     if (const Property* p = findProperty(f.properties, kTypeWordProperty)) return p->kind;
     uint32_t word = derivedTypeWord(f);
     if (word == 0)
-        throw PacketError("O campo " + f.name + " tem um tipo que não pode ser gravado.");
+        throw PacketError(readable("O campo " + f.name + " tem um tipo que não pode ser gravado."));
     return word;
 }
 

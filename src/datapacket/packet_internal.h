@@ -68,7 +68,11 @@ constexpr uint32_t kPropUInt16Array = 0x00820002;
 constexpr uint32_t kPropUInt32Array = 0x00820004;
 constexpr uint32_t kPropInt16Array = 0x00810002;
 
+// Throws PacketError("Arquivo inválido ou corrompido: " + what), made readable.
 [[noreturn]] void fail(const std::string& what);
+// Messages hold names and values from files: Windows-1252 bytes become UTF-8, control
+// characters '?'.
+std::string readable(std::string_view text);
 
 // ---- column types
 // The type word a column is written with: the one kept from the file when there is one,

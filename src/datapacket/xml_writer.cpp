@@ -155,8 +155,8 @@ private:
             const FieldDef& def = *c.def;
             const char* type = fieldTypeText(def, c.word);
             if (!type || def.type == FieldType::Opaque)
-                throw PacketError("O campo " + def.name +
-                                  " tem um tipo que só pode ser gravado na forma binária.");
+                throw PacketError(readable("O campo " + def.name +
+                                           " tem um tipo que só pode ser gravado na forma binária."));
             out_ += "<FIELD";
             if (c.name != def.name) {
                 out_ += " fieldname=\"";
