@@ -78,16 +78,15 @@ struct Screen {
     explicit Screen(int rows) : table(makeTable(rows)) {
         QList<controls::GridColumn> cols;
         for (int c = 0; c < kColumns; ++c)
-            cols.append(controls::GridColumn::of(QStringLiteral("F%1").arg(c),
-                                                 QStringLiteral("Coluna %1").arg(c),
-                                                 Qt::AlignLeft, 70,
-                                                 c % 5 == 2 ? QColor(0xC0, 0xDC, 0xC0) : QColor()));
+            cols.append(controls::GridColumn::of(
+                QStringLiteral("F%1").arg(c), QStringLiteral("Coluna %1").arg(c), Qt::AlignLeft, 70,
+                c % 5 == 2 ? QColor(0xC0, 0xDC, 0xC0) : QColor()));
         grid.setColumns(cols);
         grid.setDataSource(table.get());
         const int rowHeight = grid.verticalHeader()->defaultSectionSize();
-        grid.resize(12 + kColumns * 70 + 2 * grid.frameWidth() + 20,
-                    grid.horizontalHeader()->height() + kVisibleRows * rowHeight +
-                        2 * grid.frameWidth());
+        grid.resize(
+            12 + kColumns * 70 + 2 * grid.frameWidth() + 20,
+            grid.horizontalHeader()->height() + kVisibleRows * rowHeight + 2 * grid.frameWidth());
         grid.show();
         QApplication::processEvents();
         // Paint a screen from the middle of the table, not only its first rows.
@@ -133,15 +132,19 @@ void BM_PageDownToTheEnd(benchmark::State& state) {
     state.counters["time_per_page"] =
         benchmark::Counter(pages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PageDownToTheEnd)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_PageDownToTheEnd)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(2);
 
 // Prints the ratio of the two screen paintings after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

@@ -20,7 +20,8 @@ int readPiece(const QString& s, qsizetype from, qsizetype count) {
 
 int monthLength(int year, int month) {
     if (month < 1 || month > 12) return 0;
-    int n = (kMonthLengths[(month - 1) * 2] - '0') * 10 + (kMonthLengths[(month - 1) * 2 + 1] - '0');
+    int n =
+        (kMonthLengths[(month - 1) * 2] - '0') * 10 + (kMonthLengths[(month - 1) * 2 + 1] - '0');
     if (month == 2 && dataset::isLeapYear(year)) ++n;
     return n;
 }
@@ -76,8 +77,8 @@ QString formatDate(const dataset::CivilDate& d, QChar sep, bool century) {
 
 QString formatDate(int32_t dayCount, QChar sep, bool century) {
     if (dayCount == dataset::kEmptyDate) {
-        QString zeros = QStringLiteral("00") + sep + QStringLiteral("00") + sep +
-                        QStringLiteral("00");
+        QString zeros =
+            QStringLiteral("00") + sep + QStringLiteral("00") + sep + QStringLiteral("00");
         if (century) zeros += QStringLiteral("00");
         return zeros;
     }
@@ -97,16 +98,15 @@ QString displayFormat(QChar sep, bool century) {
 }
 
 QString shortDayName(int dayOfWeek) {
-    static const char16_t* const names[] = {u"dom", u"seg", u"ter", u"qua",
-                                            u"qui", u"sex", u"sáb"};
+    static const char16_t* const names[] = {u"dom", u"seg", u"ter", u"qua", u"qui", u"sex", u"sáb"};
     if (dayOfWeek < 1 || dayOfWeek > 7) return {};
     return QString::fromUtf16(names[dayOfWeek - 1]);
 }
 
 QString longMonthName(int month) {
-    static const char16_t* const names[] = {u"janeiro", u"fevereiro", u"março",    u"abril",
-                                            u"maio",    u"junho",     u"julho",    u"agosto",
-                                            u"setembro", u"outubro",  u"novembro", u"dezembro"};
+    static const char16_t* const names[] = {u"janeiro",  u"fevereiro", u"março",    u"abril",
+                                            u"maio",     u"junho",     u"julho",    u"agosto",
+                                            u"setembro", u"outubro",   u"novembro", u"dezembro"};
     if (month < 1 || month > 12) return {};
     return QString::fromUtf16(names[month - 1]);
 }

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -20,23 +20,23 @@ namespace controls {
 
 // Paints every data cell through the grid, so the two grids keep their rules in one place.
 class GridDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit GridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         m_grid->paintCell(painter, option.rect, index);
     }
 
-private:
+  private:
     DBGrid* m_grid;
 };
 
 // The title row and the indicator column, painted in the grid's fixed colours.
 class GridHeader : public QHeaderView {
-public:
+  public:
     GridHeader(Qt::Orientation o, DBGrid* grid) : QHeaderView(o, grid), m_grid(grid) {}
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         if (orientation() == Qt::Horizontal)
             m_grid->paintTitleCell(*painter, rect, logicalIndex);
@@ -44,7 +44,7 @@ protected:
             m_grid->paintIndicator(*painter, rect, logicalIndex);
     }
 
-private:
+  private:
     DBGrid* m_grid;
 };
 
@@ -54,7 +54,9 @@ const QColor kButtonHighlight(0xFF, 0xFF, 0xFF);
 const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 
-int rowHeightFor(const QFont& font) { return QFontMetrics(font).height() + 3; }
+int rowHeightFor(const QFont& font) {
+    return QFontMetrics(font).height() + 3;
+}
 
 }  // namespace
 
@@ -104,7 +106,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new TableModel(thi
             [this](int logical) { titleDoubleClicked(logical); });
 }
 
-DBGrid::~DBGrid() { m_model->setTable(nullptr); }
+DBGrid::~DBGrid() {
+    m_model->setTable(nullptr);
+}
 
 // ---- data and columns
 
@@ -114,9 +118,13 @@ void DBGrid::setDataSource(dataset::Table* table) {
     syncCurrentFromTable(m_model->currentRow());
 }
 
-dataset::Table* DBGrid::dataSet() const { return m_model->table(); }
+dataset::Table* DBGrid::dataSet() const {
+    return m_model->table();
+}
 
-bool DBGrid::dataSetActive() const { return dataSet() && dataSet()->active(); }
+bool DBGrid::dataSetActive() const {
+    return dataSet() && dataSet()->active();
+}
 
 void DBGrid::setColumns(QList<GridColumn> columns) {
     m_columns = std::move(columns);
@@ -150,7 +158,7 @@ void DBGrid::updateColumns() {
     }
     QHeaderView* h = horizontalHeader();
     h->setSectionResizeMode((m_options & dgColumnResize) ? QHeaderView::Interactive
-                                                          : QHeaderView::Fixed);
+                                                         : QHeaderView::Fixed);
     for (int i = 0; i < m_columns.size(); ++i) {
         const GridColumn& c = m_columns[i];
         m_model->setColumnReadOnly(i, c.readOnly);
@@ -176,7 +184,9 @@ void DBGrid::setSelectedIndex(int column) {
     setCurrentIndex(m_model->index(row, column));
 }
 
-int DBGrid::currentRow() const { return m_model->currentRow(); }
+int DBGrid::currentRow() const {
+    return m_model->currentRow();
+}
 
 // ---- settings
 
@@ -193,10 +203,10 @@ void DBGrid::setOptions(Options options) {
 void DBGrid::setReadOnly(bool readOnly) {
     m_readOnly = readOnly;
     const bool editing = (m_options & dgEditing) && !m_readOnly;
-    setEditTriggers(editing ? (QAbstractItemView::AnyKeyPressed |
-                               QAbstractItemView::EditKeyPressed |
-                               QAbstractItemView::SelectedClicked)
-                            : QAbstractItemView::NoEditTriggers);
+    setEditTriggers(editing
+                        ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::SelectedClicked)
+                        : QAbstractItemView::NoEditTriggers);
 }
 
 void DBGrid::setColor(const QColor& c) {
@@ -287,8 +297,7 @@ void DBGrid::DefaultDrawColumnCell(CellCanvas& c) {
     p.setClipRect(c.rect);
     p.setFont(c.font);
     p.setPen(c.fontColor);
-    p.drawText(c.rect.adjusted(2, 0, -2, 0), static_cast<int>(m_model->alignment(c.column)),
-               text);
+    p.drawText(c.rect.adjusted(2, 0, -2, 0), static_cast<int>(m_model->alignment(c.column)), text);
     p.restore();
 }
 
@@ -413,7 +422,8 @@ void DBGrid::syncCurrentFromTable(int row) {
     int column = currentIndex().isValid() ? currentIndex().column() : m_lastColumn;
     if (column < 0 || column >= m_model->columnCount()) {
         column = 0;
-        while (column < m_model->columnCount() && isColumnHidden(column)) ++column;
+        while (column < m_model->columnCount() && isColumnHidden(column))
+            ++column;
         if (column >= m_model->columnCount()) column = 0;
     }
     const QModelIndex idx = m_model->index(row, column);
@@ -518,10 +528,10 @@ void DBGrid::deleteCurrentRow() {
     if (!dataSetActive() || m_model->currentRow() < 0) return;
     if (m_options & dgConfirmDelete) {
         const bool yes =
-            OnConfirmDelete ? OnConfirmDelete(*this)
-                            : QMessageBox::question(this, QStringLiteral("Confirmação"),
-                                                    QStringLiteral("Excluir registro?")) ==
-                                  QMessageBox::Yes;
+            OnConfirmDelete
+                ? OnConfirmDelete(*this)
+                : QMessageBox::question(this, QStringLiteral("Confirmação"),
+                                        QStringLiteral("Excluir registro?")) == QMessageBox::Yes;
         if (!yes) return;
     }
     try {

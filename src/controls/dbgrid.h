@@ -69,7 +69,7 @@ struct CellCanvas {
 
 class DBGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     enum Option {
         dgEditing = 0x1,
         dgTitles = 0x2,
@@ -167,7 +167,7 @@ public:
     // The last click that reached the grid was on a column title (consultation grid only).
     bool CliqueNoTitulo() const { return m_cliqueNoTitulo; }
 
-signals:
+  signals:
     void cellClick(int column);   // OnCellClick
     void titleClick(int column);  // OnTitleClick (raised by the grids that do not sort)
     void dblClick();              // OnDblClick
@@ -175,7 +175,7 @@ signals:
     // A refusal the table explains (a required field left empty, a value it cannot take).
     void datasetError(const QString& message);
 
-protected:
+  protected:
     // ---- differences between the two grids
     virtual void paintDataCell(CellCanvas& canvas) = 0;
     virtual void paintTitleCell(QPainter& painter, const QRect& rect, int column);
@@ -204,7 +204,7 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     friend class GridDelegate;
     friend class GridHeader;
     void paintCell(QPainter* painter, const QRect& rect, const QModelIndex& index);

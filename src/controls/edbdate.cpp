@@ -34,7 +34,8 @@ void drawSheet(QPainter& p, int x, bool grey) {
     p.setPen(ink);
     p.drawRect(QRect(x + 1, 1, 10, 10));
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) p.drawPoint(x + 3 + c * 2, 6 + r * 2);
+        for (int c = 0; c < 4; ++c)
+            p.drawPoint(x + 3 + c * 2, 6 + r * 2);
 }
 
 }  // namespace
@@ -125,11 +126,17 @@ dataset::Field* TEvDBDateEdit::Field() const {
     return m_table->findField(m_dataField.toStdString());
 }
 
-void TEvDBDateEdit::setClock(std::function<int32_t()> today) { m_clock = std::move(today); }
+void TEvDBDateEdit::setClock(std::function<int32_t()> today) {
+    m_clock = std::move(today);
+}
 
-int32_t TEvDBDateEdit::today() const { return m_clock ? m_clock() : systemToday(); }
+int32_t TEvDBDateEdit::today() const {
+    return m_clock ? m_clock() : systemToday();
+}
 
-dataset::CivilDate TEvDBDateEdit::todayCivil() const { return dataset::decodeDate(today()); }
+dataset::CivilDate TEvDBDateEdit::todayCivil() const {
+    return dataset::decodeDate(today());
+}
 
 // ---- properties
 
@@ -144,11 +151,17 @@ void TEvDBDateEdit::setCentury(bool on) {
     dataChange();
 }
 
-bool TEvDBDateEdit::EnabledBtn() const { return m_button->isEnabled(); }
+bool TEvDBDateEdit::EnabledBtn() const {
+    return m_button->isEnabled();
+}
 
-void TEvDBDateEdit::setEnabledBtn(bool on) { m_button->setEnabled(on); }
+void TEvDBDateEdit::setEnabledBtn(bool on) {
+    m_button->setEnabled(on);
+}
 
-const QImage& TEvDBDateEdit::Glyph() const { return m_button->glyph(); }
+const QImage& TEvDBDateEdit::Glyph() const {
+    return m_button->glyph();
+}
 
 void TEvDBDateEdit::setGlyph(const QImage& glyph) {
     m_button->setGlyph(glyph.isNull() ? defaultCalendarGlyph() : glyph);
@@ -160,7 +173,9 @@ void TEvDBDateEdit::setHintBtn(const QString& hint) {
     m_button->setToolTip(hint);
 }
 
-void TEvDBDateEdit::setOverCentury(int years) { m_overCentury = std::clamp(years, 0, 99); }
+void TEvDBDateEdit::setOverCentury(int years) {
+    m_overCentury = std::clamp(years, 0, 99);
+}
 
 void TEvDBDateEdit::setShowButton(bool on) {
     m_showButton = on;
@@ -215,7 +230,9 @@ double TEvDBDateEdit::DateValue() const {
     return dataset::encodeDate(p.year, p.month, p.day);
 }
 
-bool TEvDBDateEdit::DateEmpty() const { return DateValue() == dataset::kEmptyDate; }
+bool TEvDBDateEdit::DateEmpty() const {
+    return DateValue() == dataset::kEmptyDate;
+}
 
 // ---- the field
 
@@ -287,7 +304,9 @@ void TEvDBDateEdit::dataChange() {
     update();
 }
 
-void TEvDBDateEdit::editingChange() { QLineEdit::setReadOnly(!editing()); }
+void TEvDBDateEdit::editingChange() {
+    QLineEdit::setReadOnly(!editing());
+}
 
 bool TEvDBDateEdit::writeToField() {
     dataset::Field* f = Field();
@@ -349,9 +368,13 @@ void TEvDBDateEdit::rowChanged(dataset::Table& t, int viewIndex, int fieldIndex)
     if (thisRow && (fieldIndex < 0 || fieldIndex == f->index())) dataChange();
 }
 
-void TEvDBDateEdit::currentChanged(dataset::Table&, int, int) { dataChange(); }
+void TEvDBDateEdit::currentChanged(dataset::Table&, int, int) {
+    dataChange();
+}
 
-void TEvDBDateEdit::stateChanged(dataset::Table&) { editingChange(); }
+void TEvDBDateEdit::stateChanged(dataset::Table&) {
+    editingChange();
+}
 
 // ---- focus, keys and mouse
 

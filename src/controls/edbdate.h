@@ -19,24 +19,24 @@ class TEvDBDateEdit;
 // The calendar button at the right end of the date edit.
 class TEvBtnDBDateEdit : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit TEvBtnDBDateEdit(QWidget* parent = nullptr);
     // The picture: one image, or up to four side by side (the second is used when disabled).
     void setGlyph(const QImage& glyph);
     const QImage& glyph() const { return m_glyph; }
     int numGlyphs() const { return m_numGlyphs; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage m_glyph;
     int m_numGlyphs = 1;
 };
 
 class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
     Q_OBJECT
-public:
+  public:
     explicit TEvDBDateEdit(QWidget* parent = nullptr);
     ~TEvDBDateEdit() override;
 
@@ -101,12 +101,12 @@ public:
     bool startEdit();
     bool modified() const { return m_modified; }
 
-signals:
+  signals:
     void exited();  // OnExit: the edit was left and its date accepted
     // The field refused the date with a message.
     void datasetError(const QString& message);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -114,7 +114,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     friend class TFrmDBDateEdCal;
     void tableReset(dataset::Table&) override;
     void rowChanged(dataset::Table&, int viewIndex, int fieldIndex) override;

@@ -24,13 +24,13 @@ const QColor kGreyText(0x80, 0x80, 0x80);
 
 // The month strip: caption on the left, the month arrows and the close button on the right.
 class CalendarMonthStrip : public QWidget {
-public:
+  public:
     explicit CalendarMonthStrip(QWidget* parent) : QWidget(parent) {}
     QString caption;
     QColor background = kStripActive;
     QColor text = Qt::white;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), background);
@@ -41,12 +41,12 @@ protected:
 
 // The day grid: seven columns of 25 x 15 cells, the day names in a fixed top row.
 class CalendarDayGrid : public QWidget {
-public:
+  public:
     explicit CalendarDayGrid(TFrmDBDateEdCal* cal) : QWidget(cal), m_cal(cal) {
         setFocusPolicy(Qt::StrongFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QPalette& pal = palette();
@@ -89,7 +89,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override { m_cal->gridKey(e->key()); }
 
-private:
+  private:
     TFrmDBDateEdCal* m_cal;
 };
 
@@ -146,8 +146,8 @@ QPoint TFrmDBDateEdCal::placement(QPoint p, QSize edit, QSize window, QRect desk
     const int right = desktop.x() + desktop.width();
     const int bottom = desktop.y() + desktop.height();
     const int left = right < p.x() + kWidth ? p.x() + edit.width() - window.width() - 2 : p.x() - 2;
-    const int top = bottom < p.y() + kHeight ? p.y() - window.height() - 2
-                                              : p.y() + edit.height() - 3;
+    const int top =
+        bottom < p.y() + kHeight ? p.y() - window.height() - 2 : p.y() + edit.height() - 3;
     return {left, top};
 }
 
@@ -161,8 +161,7 @@ void TFrmDBDateEdCal::open(TEvDBDateEdit& edit) {
     cal.move(placement(p, edit.size(), cal.size(), desktop));
     cal.m_owner = &edit;
     const double value = edit.DateValue();
-    cal.m_activeDate =
-        value == dataset::kEmptyDate ? edit.today() : static_cast<int32_t>(value);
+    cal.m_activeDate = value == dataset::kEmptyDate ? edit.today() : static_cast<int32_t>(value);
     cal.fill();
     cal.show();
     cal.raise();
@@ -174,7 +173,8 @@ void TFrmDBDateEdCal::fill() {
     const dataset::CivilDate a = dataset::decodeDate(m_activeDate);
     const int32_t firstOfMonth = dataset::encodeDate(a.year, a.month, 1);
     const int32_t first = firstOfMonth - (dataset::dayOfWeek(firstOfMonth) - 1);
-    for (int i = 0; i < 42; ++i) m_days[static_cast<size_t>(i)] = first + i;
+    for (int i = 0; i < 42; ++i)
+        m_days[static_cast<size_t>(i)] = first + i;
     QString caption = datetext::longMonthName(a.month) + QLatin1Char('/') +
                       QStringLiteral("%1").arg(a.year, 4, 10, QLatin1Char('0'));
     if (!caption.isEmpty() && caption[0] >= QLatin1Char('a') && caption[0] <= QLatin1Char('z'))

@@ -4,8 +4,8 @@
 // and years with the arrows of the month strip (Shift: a year, Ctrl: ten years); a double click
 // or Enter writes the day into the edit. One window serves every date edit of the run.
 
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -19,7 +19,7 @@ class CalendarMonthStrip;
 
 class TFrmDBDateEdCal : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 179;
     static constexpr int kHeight = 131;
     static constexpr int kCellWidth = 25;
@@ -52,11 +52,11 @@ public:
     // The month strip is in its active colours.
     bool stripActive() const { return m_stripActive; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     friend class CalendarDayGrid;
     TFrmDBDateEdCal();
     void fill();

@@ -13,7 +13,9 @@ const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
 const QColor kButtonHighlight(0xFF, 0xFF, 0xFF);
 
 // Nearest integer, a half going to the even neighbour.
-int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int roundEven(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 }  // namespace
 
@@ -151,8 +153,8 @@ void TEvGauge::setBoxNumber(int n) {
         adjustSize();
     } else {
         // Keep the width: as many boxes of the new width as fit, a part box counting as one.
-        const float x = static_cast<float>(width() - 2 * inset()) /
-                        static_cast<float>(boxWidth() + m_boxSpace);
+        const float x =
+            static_cast<float>(width() - 2 * inset()) / static_cast<float>(boxWidth() + m_boxSpace);
         const float whole = std::trunc(x);
         m_boxNumber = static_cast<uint8_t>(static_cast<int>(whole) + (x > whole ? 1 : 0));
     }

@@ -12,7 +12,7 @@ namespace controls {
 
 class TEvGauge : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum TEvGaugeBevel { bvLowered, bvNone, bvRaised };
     enum TEvGaugeStyle { gsBoxes, gsBar, gsImage };
     enum TBorderStyle { bsNone, bsSingle };
@@ -56,7 +56,8 @@ public:
 
     // Progress + value (clamped), drawn at once.
     void Add(int value);
-    // MinValue := min, then MaxValue := max (each under its own rule), Progress := 0, drawn at once.
+    // MinValue := min, then MaxValue := max (each under its own rule), Progress := 0, drawn at
+    // once.
     void Initialize(int min, int max);
 
     // ---- derived quantities
@@ -71,11 +72,11 @@ public:
     // The inner drawing as last painted (drawing width x drawing height).
     const QImage& drawing() const { return m_bmp; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void adjustSize();
     void drawGauge();
     void paintFrame(class QPainter& p, QRect& r) const;

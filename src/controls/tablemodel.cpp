@@ -25,7 +25,8 @@ bool isNumeric(dataset::FieldType t) {
 QString plainNumber(double v) {
     QString s = QString::number(v, 'f', 10);
     if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
         if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     }
     s.replace(QLatin1Char('.'), QLatin1Char(','));
@@ -189,8 +190,7 @@ Qt::Alignment TableModel::alignment(int column) const {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
-        return {};
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     switch (role) {
         case Qt::DisplayRole:
             return displayText(index.row(), index.column());
@@ -396,8 +396,8 @@ void TableModel::stateChanged(dataset::Table& t) {
         return;
     }
     // Leaving edit or insert changes the row's status colour and may revert its values.
-    const bool wasEditing = m_lastState == dataset::TableState::Edit ||
-                            m_lastState == dataset::TableState::Insert;
+    const bool wasEditing =
+        m_lastState == dataset::TableState::Edit || m_lastState == dataset::TableState::Insert;
     m_lastState = t.state();
     if (wasEditing) emitRowChanged(t.currentIndex());
     if (wasEditing && m_lastCurrent != t.currentIndex()) emitRowChanged(m_lastCurrent);

@@ -19,7 +19,7 @@ namespace controls {
 
 class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     Q_OBJECT
-public:
+  public:
     // Extra data roles on top of Qt's.
     enum Role {
         RowStatusRole = Qt::UserRole + 1,  // dataset::RowStatus of the row, as an int
@@ -63,13 +63,13 @@ public:
     // Something was typed through the model since the row entered edit or insert state.
     bool typedInRow() const { return m_typed; }
 
-signals:
+  signals:
     void currentRowChanged(int row);
     void editStateChanged();
     // A refusal with a message (a required field left empty, a value the field cannot take).
     void datasetError(const QString& message);
 
-private:
+  private:
     void tableReset(dataset::Table&) override;
     void rowInserted(dataset::Table&, int viewIndex) override;
     void rowRemoved(dataset::Table&, int viewIndex) override;

@@ -96,8 +96,7 @@ void TVELTDBGridConsulta::paintTitleCell(QPainter& p, const QRect& rect, int col
     if (sorted) paintSortMark(p, inner, column, descending);
 }
 
-void TVELTDBGridConsulta::paintSortMark(QPainter& p, const QRect& r, int column,
-                                        bool descending) {
+void TVELTDBGridConsulta::paintSortMark(QPainter& p, const QRect& r, int column, bool descending) {
     const GridColumn& col = columns()[column];
     const int captionWidth = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(col.title);
     const int width = columnWidth(column);
@@ -162,6 +161,8 @@ void TVELTDBGridConsulta::titleClicked(int column) {
     viewport()->update();
 }
 
+// Both clicks of a double click on a title are title clicks already (the order flips twice);
+// the host hears no double click.
 void TVELTDBGridConsulta::titleDoubleClicked(int) {}
 
 }  // namespace controls

@@ -9,21 +9,21 @@ namespace controls {
 
 class TVELTDBGridConsulta : public DBGrid {
     Q_OBJECT
-public:
+  public:
     explicit TVELTDBGridConsulta(QWidget* parent = nullptr);
 
     // Whether the data column is the table's sort column, and in which direction, as the title
     // row shows it.
     bool isSortColumn(int column, bool* descending = nullptr) const;
 
-protected:
+  protected:
     void paintDataCell(CellCanvas& canvas) override;
     void paintTitleCell(QPainter& painter, const QRect& rect, int column) override;
     void titleClicked(int column) override;
     void titleDoubleClicked(int column) override;
     bool acceptDoubleClick() override { return !m_cliqueNoTitulo; }
 
-private:
+  private:
     void addIndexPair(dataset::Table& table, const std::string& name);
     void paintSortMark(QPainter& painter, const QRect& rect, int column, bool descending);
     std::string sortFieldName(int column) const;

@@ -24,7 +24,9 @@ void TVELTDBGridUso::paintDataCell(CellCanvas& c) {
     if (OnDrawColumnCell) OnDrawColumnCell(*this, c);
 
     const auto status = static_cast<dataset::RowStatus>(
-        tableModel()->data(tableModel()->index(c.row, c.column), TableModel::RowStatusRole).toInt());
+        tableModel()
+            ->data(tableModel()->index(c.row, c.column), TableModel::RowStatusRole)
+            .toInt());
     const QColor saved = c.fontColor;
     switch (status) {
         case dataset::RowStatus::Modified:
@@ -52,7 +54,10 @@ void TVELTDBGridUso::titleClicked(int column) {
     if (options() & dgTitleClick) emit titleClick(column);
 }
 
-void TVELTDBGridUso::titleDoubleClicked(int) { emit dblClick(); }
+// A double click anywhere in the grid reaches the host, on a title too.
+void TVELTDBGridUso::titleDoubleClicked(int) {
+    emit dblClick();
+}
 
 void TVELTDBGridUso::enterPressed() {
     // Skip read-only and hidden columns: Enter goes to the next place to type.

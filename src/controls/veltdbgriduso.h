@@ -10,10 +10,10 @@ namespace controls {
 
 class TVELTDBGridUso : public DBGrid {
     Q_OBJECT
-public:
+  public:
     explicit TVELTDBGridUso(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintDataCell(CellCanvas& canvas) override;
     void titleClicked(int column) override;
     void titleDoubleClicked(int column) override;

@@ -29,8 +29,8 @@ inline std::unique_ptr<dataset::Table> makeTable(int rows) {
         t->append();
         t->field("CODIGO").setInteger(i);
         // Names run backwards, so sorting by name reverses the rows.
-        t->field("NOME").setString(QStringLiteral("Item %1").arg(rows - i + 1, 5, 10,
-                                                                   QLatin1Char('0')).toStdString());
+        t->field("NOME").setString(
+            QStringLiteral("Item %1").arg(rows - i + 1, 5, 10, QLatin1Char('0')).toStdString());
         t->field("VALOR").setFloat(1000.5 * i);
         t->field("DATA").setDate(dataset::encodeDate(2024, 7, 1 + (i % 28)));
         t->field("MARCA").setString("N");

@@ -14,7 +14,9 @@ using controls::TFrmDBDateEdCal;
 
 namespace {
 
-int32_t day(int y, int m, int d) { return dataset::encodeDate(y, m, d); }
+int32_t day(int y, int m, int d) {
+    return dataset::encodeDate(y, m, d);
+}
 
 QString dateText(int32_t d) {
     const dataset::CivilDate c = dataset::decodeDate(d);
@@ -44,7 +46,7 @@ struct Form {
 
 class TestCalendar : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() { TFrmDBDateEdCal::instance().hide(); }
     void marchOf2024();
     void clickOnAGreyDayTurnsTheMonth();
@@ -105,8 +107,8 @@ void TestCalendar::upDown_data() {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("expected");
     QTest::newRow("next month, day limited") << day(2024, 1, 31) << 1 << 0 << day(2024, 2, 29);
-    QTest::newRow("ten years with Ctrl") << day(2024, 1, 31) << 1 << int(Qt::ControlModifier)
-                                         << day(2034, 1, 31);
+    QTest::newRow("ten years with Ctrl")
+        << day(2024, 1, 31) << 1 << int(Qt::ControlModifier) << day(2034, 1, 31);
     QTest::newRow("a year with Shift, day limited")
         << day(2024, 2, 29) << 1 << int(Qt::ShiftModifier) << day(2025, 2, 28);
     QTest::newRow("back over the new year") << day(2024, 1, 15) << -1 << 0 << day(2023, 12, 15);
@@ -135,8 +137,8 @@ void TestCalendar::arrowKeysMoveTheDay_data() {
     // From Thursday 28 March 2024 (column 4, row 5).
     QTest::newRow("right") << int(Qt::Key_Right) << day(2024, 3, 29) << "Março/2024";
     QTest::newRow("up") << int(Qt::Key_Up) << day(2024, 3, 21) << "Março/2024";
-    QTest::newRow("down onto April turns the month") << int(Qt::Key_Down) << day(2024, 4, 4)
-                                                     << "Abril/2024";
+    QTest::newRow("down onto April turns the month")
+        << int(Qt::Key_Down) << day(2024, 4, 4) << "Abril/2024";
 }
 
 void TestCalendar::arrowKeysMoveTheDay() {

@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kDataField = 3;
 
-int32_t day(int y, int m, int d) { return dataset::encodeDate(y, m, d); }
+int32_t day(int y, int m, int d) {
+    return dataset::encodeDate(y, m, d);
+}
 
 // A window with the date edit bound to DATA of the first row, and a second edit to leave to.
 struct Form {
@@ -59,7 +61,7 @@ struct Form {
 
 class TestDateEdit : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void completion_data();
     void completion();
     void derivedTexts_data();
@@ -86,8 +88,8 @@ void TestDateEdit::completion_data() {
     QTest::addColumn<bool>("valid");
     QTest::addColumn<bool>("empty");
     QTest::addColumn<QString>("filled");  // with today's parts, today 18/07/2024
-    QTest::newRow("blanks in the mask places") << "5/3/24" << 0 << "05/03/2024" << true << false
-                                               << "05/03/2024";
+    QTest::newRow("blanks in the mask places")
+        << "5/3/24" << 0 << "05/03/2024" << true << false << "05/03/2024";
     QTest::newRow("day only") << "15" << 0 << "15/00/0000" << false << false << "15/07/2024";
     QTest::newRow("no year, day limited in a leap year")
         << "31/02" << 0 << "31/02/0000" << false << false << "29/02/2024";
@@ -95,20 +97,20 @@ void TestDateEdit::completion_data() {
         << "15/13/2024" << 0 << "15/13/2024" << false << false << "15/12/2024";
     QTest::newRow("29 February of a common year")
         << "29/02/2023" << 0 << "29/02/2023" << false << false << "28/02/2023";
-    QTest::newRow("two-digit year above OverCentury") << "1/1/99" << 50 << "01/01/1999" << true
-                                                      << false << "01/01/1999";
-    QTest::newRow("two-digit year without OverCentury") << "1/1/99" << 0 << "01/01/2099" << true
-                                                        << false << "01/01/2099";
+    QTest::newRow("two-digit year above OverCentury")
+        << "1/1/99" << 50 << "01/01/1999" << true << false << "01/01/1999";
+    QTest::newRow("two-digit year without OverCentury")
+        << "1/1/99" << 0 << "01/01/2099" << true << false << "01/01/2099";
     QTest::newRow("two-digit year not above OverCentury")
         << "1/1/50" << 50 << "01/01/2050" << true << false << "01/01/2050";
-    QTest::newRow("one-digit year above OverCentury") << "1/1/7" << 5 << "01/01/1927" << true
-                                                      << false << "01/01/1927";
+    QTest::newRow("one-digit year above OverCentury")
+        << "1/1/7" << 5 << "01/01/1927" << true << false << "01/01/1927";
     QTest::newRow("three-digit year keeps this century")
         << "1/1/123" << 5 << "01/01/2123" << true << false << "01/01/2123";
-    QTest::newRow("all zeros is empty") << "00/00/0000" << 0 << "00/00/0000" << false << true
-                                        << "18/07/2024";
-    QTest::newRow("nothing typed is empty") << "__/__/____" << 0 << "00/00/0000" << false << true
-                                            << "18/07/2024";
+    QTest::newRow("all zeros is empty")
+        << "00/00/0000" << 0 << "00/00/0000" << false << true << "18/07/2024";
+    QTest::newRow("nothing typed is empty")
+        << "__/__/____" << 0 << "00/00/0000" << false << true << "18/07/2024";
 }
 
 void TestDateEdit::completion() {
@@ -131,8 +133,12 @@ void TestDateEdit::derivedTexts_data() {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("sentinel");
-    QTest::newRow("century") << true << "!99/99/9999;1;_" << "dd/mm/yyyy" << "00/00/0000";
-    QTest::newRow("two-digit years") << false << "!99/99/99;1;_" << "dd/mm/yy" << "00/00/00";
+    QTest::newRow("century") << true << "!99/99/9999;1;_"
+                             << "dd/mm/yyyy"
+                             << "00/00/0000";
+    QTest::newRow("two-digit years") << false << "!99/99/99;1;_"
+                                     << "dd/mm/yy"
+                                     << "00/00/00";
 }
 
 void TestDateEdit::derivedTexts() {

@@ -9,7 +9,7 @@ using controls::TEvGauge;
 
 class TestGauge : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void defaults();
     void autoSizeRoundsToWholeBoxes();
     void boxNumberKeepsTheWidth();
@@ -27,7 +27,7 @@ private slots:
 void TestGauge::defaults() {
     TEvGauge g;
     QCOMPARE(g.size(), QSize(200, 18));
-    QCOMPARE(g.inset(), 2);  // bevel 1 + margin 1
+    QCOMPARE(g.inset(), 2);          // bevel 1 + margin 1
     QCOMPARE(int(g.boxWidth()), 9);  // ceil((200 - 4 - 19) / 20)
     QCOMPARE(g.filledBoxes(), 4);    // 20 of 0..100, 20 boxes
     QCOMPARE(g.Progress(), 20);

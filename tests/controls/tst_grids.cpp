@@ -70,6 +70,22 @@ QPoint cellCentre(DBGrid& g, int row, int col) {
     return g.visualRect(g.model()->index(row, col)).center();
 }
 
+// What the window system delivers for a double click: press, release, press, double click,
+// release.
+void doubleClickTitle(DBGrid& g, int column) {
+    QHeaderView* h = g.horizontalHeader();
+    const QPoint p(h->sectionViewportPosition(column) + 20, h->height() / 2);
+    const QPoint global = h->viewport()->mapToGlobal(p);
+    for (QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool up = type == QEvent::MouseButtonRelease;
+        QMouseEvent e(type, p, global, Qt::LeftButton, up ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &e);
+    }
+}
+
 void sendDoubleClick(DBGrid& g, int row, int col) {
     const QPoint p = cellCentre(g, row, col);
     QMouseEvent e(QEvent::MouseButtonDblClick, p, g.viewport()->mapToGlobal(p), Qt::LeftButton,
@@ -81,7 +97,7 @@ void sendDoubleClick(DBGrid& g, int row, int col) {
 
 class TestGrids : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void consultationColours_data();
     void consultationColours();
     void usageColours_data();
@@ -91,6 +107,8 @@ private slots:
     void titleClickAfterTheHostOrderedByFieldNames();
     void sortTitleColoursAndMark();
     void doubleClickAfterTitleClick();
+    void doubleClickOnATitle();
+    void narrowSortColumnWidens();
     void keyboardMovesRaiseCellClick_data();
     void keyboardMovesRaiseCellClick();
     void enterGoesToNextWritableColumn_data();
@@ -212,7 +230,8 @@ void TestGrids::titleClicks() {
     g.setDataSource(t.get());
     showAndFocus(g);
     QSignalSpy hostTitleClick(&g, &DBGrid::titleClick);
-    for (int c : clicks) clickTitle(g, c);
+    for (int c : clicks)
+        clickTitle(g, c);
     QCOMPARE(QString::fromStdString(t->indexName()), indexName);
     QCOMPARE(static_cast<int>(t->indexDefs().size()), indexDefs);
     QCOMPARE(g.model()->data(g.model()->index(0, 0)).toString(), firstCode);
@@ -296,6 +315,50 @@ void TestGrids::doubleClickAfterTitleClick() {
     QCOMPARE(udbl.count(), 1);
 }
 
+void TestGrids::doubleClickOnATitle() {
+    auto t = fixture::makeTable(5);
+    TVELTDBGridConsulta g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    QSignalSpy dbl(&g, &DBGrid::dblClick);
+    doubleClickTitle(g, 1);
+    // Two title clicks: ascending, then descending; the host hears no double click.
+    QCOMPARE(t->indexName(), std::string("idxNOMEDec"));
+    QCOMPARE(dbl.count(), 0);
+
+    TVELTDBGridUso u;
+    u.setColumns(standardColumns());
+    u.setDataSource(t.get());
+    u.setOptions(u.options() | DBGrid::dgTitleClick);
+    showAndFocus(u);
+    QSignalSpy udbl(&u, &DBGrid::dblClick);
+    QSignalSpy utitle(&u, &DBGrid::titleClick);
+    doubleClickTitle(u, 1);
+    QCOMPARE(udbl.count(), 1);
+    QCOMPARE(utitle.count(), 2);
+    QCOMPARE(utitle[0][0].toInt(), 1);
+    QCOMPARE(t->indexName(), std::string("idxNOMEDec"));  // the usage grid never sorts
+}
+
+void TestGrids::narrowSortColumnWidens() {
+    auto t = fixture::makeTable(3);
+    TVELTDBGridConsulta g;
+    QList<GridColumn> cols = standardColumns();
+    cols[1].title = QStringLiteral("Nome do produto");
+    cols[1].width = 40;
+    g.setColumns(cols);
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    clickTitle(g, 1);
+    const int caption = QFontMetrics(g.horizontalHeader()->font()).horizontalAdvance(cols[1].title);
+    // Sixteen pixels at a time, until the caption and the mark fit.
+    QTRY_VERIFY(g.columnWidth(1) > caption - 16 + 16);
+    QCOMPARE((g.columnWidth(1) - 40) % 16, 0);
+    QVERIFY(g.columnWidth(1) - 16 <= caption + 16);
+    QCOMPARE(g.column(1).width, g.columnWidth(1));
+}
+
 void TestGrids::keyboardMovesRaiseCellClick_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("clicks");
@@ -342,8 +405,8 @@ void TestGrids::enterGoesToNextWritableColumn() {
         GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome")),
         GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"), Qt::AlignLeft, 64, {},
                        true),
-        GridColumn::of(QStringLiteral("DATA"), QStringLiteral("Data"), Qt::AlignLeft, 64, {},
-                       false, false),
+        GridColumn::of(QStringLiteral("DATA"), QStringLiteral("Data"), Qt::AlignLeft, 64, {}, false,
+                       false),
         GridColumn::of(QStringLiteral("MARCA"), QStringLiteral("Marca")),
         GridColumn::of(QStringLiteral("OBS"), QStringLiteral("Obs"), Qt::AlignLeft, 64, {}, true),
     };

@@ -15,13 +15,15 @@ namespace {
 constexpr int kCodigo = 0, kNome = 1, kValor = 2, kData = 3;
 
 // Model columns: NOME, VALOR, DATA, CODIGO (deliberately not the table's order).
-std::vector<int> columns() { return {kNome, kValor, kData, kCodigo}; }
+std::vector<int> columns() {
+    return {kNome, kValor, kData, kCodigo};
+}
 
 }  // namespace
 
 class TestTableModel : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void displayTextAndAlignment_data();
     void displayTextAndAlignment();
     void changeOfOneFieldSignalsOneCell();
@@ -40,8 +42,8 @@ void TestTableModel::displayTextAndAlignment_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("align");
     // Row 2 of the fixture: code 2, value 2001, date 3 July 2024.
-    QTest::newRow("float with thousands, decimal comma") << 1 << QStringLiteral("2.001,00")
-                                                         << int(Qt::AlignRight);
+    QTest::newRow("float with thousands, decimal comma")
+        << 1 << QStringLiteral("2.001,00") << int(Qt::AlignRight);
     QTest::newRow("date dd/mm/yyyy") << 2 << QStringLiteral("03/07/2024") << int(Qt::AlignLeft);
     QTest::newRow("integer right-aligned") << 3 << QStringLiteral("2") << int(Qt::AlignRight);
     QTest::newRow("text left-aligned") << 0 << QStringLiteral("Item 00004") << int(Qt::AlignLeft);
@@ -78,7 +80,8 @@ void TestTableModel::changeOfOneFieldSignalsOneCell() {
     t->post();
     QCOMPARE(reset.count(), 0);
     // Posting repaints that row (its status changed); never the other rows.
-    for (const auto& args : changed) QCOMPARE(args[0].toModelIndex().row(), 2);
+    for (const auto& args : changed)
+        QCOMPARE(args[0].toModelIndex().row(), 2);
 }
 
 void TestTableModel::insertAndRemoveSignalRows() {
