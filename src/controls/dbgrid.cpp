@@ -556,7 +556,9 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             event->accept();
-            gridEnter(false);
+            // Typed in the in-place editor: its delegate commits and closes it next, and the
+            // grid's Enter runs from closeEditor.
+            if (state() != QAbstractItemView::EditingState) gridEnter(false);
             return;
         case Qt::Key_Escape:
             if (dataSetActive() && dataSet()->state() != dataset::TableState::Browse) {

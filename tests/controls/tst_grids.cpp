@@ -113,6 +113,11 @@ class TestGrids : public QObject {
     void keyboardMovesRaiseCellClick();
     void enterGoesToNextWritableColumn_data();
     void enterGoesToNextWritableColumn();
+    void typingEnterAndEsc();
+    void downOnTheLastRowAppends_data();
+    void downOnTheLastRowAppends();
+    void ctrlDeleteAsksFirst_data();
+    void ctrlDeleteAsksFirst();
     void changeStatusColours();
     void checkColumn_data();
     void checkColumn();
@@ -423,6 +428,99 @@ void TestGrids::enterGoesToNextWritableColumn() {
     QCOMPARE(cell[0][0].toInt(), start);
     // Enter then opened the editor where it landed.
     QVERIFY(g.editorOpen());
+}
+
+void TestGrids::typingEnterAndEsc() {
+    auto t = fixture::makeTable(4);
+    TVELTDBGridUso g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(1, 2));
+    QTest::keyClicks(&g, QStringLiteral("7"));
+    QVERIFY(g.editorOpen());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5,5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Written through the field, the row still in edit state; the grid went to the next
+    // writable column and Enter closed the editor it had open.
+    QTRY_COMPARE(g.selectedIndex(), 3);
+    QCOMPARE(t->state(), dataset::TableState::Edit);
+    QCOMPARE(t->field("VALOR").asFloat(), 75.5);
+    QVERIFY(!g.editorOpen());
+    QCOMPARE(g.model()->data(g.model()->index(1, 2)).toString(), QStringLiteral("75,50"));
+    QTest::keyClick(&g, Qt::Key_Escape);
+    QCOMPARE(t->state(), dataset::TableState::Browse);
+    QCOMPARE(g.model()->data(g.model()->index(1, 2)).toString(), QStringLiteral("2.001,00"));
+}
+
+void TestGrids::downOnTheLastRowAppends_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a new row") << false;
+    QTest::newRow("refused by a guard") << true;
+}
+
+void TestGrids::downOnTheLastRowAppends() {
+    QFETCH(bool, refused);
+    auto t = fixture::makeTable(3);
+    if (refused) t->beforeInsert = [](dataset::Table&) { dataset::silentAbort(); };
+    TVELTDBGridUso g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(2, 1));
+    QSignalSpy errors(&g, &DBGrid::datasetError);
+    QTest::keyClick(&g, Qt::Key_Down);
+    QCOMPARE(errors.count(), 0);
+    if (refused) {
+        QCOMPARE(t->state(), dataset::TableState::Browse);
+        QCOMPARE(g.model()->rowCount(), 3);
+        QCOMPARE(g.currentIndex().row(), 2);
+        return;
+    }
+    QCOMPARE(t->state(), dataset::TableState::Insert);
+    QCOMPARE(g.model()->rowCount(), 4);
+    QCOMPARE(g.currentIndex().row(), 3);
+    // Nothing typed: Esc drops the new row.
+    QTest::keyClick(&g, Qt::Key_Escape);
+    QCOMPARE(g.model()->rowCount(), 3);
+    QCOMPARE(g.currentIndex().row(), 2);
+    // Even the consultation grid appends when the host makes it editable.
+    TVELTDBGridConsulta c;
+    c.setColumns(standardColumns());
+    c.setDataSource(t.get());
+    QTest::keyClick(&c, Qt::Key_Down);
+    QCOMPARE(t->state(), dataset::TableState::Browse);
+    c.setOptions(c.options() | DBGrid::dgEditing);
+    c.setReadOnly(false);
+    QTest::keyClick(&c, Qt::Key_Down);
+    QCOMPARE(t->state(), dataset::TableState::Insert);
+}
+
+void TestGrids::ctrlDeleteAsksFirst_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("yes") << true << 2;
+    QTest::newRow("no") << false << 3;
+}
+
+void TestGrids::ctrlDeleteAsksFirst() {
+    QFETCH(bool, answer);
+    QFETCH(int, rows);
+    auto t = fixture::makeTable(3);
+    TVELTDBGridUso g;
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    int asked = 0;
+    g.OnConfirmDelete = [&](DBGrid&) {
+        ++asked;
+        return answer;
+    };
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(1, 1));
+    QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(asked, 1);
+    QCOMPARE(t->recordCount(), rows);
+    QCOMPARE(g.model()->rowCount(), rows);
 }
 
 void TestGrids::changeStatusColours() {
