@@ -223,19 +223,18 @@ bool Proposta::gravaRetorno(std::string& novoCaminho) {
 // Replaces the header's rows with those read back from the return file; the lot list and the
 // lot modes keep what the load gave them, and the items are ordered by ITEMORC.
 void Proposta::reabre(std::shared_ptr<dataset::RowStore> rows) {
-    auto fresh = std::make_unique<Table>("cdsPrincipal");
+    std::shared_ptr<dataset::RowStore> conformed;
     try {
         // The rows take the program's own field definitions (display formats, required flags).
-        fresh->open(std::shared_ptr<dataset::RowStore>(conformaLayout(*rows, dataset::Layout::make(schemaPrincipal()))));
+        conformed = conformaLayout(*rows, dataset::Layout::make(schemaPrincipal()));
     } catch (const std::exception&) {
         principal_->mergeChangeLog();
         return;
     }
-    clone_ = std::make_unique<Table>("cdsItensClone");
-    principal_ = std::move(fresh);
-    instalaRegras();
+    clone_->close();
     lotCache_->valid = false;
     lotCache_->rows.clear();
+    assumeLinhas(std::move(conformed));
     Table& itens = cdsItens();
     itens.setIndexFieldNames("ITEMORC");
     if (itens.afterOpen) itens.afterOpen(itens);

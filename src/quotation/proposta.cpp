@@ -69,7 +69,11 @@ void Proposta::addRuleInstaller(std::function<void(Proposta&)> install) {
 
 void Proposta::instalaRegras() {
     // The lot total under the lot window is a maintained sum of the visible lot items.
-    cdsItensDoLote().addSumAggregate(std::string(kTotalLote), "VATO");
+    try {
+        cdsItensDoLote().aggregate(kTotalLote);
+    } catch (const dataset::DatasetError&) {
+        cdsItensDoLote().addSumAggregate(std::string(kTotalLote), "VATO");
+    }
     for (auto& install : installers_) install(*this);
 }
 
@@ -118,49 +122,68 @@ bool Proposta::abreArquivo(const std::string& path) {
     bytes.clear();
     bytes.shrink_to_fit();
 
-    // The copy goes into new tables; the open quotation is kept aside, untouched, and comes back
-    // whole if any record of the file is refused.
-    auto oldPrincipal = std::move(principal_);
-    auto oldLotes = std::move(lotes_);
-    auto oldClone = std::move(clone_);
-    auto oldCache = std::move(lotCache_);
-    const bool oldPrecoPorItem = precoPorItem_, oldAgrupamento = agrupamento_,
-               oldConhecido = fornecedorConhecido_, oldCota = cotaReservada_;
-    const std::string oldTotal = total_;
-    principal_ = std::make_unique<Table>("cdsPrincipal");
-    lotes_ = std::make_unique<Table>("cdsLotes");
-    clone_ = std::make_unique<Table>("cdsItensClone");
-    lotCache_ = std::make_unique<LotCache>();
+    // The copy goes into scratch tables; the open quotation stays as it is, and stays open if
+    // any record of the file is refused.
+    auto scratch = std::make_unique<Table>("cdsPrincipal");
+    auto scratchLotes = std::make_unique<Table>("cdsLotes");
+    auto scratchCache = std::make_unique<LotCache>();
+    const auto swapTables = [&] {
+        std::swap(principal_, scratch);
+        std::swap(lotes_, scratchLotes);
+        std::swap(lotCache_, scratchCache);
+    };
+    const bool oldPrecoPorItem = precoPorItem_;
+    swapTables();
     try {
-        {
-            LoadingFlag loading(carregando_);
-            // The lot hint is hidden while the file is copied in.
-            precoPorItem_ = false;
-            criaTabelas();
-            copiaArquivo(*staged.rows);
-        }
-        ajustesPosCarga();
+        LoadingFlag loading(carregando_);
+        // The lot hint is hidden while the file is copied in.
+        precoPorItem_ = false;
+        criaTabelas();
+        copiaArquivo(*staged.rows);
     } catch (const std::exception& e) {
-        clone_ = std::move(oldClone);
-        principal_ = std::move(oldPrincipal);
-        lotes_ = std::move(oldLotes);
-        lotCache_ = std::move(oldCache);
+        swapTables();
         precoPorItem_ = oldPrecoPorItem;
-        agrupamento_ = oldAgrupamento;
-        fornecedorConhecido_ = oldConhecido;
-        cotaReservada_ = oldCota;
-        total_ = oldTotal;
         const bool silent = dynamic_cast<const dataset::Abort*>(&e) != nullptr;
         dialogs_.error(silent ? std::string("Arquivo não pôde ser carregado: registro recusado.")
                               : std::string("Arquivo não pôde ser carregado: ") + e.what());
         return false;
     }
-    oldClone.reset();
-    oldPrincipal.reset();
-    oldLotes.reset();
+    // The program's own tables take the new rows: the same table objects for the whole run, so
+    // that whatever watches them keeps watching.
+    auto rows = principal_->sharedStore();
+    auto lotRows = lotes_->sharedStore();
+    swapTables();
+    lotCache_ = std::make_unique<LotCache>();
+    assumeLinhas(std::move(rows));
+    lotes_->open(std::move(lotRows));
+    lotes_->setIndexFieldNames("LOTE");
+    scratch.reset();
+    scratchLotes.reset();
+    Table& lotItems = cdsItensDoLote();
+    lotItems.setIndexFieldNames("ITEM");
+    lotItems.first();
     caminho_ = path;
+    ajustesPosCarga();
     if (onRecarregado) onRecarregado();
     return true;
+}
+
+void Proposta::assumeLinhas(std::shared_ptr<dataset::RowStore> rows) {
+    if (principal_->active()) {
+        // Settings of the previous quotation would sort and filter the new rows for nothing.
+        cdsItens().setIndexFieldNames("");
+        cdsItensDoLote().setFiltered(false);
+        cdsItensDoLote().setIndexFieldNames("");
+    }
+    principal_->open(std::move(rows));
+    // The field objects survive a reopen of the same structure, and their rules with them.
+    const void* marker = &cdsItens().field(0);
+    const void* lotMarker = &cdsItensDoLote().field(0);
+    if (marker != regrasItens_ || lotMarker != regrasItensDoLote_) {
+        instalaRegras();
+        regrasItens_ = marker;
+        regrasItensDoLote_ = lotMarker;
+    }
 }
 
 namespace {

@@ -42,8 +42,8 @@ public:
     Proposta& operator=(const Proposta&) = delete;
 
     // ---- tables. The nested ones are the header's detail cursors; they are open exactly while
-    // the header is. Table objects may be recreated by a load or a save: look them up through
-    // these accessors instead of keeping references across those operations.
+    // the header is. The table objects stay the same for the whole run (a load or a save gives
+    // them new rows and tells their observers with a reset), so a view may keep them.
     dataset::Table& cdsPrincipal() { return *principal_; }
     dataset::Table& cdsFornec();
     dataset::Table& cdsItens();
@@ -134,6 +134,7 @@ private:
     bool verificaLotes();
     bool gravaRetorno(std::string& novoCaminho);
     void reabre(std::shared_ptr<dataset::RowStore> rows);
+    void assumeLinhas(std::shared_ptr<dataset::RowStore> rows);
     void invalidaLotes();
 
     Dialogs& dialogs_;
@@ -145,6 +146,9 @@ private:
     std::unique_ptr<dataset::Table> clone_;
     std::vector<std::function<void(Proposta&)>> installers_;
     std::function<void(Proposta&, bool)> ajustaModo_;
+    // The field objects the rules were last attached to.
+    const void* regrasItens_ = nullptr;
+    const void* regrasItensDoLote_ = nullptr;
 
     bool carregando_ = false;
     bool precoPorItem_ = false;

@@ -72,6 +72,36 @@ private slots:
         QCOMPARE(num(c.p.cdsItens(), "TOTAL"), 1000.0);
     }
 
+    // The table objects stay the same from one quotation to the next, and say so to observers.
+    void tablesStayTheSameObjects() {
+        struct Resets : dataset::TableObserver {
+            int n = 0;
+            void tableReset(dataset::Table&) override { ++n; }
+        } resets;
+        Core c;
+        TempDir dir;
+        QuoteBuilder a;
+        a.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+        a.item({{"ITEM", I(1)}, {"QTD", F(2)}});
+        QVERIFY(c.p.abreArquivo(a.write(dir.path("a.xml"))));
+        dataset::Table* itens = &c.p.cdsItens();
+        itens->addObserver(&resets);
+        QuoteBuilder b;
+        b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+        b.item({{"ITEM", I(5)}, {"QTD", F(3)}});
+        b.item({{"ITEM", I(6)}, {"QTD", F(1)}});
+        QVERIFY(c.p.abreArquivo(b.write(dir.path("b.xml"))));
+        QCOMPARE(&c.p.cdsItens(), itens);
+        QVERIFY(resets.n > 0);
+        QCOMPARE(itens->recordCount(), 2);
+        // The rules still hang on the same objects.
+        itens->edit();
+        itens->field("VALOR").setFloat(2);
+        QCOMPARE(num(*itens, "TOTAL"), 6.0);
+        itens->cancel();
+        itens->removeObserver(&resets);
+    }
+
     void supplierNamesTranslatedWithExactCase() {
         Core c;
         TempDir dir;
