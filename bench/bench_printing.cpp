@@ -27,11 +27,14 @@ namespace {
 
 constexpr int kItems = 2000;
 
-Value text(const QString& s) { return Value::text(dataset::utf8ToCp1252(s.toStdString())); }
+Value text(const QString& s) {
+    return Value::text(dataset::utf8ToCp1252(s.toStdString()));
+}
 
 QString detail(int i) {
-    return QStringLiteral("Especificação técnica do produto %1: material resistente, embalagem "
-                          "individual, garantia mínima de doze meses e entrega conforme edital.")
+    return QStringLiteral(
+               "Especificação técnica do produto %1: material resistente, embalagem "
+               "individual, garantia mínima de doze meses e entrega conforme edital.")
         .arg(i);
 }
 
@@ -100,7 +103,8 @@ QString html(dataset::Table& principal, double total, const QString& words) {
     }
     h += "</tbody></table><p align=right><b>Total: " +
          QString::fromStdString(dataset::formatFloat("#,0.00;-#,0.00", total)) + "</b></p>";
-    h += "<p align=right>" + words.toHtmlEscaped() + "</p><p align=center>SÃO PAULO, 05 de "
+    h += "<p align=right>" + words.toHtmlEscaped() +
+         "</p><p align=center>SÃO PAULO, 05 de "
          "março de 2024.</p><p align=right>JOÃO DA SILVA</p></body></html>";
     return h;
 }
@@ -131,11 +135,11 @@ int main(int argc, char** argv) {
     fill(principal);
     printing::ProposalReports reports;
     reports.AtualizaDataRelatorio("SÃO PAULO", 45356, 45356);
-    printing::PrintFlow flow(reports,
-                             {&principal, &principal.field("DADOSFORNEC").nested(),
-                              &principal.field("ITENSPRENDAL").nested(),
-                              &principal.field("ITENSDOLOTE").nested()},
-                             {});
+    printing::PrintFlow flow(
+        reports,
+        {&principal, &principal.field("DADOSFORNEC").nested(),
+         &principal.field("ITENSPRENDAL").nested(), &principal.field("ITENSDOLOTE").nested()},
+        {});
     // Warm-up: fonts and the script engine are loaded once per program.
     flow.render(reports.layout(1));
 
@@ -149,12 +153,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qint64 oursMs = t.elapsed();
-    std::printf("Prendal: %d itens, layout 1, %d páginas: %lld ms (paginação %lld ms, PDF %lld ms)\n",
-                kItems, doc.pageCount(), oursMs, layoutMs, oursMs - layoutMs);
+    std::printf(
+        "Prendal: %d itens, layout 1, %d páginas: %lld ms (paginação %lld ms, PDF %lld ms)\n",
+        kItems, doc.pageCount(), oursMs, layoutMs, oursMs - layoutMs);
 
     double total = 0;
     dataset::Table& it = principal.field("ITENSPRENDAL").nested();
-    for (it.first(); !it.eof(); it.next()) total += it.field("TOTAL").asFloat();
+    for (it.first(); !it.eof(); it.next())
+        total += it.field("TOTAL").asFloat();
     const QString htmlPath = dir.filePath("proposta.html");
     QFile f(htmlPath);
     f.open(QIODevice::WriteOnly);

@@ -20,7 +20,7 @@ namespace {
 
 // Messages of the core go to stderr; questions are answered with their default.
 class ConsoleDialogs : public quotation::Dialogs {
-public:
+  public:
     void information(std::string_view t) override { say(t); }
     void warning(std::string_view t) override { say(t); }
     void error(std::string_view t) override { say(t); }
@@ -30,10 +30,8 @@ public:
     }
     void focus(const quotation::FocusTarget&) override {}
 
-private:
-    static void say(std::string_view t) {
-        std::fprintf(stderr, "%.*s\n", int(t.size()), t.data());
-    }
+  private:
+    static void say(std::string_view t) { std::fprintf(stderr, "%.*s\n", int(t.size()), t.data()); }
 };
 
 int usage() {

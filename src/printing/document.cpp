@@ -21,7 +21,8 @@ QStringList Document::pageLines(int page) const {
         if (a->rect.top() != b->rect.top()) return a->rect.top() < b->rect.top();
         return a->rect.left() < b->rect.left();
     });
-    for (const Primitive* p : texts) out << p->text;
+    for (const Primitive* p : texts)
+        out << p->text;
     return out;
 }
 

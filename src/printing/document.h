@@ -28,9 +28,7 @@ struct Primitive {
     double penWidth = 0;  // reference units
 
     double top() const { return type == Type::Text ? rect.top() : std::min(p1.y(), p2.y()); }
-    double bottom() const {
-        return type == Type::Text ? rect.bottom() : std::max(p1.y(), p2.y());
-    }
+    double bottom() const { return type == Type::Text ? rect.bottom() : std::max(p1.y(), p2.y()); }
     void translateY(double dy);
 };
 
@@ -40,8 +38,8 @@ struct Page {
 
 struct OutlineEntry {
     QString title;
-    int page = 0;  // 0-based
-    double y = 0;  // reference units from the page top
+    int page = 0;   // 0-based
+    double y = 0;   // reference units from the page top
     int level = 0;  // 0 the report, 1 pages and child reports
 };
 

@@ -13,7 +13,8 @@ void paintPage(QPainter& painter, const Document& doc, int page, double scale,
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const QRectF& r : highlights) painter.fillRect(r, QColor(255, 230, 0, 160));
+    for (const QRectF& r : highlights)
+        painter.fillRect(r, QColor(255, 230, 0, 160));
     for (const Primitive& p : doc.pages[page].items) {
         if (p.type == Primitive::Type::Line) {
             QPen pen(Qt::black);
@@ -24,7 +25,8 @@ void paintPage(QPainter& painter, const Document& doc, int page, double scale,
             painter.drawLine(p.p1, p.p2);
         } else {
             painter.setPen(Qt::black);
-            for (const QGlyphRun& run : p.runs) painter.drawGlyphRun(p.origin, run);
+            for (const QGlyphRun& run : p.runs)
+                painter.drawGlyphRun(p.origin, run);
         }
     }
     painter.restore();

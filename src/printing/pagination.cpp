@@ -15,7 +15,9 @@ Paginator::Paginator(Document& doc, double top, double bottom, Block header, Blo
       header_(std::move(header)),
       footer_(std::move(footer)) {}
 
-void Paginator::start(bool withHeader) { newPage(withHeader); }
+void Paginator::start(bool withHeader) {
+    newPage(withHeader);
+}
 
 void Paginator::newPage(bool withHeader) {
     doc_.pages.emplace_back();
@@ -37,7 +39,9 @@ void Paginator::ensureHeader() {
     put(h);
 }
 
-bool Paginator::pageIsFresh() const { return cursor_ <= freshCursor_ + kEps; }
+bool Paginator::pageIsFresh() const {
+    return cursor_ <= freshCursor_ + kEps;
+}
 
 void Paginator::put(Block& block) {
     Page& page = doc_.pages.back();
@@ -67,6 +71,12 @@ void Paginator::place(Block block) {
             if (!pageIsFresh()) {
                 newPage(true);
                 continue;
+            }
+            if (avail <= kEps) {
+                // Page header and footer leave no room at all: print the block over the footer
+                // rather than loop for ever.
+                put(block);
+                return;
             }
             cut = avail;  // a single line taller than a page: nothing better exists
         }

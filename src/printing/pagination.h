@@ -15,7 +15,7 @@ struct Block {
 };
 
 class Paginator {
-public:
+  public:
     // `top` and `bottom` bound the page's printable area, in reference units from the page top.
     Paginator(Document& doc, double top, double bottom, Block header, Block footer);
 
@@ -33,7 +33,7 @@ public:
     // Splits at `cut`: the first part keeps what lies above it, rules crossing it are divided.
     static std::pair<Block, Block> split(Block block, double cut);
 
-private:
+  private:
     void newPage(bool withHeader);
     void put(Block& block);
     bool pageIsFresh() const;

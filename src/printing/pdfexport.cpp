@@ -1,15 +1,15 @@
 #include "printing/pdfexport.h"
 
+#include <podofo/podofo.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <podofo/podofo.h>
 
+#include "prendal_version.h"
 #include "printing/pagepainter.h"
 #include "printing/textshaper.h"
-#include "prendal_version.h"
 
 namespace printing {
 
@@ -36,8 +36,8 @@ bool exportPdf(const Document& doc, const QString& path, QString* error) {
         writer.setCreator(QStringLiteral("Prendal / Proposta Escrita " PRENDAL_VERSION));
         const QSizeF mm(refToMm(doc.pageWidth), refToMm(doc.pageHeight));
         const QPageSize::PageSizeId id = QPageSize::id(mm, QPageSize::Millimeter);
-        const QPageSize size = id != QPageSize::Custom ? QPageSize(id)
-                                                       : QPageSize(mm, QPageSize::Millimeter);
+        const QPageSize size =
+            id != QPageSize::Custom ? QPageSize(id) : QPageSize(mm, QPageSize::Millimeter);
         writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
@@ -98,7 +98,8 @@ bool addPdfOutline(const Document& doc, const QString& in, const QString& out, Q
                            : parent->CreateChild(pdfText(e.title), dest(e.page, e.y));
             }
             levels[level] = item;
-            for (int l = level + 1; l < 3; ++l) levels[l] = nullptr;
+            for (int l = level + 1; l < 3; ++l)
+                levels[l] = nullptr;
         }
         pdf.GetCatalog()->GetDictionary().AddKey(PoDoFo::PdfName("PageMode"),
                                                  PoDoFo::PdfName("UseOutlines"));

@@ -13,14 +13,15 @@ class Table;
 namespace printing {
 
 class Pipeline {
-public:
+  public:
     virtual ~Pipeline() = default;
     virtual bool isEmpty() const = 0;
     virtual void first() = 0;
     virtual void next() = 0;
     virtual bool eof() const = 0;
     // The current record's field as the report shows it: numbers through the display format
-    // (the field's own when `format` is empty), dates dd/mm/yyyy, empty for a null or unknown field.
+    // (the field's own when `format` is empty), dates dd/mm/yyyy, empty for a null or unknown
+    // field.
     virtual QString text(const QString& field, const QString& format) const = 0;
     // The field as a number; 0 for a null, non-numeric or unknown field.
     virtual double number(const QString& field) const = 0;
@@ -31,7 +32,7 @@ public:
 
 // A pipeline over a dataset table (cdsItens, cdsFornec...), by field name.
 class TablePipeline : public Pipeline {
-public:
+  public:
     explicit TablePipeline(dataset::Table& table) : table_(table) {}
     bool isEmpty() const override;
     void first() override;
@@ -43,7 +44,7 @@ public:
     void resumeControls() override;
     dataset::Table& table() const { return table_; }
 
-private:
+  private:
     dataset::Table& table_;
 };
 

@@ -13,9 +13,9 @@ namespace {
 
 const QDate kDayZero(1899, 12, 30);
 
-const char* const kMonths[] = {"janeiro", "fevereiro", "março",    "abril",
-                               "maio",    "junho",     "julho",    "agosto",
-                               "setembro", "outubro",  "novembro", "dezembro"};
+const char* const kMonths[] = {"janeiro",  "fevereiro", "março",    "abril",
+                               "maio",     "junho",     "julho",    "agosto",
+                               "setembro", "outubro",   "novembro", "dezembro"};
 
 }  // namespace
 
@@ -34,7 +34,8 @@ QString placeAndDate(const QString& cidade, int32_t dayCount) {
 }
 
 ProposalReports::ProposalReports() {
-    for (int n = 1; n <= 4; ++n) reports_[n - 1] = buildLayout(n);
+    for (int n = 1; n <= 4; ++n)
+        reports_[n - 1] = buildLayout(n);
 }
 
 Report& ProposalReports::layout(int n) {
@@ -73,8 +74,7 @@ void ProposalReports::AtualizaDataRelatorio(const QString& cidade, int32_t fillD
     const QString text = placeAndDate(cidade, isPrintableDate(fillDate) ? fillDate : today);
     for (auto& r : reports_)
         r->forEach([&](Element& e) {
-            if (e.kind == ElementKind::Label &&
-                e.name.toUpper() == QLatin1String("RELATORIODATA"))
+            if (e.kind == ElementKind::Label && e.name.toUpper() == QLatin1String("RELATORIODATA"))
                 e.caption = text;
         });
 }
@@ -101,7 +101,9 @@ void PrintFlow::printLayout(int n, const QString& cidade, int32_t fillDate, int3
     RBPrint(reports_.layout(n));
 }
 
-Document PrintFlow::render(Report& report) { return layoutReport(report, pipes_); }
+Document PrintFlow::render(Report& report) {
+    return layoutReport(report, pipes_);
+}
 
 void PrintFlow::RBPrint(Report& report) {
     Pipeline* main = nullptr;

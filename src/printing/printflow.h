@@ -29,7 +29,7 @@ struct PreviewOptions {
 
 // The four layouts, in the order the main window creates them (1, 2, 3, 4).
 class ProposalReports {
-public:
+  public:
     ProposalReports();
     Report& layout(int n);  // 1 to 4; throws std::out_of_range otherwise
     // Replaces layout n's definition (a template loaded over it, a designer's result).
@@ -44,7 +44,7 @@ public:
     // A date that is empty or invalid prints `today` instead.
     void AtualizaDataRelatorio(const QString& cidade, int32_t fillDate, int32_t today);
 
-private:
+  private:
     std::unique_ptr<Report> reports_[4];
 };
 
@@ -62,7 +62,7 @@ struct PrintTables {
 };
 
 class PrintFlow {
-public:
+  public:
     // Shows the laid-out report modally and returns when it is closed (the preview window in the
     // program; a recorder in tests).
     using PreviewFn = std::function<void(Report&, Document&, const PreviewOptions&)>;
@@ -83,7 +83,7 @@ public:
 
     const Pipelines& pipelines() const { return pipes_; }
 
-private:
+  private:
     ProposalReports& reports_;
     PrintTables tables_;
     PreviewFn preview_;

@@ -46,8 +46,8 @@ Element data(const QString& pipeline, const QString& field, double x, double y, 
     return e;
 }
 
-Element memo(const QString& name, const QString& pipeline, const QString& field, double x,
-             double y, double w) {
+Element memo(const QString& name, const QString& pipeline, const QString& field, double x, double y,
+             double w) {
     Element e = data(pipeline, field, x, y, w);
     e.kind = ElementKind::Memo;
     e.name = name;
@@ -95,7 +95,8 @@ struct Variant {
 void addCaptionAndValue(Element& reg, const QString& caption, const QString& field, double x,
                         double captionTop, double valueTop, double w, const QString& labelName = {},
                         const QString& dataName = {}) {
-    reg.children.push_back(label(caption, x, captionTop, w, HAlign::Left, font(8, true), labelName));
+    reg.children.push_back(
+        label(caption, x, captionTop, w, HAlign::Left, font(8, true), labelName));
     Element v = data(kPpFornec, field, x, valueTop, w);
     v.name = dataName;
     reg.children.push_back(v);
@@ -104,12 +105,12 @@ void addCaptionAndValue(Element& reg, const QString& caption, const QString& fie
 Band titleBand(const Variant& v) {
     Band b{BandKind::Title, 101.3, {}};
     const QString& head = v.supplierHead ? kPpFornec : kPpPrincipal;
-    b.elements.push_back(data(head, "NOME", 8.7, 1.3, kFullWidth - 8.7, HAlign::Left, {},
-                              font(12, true)));
-    b.elements.push_back(data(head, v.supplierHead ? "INSMF" : "CNPJ", 8.7, 7.4,
-                              kFullWidth - 8.7, HAlign::Left, {}, font(10, true)));
-    b.elements.push_back(data(head, "ENDERECO", 8.7, 12.7, kFullWidth - 8.7, HAlign::Left, {},
-                              font(10, true)));
+    b.elements.push_back(
+        data(head, "NOME", 8.7, 1.3, kFullWidth - 8.7, HAlign::Left, {}, font(12, true)));
+    b.elements.push_back(data(head, v.supplierHead ? "INSMF" : "CNPJ", 8.7, 7.4, kFullWidth - 8.7,
+                              HAlign::Left, {}, font(10, true)));
+    b.elements.push_back(
+        data(head, "ENDERECO", 8.7, 12.7, kFullWidth - 8.7, HAlign::Left, {}, font(10, true)));
     b.elements.push_back(label(kTituloAtualizacao, 0, 20.1, kFullWidth, HAlign::Center,
                                font(12, true), "lbDesc" + v.suffix()));
     b.elements.push_back(hline(0, 28.0, kFullWidth, v.rule()));
@@ -138,16 +139,19 @@ Band titleBand(const Variant& v) {
          {"Contato", "CONTATO", 46.0, 46.1},
          {"Email", "EMAIL", 92.6, 51.1},
          {"Site", "SITE", 144.2, 53.1}},
-        {{"Banco", "BANCO", 4.5, 19.6}, {"Agência", "AGENC", 24.6, 20.9}, {"Conta", "CONTA", 46.0, 54.0}, {}, {}},
+        {{"Banco", "BANCO", 4.5, 19.6},
+         {"Agência", "AGENC", 24.6, 20.9},
+         {"Conta", "CONTA", 46.0, 54.0},
+         {},
+         {}},
     };
     const double tops[4][2] = {{29.9, 33.3}, {37.0, 40.5}, {44.2, 47.6}, {51.3, 54.8}};
     for (int row = 0; row < 4; ++row)
         for (const Cell& c : rows[row]) {
             if (!c.caption) continue;
             const bool code = row == 0 && c.x == 4.5;
-            addCaptionAndValue(regFor, QString::fromUtf8(c.caption), c.field, c.x,
-                               tops[row][0] - r, tops[row][1] - r, c.w,
-                               code ? "lbCodigo" + v.suffix() : QString(),
+            addCaptionAndValue(regFor, QString::fromUtf8(c.caption), c.field, c.x, tops[row][0] - r,
+                               tops[row][1] - r, c.w, code ? "lbCodigo" + v.suffix() : QString(),
                                code ? "txCodigo" + v.suffix() : QString());
         }
     Element forRule = hline(0, 30.0, kFullWidth, v.rule());
@@ -174,8 +178,7 @@ Band titleBand(const Variant& v) {
         addCaptionAndValue(regProp, QString::fromUtf8(t.caption), t.field, 4.5, t.top - p,
                            t.top - p + 3.4, w);
     }
-    regProp.children.push_back(
-        label("Faturamento Mínimo:", 160.1, 81.0 - p, 34.1, HAlign::Right));
+    regProp.children.push_back(label("Faturamento Mínimo:", 160.1, 81.0 - p, 34.1, HAlign::Right));
     regProp.children.push_back(data(kPpFornec, "FATU_MINIMO", 160.1, 81.0 - p + 3.4, 34.1,
                                     HAlign::Right, "#,0.00;-#,0.00"));
     Element propRule = hline(0, 28.4, kFullWidth, v.rule());
@@ -211,7 +214,8 @@ constexpr double kSecondLine = 4.4;
 void addColumnRules(Band& b) {
     b.elements.push_back(hline(2.4, 0, 191.0, LineStyle::Dotted));
     b.elements.push_back(hline(2.4, kSecondLine, 191.0, LineStyle::Dotted));
-    for (double x : kRulesBoth) b.elements.push_back(vline(x, 0, b.height, LineStyle::Dotted));
+    for (double x : kRulesBoth)
+        b.elements.push_back(vline(x, 0, b.height, LineStyle::Dotted));
     for (double x : kRulesLine1) {
         Element e = vline(x, 0, kSecondLine, LineStyle::Dotted);
         e.parentHeight = false;
@@ -256,14 +260,14 @@ std::shared_ptr<Report> lotItemsReport() {
     d.elements.push_back(data(kPpItensDoLote, "CADPRO", 10.6, 0, 20.6, HAlign::Center));
     d.elements.push_back(data(kPpItensDoLote, "DISC1", 32.0, 0, 76.5));
     d.elements.push_back(data(kPpItensDoLote, "UNID1", 109.3, 0, 12.2));
-    d.elements.push_back(data(kPpItensDoLote, "QUAN", 122.8, 0, 12.0, HAlign::Right,
-                              "#,0.#####;-#,0.#####"));
-    Element vaun = data(kPpItensDoLote, "VAUN", 147.9, 0, 20.6, HAlign::Right,
-                        "#,0.00###;-#,0.00###");
+    d.elements.push_back(
+        data(kPpItensDoLote, "QUAN", 122.8, 0, 12.0, HAlign::Right, "#,0.#####;-#,0.#####"));
+    Element vaun =
+        data(kPpItensDoLote, "VAUN", 147.9, 0, 20.6, HAlign::Right, "#,0.00###;-#,0.00###");
     vaun.autoSize = true;
     d.elements.push_back(vaun);
-    d.elements.push_back(data(kPpItensDoLote, "VATO", 169.1, 0, 24.6, HAlign::Right,
-                              "#,0.00###;-#,0.00###"));
+    d.elements.push_back(
+        data(kPpItensDoLote, "VATO", 169.1, 0, 24.6, HAlign::Right, "#,0.00###;-#,0.00###"));
     d.elements.push_back(memo("memMarca", kPpItensDoLote, "MARCA", 32.0, 3.4, 161.7));
     r->addBand(BandKind::Summary, 0);
     return r;
@@ -284,7 +288,8 @@ Band detailBand(const Variant& v) {
     b.elements.push_back(valor);
     b.elements.push_back(
         data(kPpItens, "TOTAL", 168.8, y, 24.6, HAlign::Right, "#,0.00###;-#,0.00###"));
-    b.elements.push_back(memo("memDescricaoDetalhada", kPpItens, "DESCRICAO_DETALHADA", 10.6, 4.8, 97.6));
+    b.elements.push_back(
+        memo("memDescricaoDetalhada", kPpItens, "DESCRICAO_DETALHADA", 10.6, 4.8, 97.6));
     b.elements.push_back(memo("memObsItem", kPpItens, "OBS_ITEM", 109.8, 4.8, 37.0));
     b.elements.push_back(memo("memObs", kPpItens, "OBS", 147.9, 4.8, 45.5));
     addColumnRules(b);
@@ -347,11 +352,16 @@ Band footerBand(const Variant& v) {
 
 QString layoutCaption(int n) {
     switch (n) {
-        case 1: return QStringLiteral("Usando o Cabeçalho do Cliente");
-        case 2: return QStringLiteral("Usando o Cabeçalho do Fornecedor");
-        case 3: return QStringLiteral("Usando o Cabeçalho do Cliente - Lote e Itens");
-        case 4: return QStringLiteral("Usando o Cabeçalho do Fornecedor - Lote e Itens");
-        default: throw std::out_of_range("layout number");
+        case 1:
+            return QStringLiteral("Usando o Cabeçalho do Cliente");
+        case 2:
+            return QStringLiteral("Usando o Cabeçalho do Fornecedor");
+        case 3:
+            return QStringLiteral("Usando o Cabeçalho do Cliente - Lote e Itens");
+        case 4:
+            return QStringLiteral("Usando o Cabeçalho do Fornecedor - Lote e Itens");
+        default:
+            throw std::out_of_range("layout number");
     }
 }
 

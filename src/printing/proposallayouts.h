@@ -2,8 +2,9 @@
 // The four built-in proposal layouts, built in code from their millimetre tables:
 //   1 "Usando o Cabeçalho do Cliente"                  Relatorio     entity letterhead, items
 //   2 "Usando o Cabeçalho do Fornecedor"               Relatorio1    supplier letterhead, items
-//   3 "Usando o Cabeçalho do Cliente - Lote e Itens"   RelLoteItem   entity letterhead, lots + items
-//   4 "Usando o Cabeçalho do Fornecedor - Lote e Itens" RelLoteItem1 supplier letterhead, lots + items
+//   3 "Usando o Cabeçalho do Cliente - Lote e Itens"   RelLoteItem   entity letterhead, lots +
+//   items 4 "Usando o Cabeçalho do Fornecedor - Lote e Itens" RelLoteItem1 supplier letterhead,
+//   lots + items
 // Pipelines by report name: ppPrincipal, ppFornec, ppItens (the main one), ppItensDoLote.
 
 #include <memory>

@@ -37,7 +37,7 @@ class Report;
 
 struct Element {
     ElementKind kind = ElementKind::Label;
-    QString name;  // the report name (lbDesc, txCodigo, regFor...)
+    QString name;                                // the report name (lbDesc, txCodigo, regFor...)
     double x = 0, y = 0, width = 0, height = 0;  // mm
     bool visible = true;
 
@@ -84,7 +84,7 @@ struct PageSetup {
 };
 
 class Report {
-public:
+  public:
     QString name;          // Relatorio, Relatorio1, RelLoteItem...
     QString title;         // outline title and document title
     QString mainPipeline;  // the detail band prints once per record of this pipeline

@@ -16,7 +16,7 @@ constexpr double kEps = 0.01;
 
 // One run of a report (the main one, or one copy of a child report).
 class Run {
-public:
+  public:
     Run(Report& report, const Pipelines& pipes, ReportScript& script)
         : report_(report), pipes_(pipes), script_(script) {}
 
@@ -24,7 +24,7 @@ public:
     std::vector<Block> body();
     Block band(BandKind kind);
 
-private:
+  private:
     struct Placed {
         double designBottom = 0, bottom = 0;
     };
@@ -75,7 +75,8 @@ QString Run::textOf(Element& e) {
                 dataset::formatFloat(e.displayFormat.toStdString(), sums_[&e]));
         case ElementKind::Variable: {
             report_.forEach([&](Element& o) {
-                if (o.kind == ElementKind::Calc) script_.setObjectValue(o.name, sums_[&o]);
+                if (o.kind == ElementKind::Calc)
+                    script_.setObjectValue(o.name, sums_[&o]);
                 else if (o.kind == ElementKind::Variable)
                     script_.setObjectValue(o.name, o.caption);
             });
@@ -95,12 +96,14 @@ void Run::addText(Element& e, double boxX, double top, double& bottom,
     double x = boxX;
     if (e.autoSize && !e.wordWrap) {
         shaped = shapeText(text, e.font, 0, false, HAlign::Left, true);
-        if (e.align == HAlign::Right) x = boxX + w - shaped.width;
-        else if (e.align == HAlign::Center) x = boxX + (w - shaped.width) / 2;
+        if (e.align == HAlign::Right)
+            x = boxX + w - shaped.width;
+        else if (e.align == HAlign::Center)
+            x = boxX + (w - shaped.width) / 2;
     } else {
-        shaped = shapeText(text, e.font, w, e.wordWrap || e.kind == ElementKind::Memo ||
-                                                e.kind == ElementKind::RichText,
-                           e.align);
+        shaped = shapeText(
+            text, e.font, w,
+            e.wordWrap || e.kind == ElementKind::Memo || e.kind == ElementKind::RichText, e.align);
     }
     const double designH = mmToRef(e.height);
     bottom = top + (e.stretch ? std::max(designH, shaped.height) : designH);
@@ -121,7 +124,8 @@ void Run::addText(Element& e, double boxX, double top, double& bottom,
 double Run::layoutElements(std::vector<Element>& elements, double designHeight, double offsetX,
                            std::vector<Primitive>& out, Container& c) {
     std::vector<Element*> order;
-    for (auto& e : elements) order.push_back(&e);
+    for (auto& e : elements)
+        order.push_back(&e);
     std::stable_sort(order.begin(), order.end(),
                      [](const Element* a, const Element* b) { return a->y < b->y; });
 
@@ -156,8 +160,10 @@ double Run::layoutElements(std::vector<Element>& elements, double designHeight, 
         if (e->isText()) {
             addText(*e, x, top, bottom, out);
         } else if (e->kind == ElementKind::Line) {
-            if (e->vertical) out.push_back(lineItem({x, top}, {x, bottom}, *e));
-            else out.push_back(lineItem({x, top}, {x + mmToRef(e->width), top}, *e));
+            if (e->vertical)
+                out.push_back(lineItem({x, top}, {x, bottom}, *e));
+            else
+                out.push_back(lineItem({x, top}, {x + mmToRef(e->width), top}, *e));
         } else if (e->kind == ElementKind::Region) {
             std::vector<Primitive> inner;
             Container ic;
@@ -214,8 +220,7 @@ std::vector<Block> Run::body() {
     // Child reports keep their own calculations.
     for (auto& b : report_.bands)
         for (auto& e : b.elements)
-            if (e.subReport)
-                e.subReport->forEach([&](Element& inner) { sums_.erase(&inner); });
+            if (e.subReport) e.subReport->forEach([&](Element& inner) { sums_.erase(&inner); });
 
     Pipeline* main = pipe(report_.mainPipeline);
     if (main) main->first();
@@ -244,10 +249,11 @@ std::vector<Block> Run::body() {
                         title += ' ' + main->text(child.outlineField, QString()).trimmed();
                     inner.front().outlineTitle = title;
                 }
-                for (auto& blk : inner) blocks.push_back(std::move(blk));
+                for (auto& blk : inner)
+                    blocks.push_back(std::move(blk));
             }
-            const double tail = mmToRef(detail->height) -
-                                mmToRef(c.subReport->y + c.subReport->height);
+            const double tail =
+                mmToRef(detail->height) - mmToRef(c.subReport->y + c.subReport->height);
             if (tail > kEps) blocks.push_back(Block{{}, tail, {}});
         }
     }

@@ -39,7 +39,7 @@ const QString kSearchDefault = QStringLiteral("<Texto a localizar>");
 
 // The continuous pages, painted from the document's primitives at the current zoom.
 class PagesView : public QWidget {
-public:
+  public:
     explicit PagesView(const Document& doc) : doc_(doc) { setBackgroundRole(QPalette::Dark); }
 
     int zoom = 100;
@@ -56,7 +56,7 @@ public:
         update();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* ev) override {
         QPainter painter(this);
         const QSize ps = pageSize();
@@ -74,7 +74,7 @@ protected:
         }
     }
 
-private:
+  private:
     const Document& doc_;
 };
 
@@ -157,7 +157,9 @@ int ReportPreview::run() {
     return exec();
 }
 
-int ReportPreview::zoomPercent() const { return view_->zoom; }
+int ReportPreview::zoomPercent() const {
+    return view_->zoom;
+}
 
 void ReportPreview::setZoomPercent(int percent) {
     const int page = currentPage();
@@ -166,8 +168,12 @@ void ReportPreview::setZoomPercent(int percent) {
     showPage(page);
 }
 
-void ReportPreview::zoomIn() { setZoomPercent(zoomPercent() + 25); }
-void ReportPreview::zoomOut() { setZoomPercent(zoomPercent() - 25); }
+void ReportPreview::zoomIn() {
+    setZoomPercent(zoomPercent() + 25);
+}
+void ReportPreview::zoomOut() {
+    setZoomPercent(zoomPercent() - 25);
+}
 
 void ReportPreview::fitWidth() {
     const double avail = scroll_->viewport()->width() - 2 * kGap;
@@ -218,7 +224,8 @@ int ReportPreview::find(const QString& text) {
 
 int ReportPreview::matchCount() const {
     int n = 0;
-    for (auto& h : view_->highlights) n += int(h.size());
+    for (auto& h : view_->highlights)
+        n += int(h.size());
     return n;
 }
 
@@ -298,22 +305,28 @@ void ReportPreview::print() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     if (dialog.exec() != QDialog::Accepted) return;
-    int from = printer.fromPage(), to = printer.toPage();
-    if (from == 0) {
+    printTo(printer, printer.fromPage(), printer.toPage());
+}
+
+bool ReportPreview::printTo(QPrinter& printer, int from, int to) {
+    if (from <= 0) {
         from = 1;
         to = doc_.pageCount();
     }
+    to = std::min(to, doc_.pageCount());
+    printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer)) {
         showError(QStringLiteral("Não foi possível iniciar a impressão."));
-        return;
+        return false;
     }
+    // The printer's own resolution; the page's corner is the paper's (full-page printing).
     const double scale = printer.resolution() / kRefDpi;
-    for (int i = from - 1; i < to && i < doc_.pageCount(); ++i) {
+    for (int i = from - 1; i < to; ++i) {
         if (i > from - 1) printer.newPage();
         paintPage(painter, doc_, i, scale);
     }
-    painter.end();
+    return painter.end();
 }
 
 PrintFlow::PreviewFn previewInWindow(QWidget* parent) {

@@ -15,6 +15,7 @@ class QListWidget;
 class QScrollArea;
 class QTreeWidget;
 class QLabel;
+class QPrinter;
 
 namespace printing {
 
@@ -22,7 +23,7 @@ class PagesView;
 
 class ReportPreview : public QDialog {
     Q_OBJECT
-public:
+  public:
     ReportPreview(Document doc, PreviewOptions options, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
@@ -49,6 +50,9 @@ public:
     QTreeWidget* outline() const { return outline_; }
 
     bool exportPdfTo(const QString& path);
+    // Prints pages `from` to `to` (1-based, inclusive; 0 for all) on a printer set up by the
+    // caller.
+    bool printTo(QPrinter& printer, int from = 0, int to = 0);
     bool exportXlsxTo(const QString& path);
 
     // Seams for the file dialog and for opening a written spreadsheet.
@@ -57,12 +61,12 @@ public:
 
     static QString defaultPdfPath();
 
-public slots:
+  public slots:
     void exportPdf();
     void exportXlsx();
     void print();
 
-private:
+  private:
     void buildThumbnails();
     void buildOutline();
     void showError(const QString& text);

@@ -17,13 +17,13 @@ namespace {
 
 class ScriptFunctions : public QObject {
     Q_OBJECT
-public:
+  public:
     Q_INVOKABLE QString TavornelExtenso(double aValor) const { return tavornelExtensoText(aValor); }
 };
 
 // Interrupts the engine when a script outlives the time limit.
 class Watchdog {
-public:
+  public:
     Watchdog(QJSEngine& engine, int ms)
         : thread_([this, &engine, ms] {
               std::unique_lock lock(mutex_);
@@ -39,7 +39,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable done_cv_;
     bool done_ = false;

@@ -12,7 +12,7 @@
 namespace printing {
 
 class ReportScript {
-public:
+  public:
     ReportScript();
     ~ReportScript();
     ReportScript(const ReportScript&) = delete;
@@ -30,7 +30,7 @@ public:
     // Evaluates plain code in the sandbox (for tests of what the sandbox offers).
     QJSValue evaluate(const QString& code);
 
-private:
+  private:
     std::unique_ptr<QJSEngine> engine_;
     std::unique_ptr<QObject> functions_;
     int timeLimitMs_ = 2000;

@@ -6,7 +6,9 @@ namespace printing {
 
 using dataset::FieldType;
 
-bool TablePipeline::isEmpty() const { return !table_.active() || table_.isEmpty(); }
+bool TablePipeline::isEmpty() const {
+    return !table_.active() || table_.isEmpty();
+}
 
 void TablePipeline::first() {
     if (table_.active()) table_.first();
@@ -16,7 +18,9 @@ void TablePipeline::next() {
     if (table_.active()) table_.next();
 }
 
-bool TablePipeline::eof() const { return !table_.active() || table_.eof(); }
+bool TablePipeline::eof() const {
+    return !table_.active() || table_.eof();
+}
 
 QString TablePipeline::text(const QString& name, const QString& format) const {
     if (!table_.active() || table_.isEmpty()) return {};
@@ -57,7 +61,11 @@ double TablePipeline::number(const QString& name) const {
     }
 }
 
-void TablePipeline::suspendControls() { table_.disableControls(); }
-void TablePipeline::resumeControls() { table_.enableControls(); }
+void TablePipeline::suspendControls() {
+    table_.disableControls();
+}
+void TablePipeline::resumeControls() {
+    table_.enableControls();
+}
 
 }  // namespace printing

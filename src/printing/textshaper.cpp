@@ -88,8 +88,10 @@ double shapeParagraph(const QString& para, const QFont& font, double boxWidth, b
         for (;;) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
-            if (wrap) line.setLineWidth(boxWidth);
-            else line.setNumColumns(text.size());
+            if (wrap)
+                line.setLineWidth(boxWidth);
+            else
+                line.setNumColumns(text.size());
             line.setPosition(QPointF(0, ly));
             ly += line.height();
             lines.push_back(line);
@@ -101,7 +103,8 @@ double shapeParagraph(const QString& para, const QFont& font, double boxWidth, b
             lines.front().naturalTextWidth() > boxWidth + 0.5) {
             const QTextLine& l = lines.front();
             int cut = l.xToCursor(boxWidth, QTextLine::CursorBetweenCharacters);
-            while (cut > 0 && l.cursorToX(cut) > boxWidth + 0.5) --cut;
+            while (cut > 0 && l.cursorToX(cut) > boxWidth + 0.5)
+                --cut;
             text = text.left(cut);
             continue;
         }
@@ -109,14 +112,17 @@ double shapeParagraph(const QString& para, const QFont& font, double boxWidth, b
         for (const QTextLine& l : lines) {
             ShapedLine sl;
             sl.text = text.mid(l.textStart(), l.textLength());
-            while (sl.text.endsWith(QChar::LineSeparator)) sl.text.chop(1);
+            while (sl.text.endsWith(QChar::LineSeparator))
+                sl.text.chop(1);
             sl.width = l.naturalTextWidth();
             sl.height = l.height();
             sl.ascent = l.ascent();
             sl.y = l.y();
             const double room = (wrap || !unbounded) ? boxWidth : sl.width;
-            if (align == HAlign::Right) sl.x = room - sl.width;
-            else if (align == HAlign::Center) sl.x = (room - sl.width) / 2;
+            if (align == HAlign::Right)
+                sl.x = room - sl.width;
+            else if (align == HAlign::Center)
+                sl.x = (room - sl.width) / 2;
             sl.runs = l.glyphRuns();
             out.width = std::max(out.width, sl.width);
             out.lines.push_back(std::move(sl));
@@ -137,7 +143,8 @@ ShapedText shapeText(const QString& text, const FontSpec& spec, double boxWidth,
     norm.replace(QChar('\r'), QChar('\n'));
     const QStringList paras = norm.split(QChar('\n'));
     double y = 0;
-    for (const QString& p : paras) y = shapeParagraph(p, font, boxWidth, wrap, align, unbounded, y, out);
+    for (const QString& p : paras)
+        y = shapeParagraph(p, font, boxWidth, wrap, align, unbounded, y, out);
     out.height = y;
     return out;
 }

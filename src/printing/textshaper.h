@@ -13,9 +13,15 @@
 namespace printing {
 
 constexpr double kRefDpi = 1200.0;
-inline double mmToRef(double mm) { return mm * kRefDpi / 25.4; }
-inline double ptToRef(double pt) { return pt * kRefDpi / 72.0; }
-inline double refToMm(double ref) { return ref * 25.4 / kRefDpi; }
+inline double mmToRef(double mm) {
+    return mm * kRefDpi / 25.4;
+}
+inline double ptToRef(double pt) {
+    return pt * kRefDpi / 72.0;
+}
+inline double refToMm(double ref) {
+    return ref * 25.4 / kRefDpi;
+}
 
 // The family actually used for a design family: Arial → Liberation Sans, Tahoma and
 // MS Sans Serif → DejaVu Sans, "Roman 6cpi" → a serif; checked against the installed fonts,
@@ -25,8 +31,8 @@ QString resolveFamily(const QString& designFamily);
 QFont referenceFont(const FontSpec& spec);
 
 struct ShapedLine {
-    QString text;           // the characters of this line (for search and spreadsheet export)
-    double x = 0, y = 0;    // top-left of the line box, relative to the text box
+    QString text;         // the characters of this line (for search and spreadsheet export)
+    double x = 0, y = 0;  // top-left of the line box, relative to the text box
     double width = 0, height = 0;
     double ascent = 0;
     // Glyph positions relative to the text box's origin, before the alignment shift `x`: paint

@@ -1,9 +1,9 @@
 #include "printing/xlsxexport.h"
 
+#include <xlsxwriter.h>
 #include <QFile>
 #include <algorithm>
 #include <map>
-#include <xlsxwriter.h>
 
 #include "printing/textshaper.h"
 
@@ -16,7 +16,8 @@ bool exportXlsx(const Document& doc, const QString& path, QString* error) {
         for (const Primitive& p : page.items)
             if (p.type == Primitive::Type::Text) columns[std::lround(refToMm(p.boxLeft))] = 0;
     int next = 0;
-    for (auto& [mm, col] : columns) col = next++;
+    for (auto& [mm, col] : columns)
+        col = next++;
 
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* wb = workbook_new(file.constData());

@@ -10,7 +10,7 @@
 namespace printing::test {
 
 class MemoryPipeline : public Pipeline {
-public:
+  public:
     MemoryPipeline(QStringList fields, std::vector<std::vector<QVariant>> rows)
         : fields_(std::move(fields)), rows_(std::move(rows)) {}
     bool isEmpty() const override { return rows_.empty(); }
@@ -28,7 +28,7 @@ public:
     size_t current() const { return cur_; }
     int suspended = 0;
 
-private:
+  private:
     QVariant value(const QString& field) const {
         const int i = int(fields_.indexOf(field));
         if (i < 0 || cur_ >= rows_.size()) return {};

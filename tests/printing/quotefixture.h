@@ -23,7 +23,9 @@ inline const QString kSupplier = "FORNECEDORA ALFA LTDA";
 inline const QString kWords =
     "(um mil, duzentos e trinta e quatro reais e cinquenta e seis centavos)";
 
-inline int32_t dayCount(int y, int m, int d) { return int32_t(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
+inline int32_t dayCount(int y, int m, int d) {
+    return int32_t(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
+}
 
 struct Quote {
     int codif = 123;
@@ -35,56 +37,56 @@ struct Quote {
 
 // Writes the quotation file of `q` at `path` (binary packet form).
 inline std::string writeQuote(const Quote& q, const std::string& path, bool withDate = true) {
-        testkit::QuoteBuilder b;
-        const std::string titulo = q.titulo.toStdString();
-        b.begin({{"NOME", S(kEntity.toStdString())},
-                 {"CNPJ", S("11.222.333/0001-81")},
-                 {"ENDERECO", S("PRAÇA DA MATRIZ, 1 - CENTRO")},
-                 {"TITULO", S(titulo)},
-                 {"TIPO_JULGAMENTO", S("Menor Preço")}});
-        b.supplier({{"CODIF", I(q.codif)},
-                    {"NOME", S(kSupplier.toStdString())},
-                    {"INSMF", S("12.345.678/0001-95")},
-                    {"ENDERECO", S("RUA DAS FLORES, 100")},
-                    {"CIDADE", S("SÃO PAULO")},
-                    {"UF", S("SP")},
-                    {"VALIDADE_PROPOSTA", S("60 DIAS")},
-                    {"PRAZO_PAG", S("30 DIAS")},
-                    {"FATU_MINIMO", F(150)},
-                    {"DTPREENCHE", withDate ? dataset::Value::date(dayCount(2024, 3, 5))
-                                            : dataset::Value()},
-                    {"RESPREENCHE", S("JOÃO DA SILVA")}});
-        for (int i = 1; i <= q.items; ++i) {
-            const double valor = i == 1 ? 1000 : i == 2 ? 117.28 : 0;
-            const double qtd = i == 2 ? 2 : 1;
-            const std::string lote = q.lots ? "LOTE " + std::to_string(i) : "";
-            b.item({{"CODIF", I(q.codif)},
-                    {"NUMORC", S("PE-045/24")},
-                    {"ITEM", I(i)},
-                    {"ITEMORC", I(i)},
-                    {"CADPRO", S("CP" + std::to_string(i))},
-                    {"DESCRICAO", S("PRODUTO NUMERO " + std::to_string(i))},
-                    {"DESCRICAO_DETALHADA", S(q.detalhe.toStdString() + " " + std::to_string(i))},
-                    {"UNIDADE", S("UN")},
-                    {"QTD", F(qtd)},
-                    {"VALOR", F(valor)},
-                    {"TOTAL", F(valor * qtd)},
-                    {"OBS", S("MARCA " + std::to_string(i))},
-                    {"LOTE", S(lote)}});
-            if (q.lots)
-                for (int k = 1; k <= (i == 1 ? 3 : 1); ++k)
-                    b.lotItem({{"NUMLIC", I(1)},
-                               {"SESSAO", I(1)},
-                               {"CODIF", I(q.codif)},
-                               {"ITEMP", I(i)},
-                               {"ITEM", I(k)},
-                               {"CADPRO", S("LI" + std::to_string(i) + std::to_string(k))},
-                               {"DISC1", S("ITEM DE LOTE " + std::to_string(i) + "." +
-                                           std::to_string(k))},
-                               {"UNID1", S("CX")},
-                               {"QUAN", F(1)},
-                               {"MARCA", S("MARCA DO ITEM " + std::to_string(k))}});
-        }
+    testkit::QuoteBuilder b;
+    const std::string titulo = q.titulo.toStdString();
+    b.begin({{"NOME", S(kEntity.toStdString())},
+             {"CNPJ", S("11.222.333/0001-81")},
+             {"ENDERECO", S("PRAÇA DA MATRIZ, 1 - CENTRO")},
+             {"TITULO", S(titulo)},
+             {"TIPO_JULGAMENTO", S("Menor Preço")}});
+    b.supplier(
+        {{"CODIF", I(q.codif)},
+         {"NOME", S(kSupplier.toStdString())},
+         {"INSMF", S("12.345.678/0001-95")},
+         {"ENDERECO", S("RUA DAS FLORES, 100")},
+         {"CIDADE", S("SÃO PAULO")},
+         {"UF", S("SP")},
+         {"VALIDADE_PROPOSTA", S("60 DIAS")},
+         {"PRAZO_PAG", S("30 DIAS")},
+         {"FATU_MINIMO", F(150)},
+         {"DTPREENCHE", withDate ? dataset::Value::date(dayCount(2024, 3, 5)) : dataset::Value()},
+         {"RESPREENCHE", S("JOÃO DA SILVA")}});
+    for (int i = 1; i <= q.items; ++i) {
+        const double valor = i == 1 ? 1000 : i == 2 ? 117.28 : 0;
+        const double qtd = i == 2 ? 2 : 1;
+        const std::string lote = q.lots ? "LOTE " + std::to_string(i) : "";
+        b.item({{"CODIF", I(q.codif)},
+                {"NUMORC", S("PE-045/24")},
+                {"ITEM", I(i)},
+                {"ITEMORC", I(i)},
+                {"CADPRO", S("CP" + std::to_string(i))},
+                {"DESCRICAO", S("PRODUTO NUMERO " + std::to_string(i))},
+                {"DESCRICAO_DETALHADA", S(q.detalhe.toStdString() + " " + std::to_string(i))},
+                {"UNIDADE", S("UN")},
+                {"QTD", F(qtd)},
+                {"VALOR", F(valor)},
+                {"TOTAL", F(valor * qtd)},
+                {"OBS", S("MARCA " + std::to_string(i))},
+                {"LOTE", S(lote)}});
+        if (q.lots)
+            for (int k = 1; k <= (i == 1 ? 3 : 1); ++k)
+                b.lotItem(
+                    {{"NUMLIC", I(1)},
+                     {"SESSAO", I(1)},
+                     {"CODIF", I(q.codif)},
+                     {"ITEMP", I(i)},
+                     {"ITEM", I(k)},
+                     {"CADPRO", S("LI" + std::to_string(i) + std::to_string(k))},
+                     {"DISC1", S("ITEM DE LOTE " + std::to_string(i) + "." + std::to_string(k))},
+                     {"UNID1", S("CX")},
+                     {"QUAN", F(1)},
+                     {"MARCA", S("MARCA DO ITEM " + std::to_string(k))}});
+    }
     return b.write(path);
 }
 
@@ -104,12 +106,12 @@ struct Loaded {
         reports.ajustaModoFornecedor(core.p.fornecedorConhecido());
         PrintTables t{&core.p.cdsPrincipal(), &core.p.cdsFornec(), &core.p.cdsItens(),
                       &core.p.cdsItensDoLote()};
-        flow = std::make_unique<PrintFlow>(reports, t, [this](Report&, Document& d,
-                                                              const PreviewOptions&) {
-            ++previews;
-            controlsDisabledDuringPreview = core.p.cdsItens().controlsDisabled();
-            last = d;
-        });
+        flow = std::make_unique<PrintFlow>(
+            reports, t, [this](Report&, Document& d, const PreviewOptions&) {
+                ++previews;
+                controlsDisabledDuringPreview = core.p.cdsItens().controlsDisabled();
+                last = d;
+            });
     }
 
     // Prints layout n as the menu does, and writes the PDF; returns its pages' text.

@@ -24,14 +24,15 @@ Result cli(const QStringList& args) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-const char* const kMonths[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
-                               "agosto", "setembro", "outubro", "novembro", "dezembro"};
+const char* const kMonths[] = {"janeiro",  "fevereiro", "março",    "abril",
+                               "maio",     "junho",     "julho",    "agosto",
+                               "setembro", "outubro",   "novembro", "dezembro"};
 
 }  // namespace
 
 class TestCliPrint : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void printsEachLayout_data();
     void printsEachLayout();
     void emptyFillDatePrintsToday();
@@ -41,7 +42,8 @@ private slots:
 
 void TestCliPrint::printsEachLayout_data() {
     QTest::addColumn<int>("layout");
-    for (int n = 1; n <= 4; ++n) QTest::newRow(qPrintable(QString::number(n))) << n;
+    for (int n = 1; n <= 4; ++n)
+        QTest::newRow(qPrintable(QString::number(n))) << n;
 }
 
 void TestCliPrint::printsEachLayout() {
@@ -51,8 +53,8 @@ void TestCliPrint::printsEachLayout() {
     q.lots = layout >= 3;
     const std::string file = writeQuote(q, dir.filePath("COTACAO.cot").toStdString());
     const QString pdf = dir.filePath("proposta.pdf");
-    const Result r = cli({"print", QString::fromStdString(file), "--layout",
-                          QString::number(layout), "--pdf", pdf});
+    const Result r = cli(
+        {"print", QString::fromStdString(file), "--layout", QString::number(layout), "--pdf", pdf});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, pdf + ": 1 página(s)\n");
     const QString text = pdfPagesText(pdf).join('\n');
@@ -86,9 +88,9 @@ void TestCliPrint::refusesBadArguments_data() {
     QTest::newRow("no pdf") << QStringList{"print", "x.cot", "--layout", "1"} << "Uso:";
     QTest::newRow("layout 5") << QStringList{"print", "x.cot", "--layout", "5", "--pdf", "o.pdf"}
                               << "Layout inválido";
-    QTest::newRow("missing file")
-        << QStringList{"print", "/nao/existe.cot", "--layout", "1", "--pdf", "o.pdf"}
-        << "Arquivo não encontrado";
+    QTest::newRow("missing file") << QStringList{"print", "/nao/existe.cot", "--layout",
+                                                 "1",     "--pdf",           "o.pdf"}
+                                  << "Arquivo não encontrado";
 }
 
 void TestCliPrint::refusesBadArguments() {

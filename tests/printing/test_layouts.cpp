@@ -41,7 +41,7 @@ int lineOf(const QString& page, const QString& needle) {
 
 class TestLayouts : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void eachLayoutPrintsTheProposal_data();
     void eachLayoutPrintsTheProposal();
     void newSupplierTitleWithoutCode_data();
@@ -59,7 +59,8 @@ void TestLayouts::eachLayoutPrintsTheProposal_data() {
     QTest::addColumn<int>("layout");
     QTest::addColumn<QString>("letterhead");
     for (int n = 1; n <= 4; ++n)
-        QTest::newRow(qPrintable(QString("layout %1").arg(n))) << n << (n % 2 ? kEntity : kSupplier);
+        QTest::newRow(qPrintable(QString("layout %1").arg(n)))
+            << n << (n % 2 ? kEntity : kSupplier);
 }
 
 void TestLayouts::eachLayoutPrintsTheProposal() {
@@ -87,7 +88,9 @@ void TestLayouts::eachLayoutPrintsTheProposal() {
     // Captions on every page, the credit line at the bottom of every page.
     const QString first = layout >= 3 ? "Lote" : "Item";
     for (const QString& page : pages) {
-        QVERIFY(QRegularExpression(first + R"(\s+Código\s+Descrição\s+Unidade\s+Qtde\s+%\s+Valor Unitário\s+Valor Total)")
+        QVERIFY(QRegularExpression(
+                    first +
+                    R"(\s+Código\s+Descrição\s+Unidade\s+Qtde\s+%\s+Valor Unitário\s+Valor Total)")
                     .match(page)
                     .hasMatch());
         QVERIFY(page.contains("Descrição Detalhada"));
@@ -99,7 +102,8 @@ void TestLayouts::eachLayoutPrintsTheProposal() {
     QVERIFY(QRegularExpression(R"(PRODUTO NUMERO 1\s+UN\s+1\s+1\.000,00\s+1\.000,00)")
                 .match(pages[0])
                 .hasMatch());
-    QVERIFY(QRegularExpression(R"(PRODUTO NUMERO 2\s+UN\s+2\s+117,28\s+234,56)").match(all).hasMatch());
+    QVERIFY(
+        QRegularExpression(R"(PRODUTO NUMERO 2\s+UN\s+2\s+117,28\s+234,56)").match(all).hasMatch());
     QVERIFY(pages[0].contains("Faturamento Mínimo:"));
     QVERIFY(QRegularExpression(R"(30 DIAS\s+150,00)").match(pages[0]).hasMatch());
     QCOMPARE(l.previews, 1);
@@ -145,7 +149,8 @@ void TestLayouts::longTitlePushesCaptionsOnFirstPageOnly() {
     shortQ.items = 60;
     Quote longQ = shortQ;
     QStringList words;
-    for (int i = 0; words.join(' ').size() < 380; ++i) words << QString("DESCRICAO%1").arg(i);
+    for (int i = 0; words.join(' ').size() < 380; ++i)
+        words << QString("DESCRICAO%1").arg(i);
     longQ.titulo = words.join(' ');
     Loaded a(shortQ), b(longQ);
     QTemporaryDir tmp;
@@ -178,9 +183,12 @@ void TestLayouts::lotLayoutPrintsLotItemsAfterEachLot() {
     const QStringList lines = page.split('\n').mid(lot1, lot2 - lot1 + 1);
     QStringList seq;
     for (const QString& line : lines) {
-        if (line.contains("Itens do Lote")) seq << "title";
-        else if (line.contains("ITEM DE LOTE")) seq << line.mid(line.indexOf("ITEM DE LOTE")).split("  ").first();
-        else if (line.contains("MARCA DO ITEM")) seq << "marca";
+        if (line.contains("Itens do Lote"))
+            seq << "title";
+        else if (line.contains("ITEM DE LOTE"))
+            seq << line.mid(line.indexOf("ITEM DE LOTE")).split("  ").first();
+        else if (line.contains("MARCA DO ITEM"))
+            seq << "marca";
     }
     QCOMPARE(seq.join('|'), QString("title|ITEM DE LOTE 1.1|marca|ITEM DE LOTE 1.2|marca|"
                                     "ITEM DE LOTE 1.3|marca"));
@@ -271,7 +279,9 @@ void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
     for (int n = 1; n <= 4; ++n) {
         const QString pdf = out + QString("/layout%1.pdf").arg(n);
         l.print(n, pdf);
-        QVERIFY(test::runTool("pdfinfo", {pdf}).contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 842?(\.\d+)? pts \(A4\))")));
+        QVERIFY(test::runTool("pdfinfo", {pdf})
+                    .contains(QRegularExpression(
+                        R"(Page size:\s+595(\.\d+)? x 842?(\.\d+)? pts \(A4\))")));
         QCOMPARE(test::pdfPageCount(pdf), l.last.pageCount());
         const QStringList rows = test::runTool("pdffonts", {pdf}).split('\n').mid(2);
         int fonts = 0;
@@ -285,8 +295,9 @@ void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
         QVERIFY(fonts >= 3);  // Liberation Sans regular, bold, and the serif of the title
     }
     int code = -1;
-    test::runTool("pdftoppm", {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile",
-                               out + "/layout3.pdf", out + "/layout3-page1"},
+    test::runTool("pdftoppm",
+                  {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", out + "/layout3.pdf",
+                   out + "/layout3-page1"},
                   &code);
     QCOMPARE(code, 0);
     QVERIFY(QFileInfo(out + "/layout3-page1.png").size() > 10000);

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,7 +21,8 @@ namespace {
 
 QString longDetail() {
     QStringList w;
-    for (int i = 0; i < 70; ++i) w << QStringLiteral("especificação%1").arg(i);
+    for (int i = 0; i < 70; ++i)
+        w << QStringLiteral("especificação%1").arg(i);
     return w.join(' ');
 }
 
@@ -40,7 +42,7 @@ Document sampleDocument(int layout) {
 
 class TestPreview : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void searchHighlightsEveryMatch();
     void zoomInOutAndFit();
@@ -113,29 +115,23 @@ void TestPreview::thumbnailsAndOutline() {
     QCOMPARE(root->childCount(), preview.pageCount());
     QCOMPARE(root->child(1)->text(0), QString("Página 2"));
     int lotNodes = 0;
-    for (int i = 0; i < root->childCount(); ++i) lotNodes += root->child(i)->childCount();
+    for (int i = 0; i < root->childCount(); ++i)
+        lotNodes += root->child(i)->childCount();
     QCOMPARE(lotNodes, 60);
 }
 
-void TestPreview::pagesAndLineBreaksEqualThePdf() {
-    ReportPreview preview(sampleDocument(1), PreviewOptions{});
-    QTemporaryDir tmp;
-    const QString pdf = tmp.filePath("preview.pdf");
-    QVERIFY(preview.exportPdfTo(pdf));
-    QCOMPARE(pdfPageCount(pdf), preview.pageCount());
+namespace {
 
-    // Every line the preview shows stands in the PDF on the same page, at the same height, with
-    // the same words: the preview and the PDF break lines and pages identically.
+// Every line the preview shows stands in the PDF on the same page, at the same place, with the
+// same words, and the PDF has no other words: both break lines and pages identically.
+void verifySameLines(const Document& doc, const QString& pdf) {
+    QCOMPARE(pdfPageCount(pdf), doc.pageCount());
     const std::vector<PdfWord> words = pdfWords(pdf);
     std::vector<bool> used(words.size(), false);
     size_t matched = 0;
-    int wrappedLines = 0;
-    const Document& doc = preview.document();
     for (int page = 0; page < doc.pageCount(); ++page)
         for (const Primitive& p : doc.pages[size_t(page)].items) {
             if (p.type != Primitive::Type::Text) continue;
-            if (p.text.startsWith("especificação") && !p.text.contains("especificação0 "))
-                ++wrappedLines;
             const QRectF r(p.rect.topLeft() * 72 / kRefDpi, p.rect.size() * 72 / kRefDpi);
             for (const QString& word : p.text.split(' ', Qt::SkipEmptyParts)) {
                 size_t k = 0;
@@ -144,15 +140,41 @@ void TestPreview::pagesAndLineBreaksEqualThePdf() {
                         words[k].yMin >= r.top() - 1 && words[k].yMax <= r.bottom() + 1 &&
                         words[k].xMin >= r.left() - 1 && words[k].xMax <= r.right() + 1)
                         break;
-                QVERIFY2(k < words.size(), qPrintable(QString("page %1: %2 in \"%3\"")
-                                                          .arg(page + 1)
-                                                          .arg(word, p.text)));
+                QVERIFY2(
+                    k < words.size(),
+                    qPrintable(QString("page %1: %2 in \"%3\"").arg(page + 1).arg(word, p.text)));
                 used[k] = true;
                 ++matched;
             }
         }
     QCOMPARE(matched, words.size());
+}
+
+}  // namespace
+
+void TestPreview::pagesAndLineBreaksEqualThePdf() {
+    ReportPreview preview(sampleDocument(1), PreviewOptions{});
+    int wrappedLines = 0;
+    for (const Page& page : preview.document().pages)
+        for (const Primitive& p : page.items)
+            if (p.text.startsWith("especificação") && !p.text.startsWith("especificação0 "))
+                ++wrappedLines;
     QVERIFY(wrappedLines >= 120);  // each detailed description took three lines or more
+
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath("preview.pdf");
+    QVERIFY(preview.exportPdfTo(pdf));
+    verifySameLines(preview.document(), pdf);
+    if (QTest::currentTestFailed()) return;
+
+    // The printer path, at a printer's own resolution, gives the same pages and lines.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp.filePath("impresso.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setResolution(300);
+    QVERIFY(preview.printTo(printer));
+    verifySameLines(preview.document(), tmp.filePath("impresso.pdf"));
 }
 
 void TestPreview::exportsPdfByDefaultAndSpreadsheet() {
@@ -166,13 +188,16 @@ void TestPreview::exportsPdfByDefaultAndSpreadsheet() {
     };
     preview.exportPdf();
     QVERIFY(offered.endsWith("/Report.pdf"));
-    QVERIFY(offered.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    QVERIFY(
+        offered.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     QVERIFY(filter.contains("*.pdf"));
     QCOMPARE(pdfPageCount(tmp.filePath("saida.pdf")), preview.pageCount());
 
     QStringList opened;
     preview.openFile = [&](const QString& path) { opened << path; };
-    preview.askFileName = [&](const QString&, const QString&) { return tmp.filePath("saida.xlsx"); };
+    preview.askFileName = [&](const QString&, const QString&) {
+        return tmp.filePath("saida.xlsx");
+    };
     preview.exportXlsx();
     QCOMPARE(opened, QStringList{tmp.filePath("saida.xlsx")});
     QFile f(tmp.filePath("saida.xlsx"));

@@ -1,9 +1,9 @@
 // The report engine over in-memory pipelines: growing bands, page breaks, repeated headers,
 // footers, sums, script variables, child reports, and the PDF it writes.
 
+#include <podofo/podofo.h>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <podofo/podofo.h>
 
 #include "memorypipeline.h"
 #include "pdftools.h"
@@ -39,8 +39,8 @@ Element labelAt(const QString& caption, double y, const QString& name = {}) {
     return e;
 }
 
-Element field(ElementKind kind, const QString& pipe, const QString& f, double x, double y,
-              double w, const QString& name = {}) {
+Element field(ElementKind kind, const QString& pipe, const QString& f, double x, double y, double w,
+              const QString& name = {}) {
     Element e = text(kind, name, x, y, w, 3.4);
     e.pipeline = pipe;
     e.field = f;
@@ -63,7 +63,8 @@ Report sampleReport() {
     r.addBand(BandKind::PageHeader, 6).elements.push_back(labelAt("Cabecalho de pagina", 1));
     Band& detail = r.addBand(BandKind::Detail, 5);
     detail.elements.push_back(field(ElementKind::DBText, "ppItens", "ITEM", 0, 0.5, 15));
-    detail.elements.push_back(field(ElementKind::Memo, "ppItens", "TEXTO", 20, 0.5, 60, "memTexto"));
+    detail.elements.push_back(
+        field(ElementKind::Memo, "ppItens", "TEXTO", 20, 0.5, 60, "memTexto"));
     Element rule;
     rule.kind = ElementKind::Line;
     rule.vertical = true;
@@ -85,7 +86,8 @@ Report sampleReport() {
 
 std::vector<std::vector<QVariant>> items(int n, const QString& textOf = "texto") {
     std::vector<std::vector<QVariant>> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back({i, textOf, 1.5});
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({i, textOf, 1.5});
     return rows;
 }
 
@@ -108,7 +110,8 @@ std::vector<const Primitive*> textsOf(const Page& p, const QString& t) {
 
 QString longText(int words) {
     QStringList w;
-    for (int i = 0; i < words; ++i) w << QStringLiteral("palavra%1").arg(i);
+    for (int i = 0; i < words; ++i)
+        w << QStringLiteral("palavra%1").arg(i);
     return w.join(' ');
 }
 
@@ -116,7 +119,7 @@ QString longText(int words) {
 
 class TestReportEngine : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void growingMemoKeepsFollowersAtTheirDistance();
     void headerAndFooterOnEveryPage();
     void longMemoSplitsBetweenLinesOnly();
@@ -174,8 +177,10 @@ void TestReportEngine::headerAndFooterOnEveryPage() {
         QCOMPARE(int(header.size()), 1);
         QCOMPARE(int(footer.size()), 1);
         QCOMPARE(footer.front()->rect.top(), footerTop + mmToRef(1));
-        if (i > 0) QCOMPARE(header.front()->rect.top(), top + mmToRef(1));
-        else QVERIFY(header.front()->rect.top() > mmToRef(6.35 + 20));
+        if (i > 0)
+            QCOMPARE(header.front()->rect.top(), top + mmToRef(1));
+        else
+            QVERIFY(header.front()->rect.top() > mmToRef(6.35 + 20));
         for (auto& p : page.items) {
             if (&p == footer.front() || p.type != Primitive::Type::Text) continue;
             QVERIFY2(p.rect.bottom() <= footerTop + 1, qPrintable(p.text));
@@ -195,8 +200,8 @@ void TestReportEngine::longMemoSplitsBetweenLinesOnly() {
     const Document doc = layoutReport(r, fx.pipes);
     QVERIFY(doc.pageCount() >= 3);
 
-    const ShapedText expected = shapeText(longText(1500), FontSpec{}, mmToRef(60), true,
-                                          HAlign::Left);
+    const ShapedText expected =
+        shapeText(longText(1500), FontSpec{}, mmToRef(60), true, HAlign::Left);
     QStringList printed;
     const double footerTop = doc.pageHeight - mmToRef(6.35 + 8);
     for (const Page& page : doc.pages)
@@ -207,7 +212,8 @@ void TestReportEngine::longMemoSplitsBetweenLinesOnly() {
             // The rule beside the text runs down each page's part of the record.
         }
     QStringList wanted;
-    for (auto& l : expected.lines) wanted << l.text.trimmed();
+    for (auto& l : expected.lines)
+        wanted << l.text.trimmed();
     QCOMPARE(printed, wanted);
     // The vertical rule was divided at the cut: no line crosses the footer.
     for (const Page& page : doc.pages)
@@ -226,7 +232,8 @@ void TestReportEngine::bandExactlyFillingThePage() {
     Fixture fx(items(3));
     const Document doc = layoutReport(r, fx.pipes);
     QCOMPARE(doc.pageCount(), 3);
-    for (int i = 0; i < 3; ++i) QCOMPARE(int(textsOf(doc.pages[i], QString::number(i + 1)).size()), 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(int(textsOf(doc.pages[i], QString::number(i + 1)).size()), 1);
 }
 
 void TestReportEngine::zeroRecords() {
@@ -249,8 +256,10 @@ void TestReportEngine::sumAndAmountInWords_data() {
     QTest::newRow("1234,56") << QVariantList{1000.0, 200.0, 34.56} << "1.234,56"
                              << "(um mil, duzentos e trinta e quatro reais e cinquenta e seis "
                                 "centavos)";
-    QTest::newRow("one cent") << QVariantList{0.01} << "0,01" << "(um centavo)";
-    QTest::newRow("negative") << QVariantList{-12.34} << "-12,34" << "(Erro ao gerar o extenso!)";
+    QTest::newRow("one cent") << QVariantList{0.01} << "0,01"
+                              << "(um centavo)";
+    QTest::newRow("negative") << QVariantList{-12.34} << "-12,34"
+                              << "(Erro ao gerar o extenso!)";
 }
 
 void TestReportEngine::sumAndAmountInWords() {
@@ -258,7 +267,8 @@ void TestReportEngine::sumAndAmountInWords() {
     QFETCH(QString, sum);
     QFETCH(QString, words);
     std::vector<std::vector<QVariant>> rows;
-    for (const QVariant& v : values) rows.push_back({1, "x", v});
+    for (const QVariant& v : values)
+        rows.push_back({1, "x", v});
     Fixture fx(rows);
     Report r = sampleReport();
     const Document doc = layoutReport(r, fx.pipes);
@@ -271,14 +281,20 @@ void TestReportEngine::sumAndAmountInWords() {
 void TestReportEngine::scriptFailuresBecomeText_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("syntax error") << "Value = (;" << "SyntaxError";
-    QTest::newRow("thrown error") << "throw new Error('falhou');" << "Error: falhou";
-    QTest::newRow("unknown name") << "Value = naoExiste.Value;" << "ReferenceError";
-    QTest::newRow("words") << "Value = TavornelExtenso(2);" << "dois reais";
-    QTest::newRow("report object") << "Value = DBCalc1.Value * 2;" << "8";
+    QTest::newRow("syntax error") << "Value = (;"
+                                  << "SyntaxError";
+    QTest::newRow("thrown error") << "throw new Error('falhou');"
+                                  << "Error: falhou";
+    QTest::newRow("unknown name") << "Value = naoExiste.Value;"
+                                  << "ReferenceError";
+    QTest::newRow("words") << "Value = TavornelExtenso(2);"
+                           << "dois reais";
+    QTest::newRow("report object") << "Value = DBCalc1.Value * 2;"
+                                   << "8";
     // Nothing of the host is reachable: no console, no Qt object, no module loading, no network.
     QTest::newRow("sandbox")
-        << "Value = [typeof console, typeof print, typeof Qt, typeof XMLHttpRequest, typeof require,"
+        << "Value = [typeof console, typeof print, typeof Qt, typeof XMLHttpRequest, typeof "
+           "require,"
            " typeof gc, typeof qsTr].join(',');"
         << "undefined,undefined,undefined,undefined,undefined,undefined,undefined";
 }
@@ -309,7 +325,7 @@ namespace {
 // Lot items that follow the current lot of another pipeline, as the lot-item table follows the
 // item table.
 class LotItems : public Pipeline {
-public:
+  public:
     LotItems(const MemoryPipeline& lots) : lots_(lots) {}
     int count() const { return int(lots_.current()) + 1; }  // lot n has n items
     bool isEmpty() const override { return false; }
@@ -321,7 +337,7 @@ public:
     }
     double number(const QString&) const override { return 0; }
 
-private:
+  private:
     const MemoryPipeline& lots_;
     int i_ = 0;
 };
@@ -338,8 +354,8 @@ void TestReportEngine::childReportPerDetailRecord() {
     child->outlineNode = "Itens do Lote";
     child->outlineField = "ITEM";
     child->addBand(BandKind::Title, 4).elements.push_back(labelAt("Itens do Lote", 0.5));
-    child->addBand(BandKind::Detail, 4).elements.push_back(
-        field(ElementKind::DBText, "ppLotItems", "X", 30, 0.5, 40));
+    child->addBand(BandKind::Detail, 4)
+        .elements.push_back(field(ElementKind::DBText, "ppLotItems", "X", 30, 0.5, 40));
     Element sub;
     sub.kind = ElementKind::SubReport;
     sub.y = 5;
@@ -357,7 +373,8 @@ void TestReportEngine::childReportPerDetailRecord() {
     QCOMPARE(seq.join('|'), QString("1|Itens do Lote|item 1.1|2|Itens do Lote|item 2.1|item 2.2|3|"
                                     "Itens do Lote|item 3.1|item 3.2|item 3.3"));
     QStringList nodes;
-    for (auto& o : doc.outline) nodes << QString::number(o.level) + ":" + o.title;
+    for (auto& o : doc.outline)
+        nodes << QString::number(o.level) + ":" + o.title;
     QCOMPARE(nodes.join('|'), QString("0:Relatório de teste|1:Página 1|2:Itens do Lote 1|"
                                       "2:Itens do Lote 2|2:Itens do Lote 3"));
 }
@@ -396,7 +413,8 @@ void TestReportEngine::pdfHasEmbeddedFontsA4AndOutline() {
     QCOMPARE(QString::fromStdString(outlines->First()->GetTitle().GetStringUtf8()),
              QString("Relatório de teste"));
     int pageNodes = 0;
-    for (auto* n = outlines->First()->First(); n; n = n->Next()) ++pageNodes;
+    for (auto* n = outlines->First()->First(); n; n = n->Next())
+        ++pageNodes;
     QCOMPARE(pageNodes, doc.pageCount());
 }
 
