@@ -102,6 +102,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new TableModel(thi
             [this](const QModelIndex& index) { CellClick(index.column()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) { titleClicked(logical); });
+    // A column the user widens keeps its width through re-orderings.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) {
+                if (logical >= 0 && logical < m_columns.size() && size > 0)
+                    m_columns[logical].width = size;
+            });
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int logical) { titleDoubleClicked(logical); });
 }
@@ -138,6 +144,7 @@ int DBGrid::addColumn(const GridColumn& column) {
 }
 
 void DBGrid::updateColumns() {
+    if (m_updatingColumns) return;
     std::vector<int> fields;
     fields.reserve(static_cast<size_t>(m_columns.size()));
     dataset::Table* t = dataSetActive() ? dataSet() : nullptr;
@@ -152,9 +159,8 @@ void DBGrid::updateColumns() {
         return false;
     }();
     if (changed) {
-        const QSignalBlocker block(m_model);  // our own reset handler calls back here
+        const QScopedValueRollback guard(m_updatingColumns, true);  // the reset calls back here
         m_model->setColumnFields(fields);
-        reset();
     }
     QHeaderView* h = horizontalHeader();
     h->setSectionResizeMode((m_options & dgColumnResize) ? QHeaderView::Interactive

@@ -222,6 +222,7 @@ class DBGrid : public QTableView {
     Options m_options;
     bool m_readOnly = false;
     bool m_syncing = false;
+    bool m_updatingColumns = false;
     int m_lastColumn = -1;
 
     QColor m_color = Qt::white;

@@ -104,7 +104,6 @@ void TVELTDBGridConsulta::paintSortMark(QPainter& p, const QRect& r, int column,
         // Make room for the mark; the next paint checks again.
         QTimer::singleShot(0, this, [this, column, width] {
             if (columnWidth(column) != width) return;
-            this->column(column).width = width + kGridImageSize;
             setColumnWidth(column, width + kGridImageSize);
         });
     }

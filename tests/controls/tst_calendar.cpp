@@ -62,6 +62,7 @@ class TestCalendar : public QObject {
     void deactivation();
     void choosingWritesTheEdit();
     void oneWindowServesEveryEdit();
+    void draggedByItsMonthStrip();
     void screenshot();
 };
 
@@ -230,6 +231,24 @@ void TestCalendar::oneWindowServesEveryEdit() {
     b.edit->ShowCalendar();
     QCOMPARE(&TFrmDBDateEdCal::instance(), first);
     QCOMPARE(first->owner(), b.edit);
+}
+
+void TestCalendar::draggedByItsMonthStrip() {
+    Form f;
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    const QPoint before = cal.pos();
+    QWidget* strip = cal.childAt(10, 8);
+    QVERIFY(strip);
+    const QPoint at(10, 6);
+    QMouseEvent press(QEvent::MouseButtonPress, at, strip->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &press);
+    const QPoint to(30, 26);
+    QMouseEvent move(QEvent::MouseMove, to, strip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    QCOMPARE(cal.pos(), before + QPoint(20, 20));
 }
 
 void TestCalendar::screenshot() {

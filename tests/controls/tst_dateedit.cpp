@@ -78,6 +78,8 @@ class TestDateEdit : public QObject {
     void typingStartsEditing();
     void enterReachesTheDefaultButton();
     void unfocusedEmptyShowsNoPlaceholders();
+    void glyphImages_data();
+    void glyphImages();
     void screenshot();
 };
 
@@ -304,6 +306,29 @@ void TestDateEdit::unfocusedEmptyShowsNoPlaceholders() {
     QVERIFY(darkPixels() > 0);  // focused: the mask's blanks and separators
     f.leave();
     QCOMPARE(darkPixels(), 0);
+}
+
+void TestDateEdit::glyphImages_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("images");
+    QTest::newRow("picture and its greyed copy") << QSize(26, 13) << 2;
+    QTest::newRow("one square picture") << QSize(13, 13) << 1;
+    QTest::newRow("four side by side") << QSize(52, 13) << 4;
+    QTest::newRow("five is too many") << QSize(65, 13) << 1;
+    QTest::newRow("not a multiple of the height") << QSize(30, 13) << 1;
+}
+
+void TestDateEdit::glyphImages() {
+    QFETCH(QSize, size);
+    QFETCH(int, images);
+    TEvDBDateEdit e;
+    QImage glyph(size, QImage::Format_ARGB32);
+    glyph.fill(Qt::red);
+    e.setGlyph(glyph);
+    QCOMPARE(e.button()->numGlyphs(), images);
+    e.setGlyph(QImage());  // back to the calendar picture
+    QCOMPARE(e.Glyph().size(), QSize(26, 13));
+    QCOMPARE(e.button()->numGlyphs(), 2);
 }
 
 void TestDateEdit::screenshot() {

@@ -21,6 +21,7 @@ class TestGauge : public QObject {
     void ignoredValues();
     void drawing_data();
     void drawing();
+    void imageStyle();
     void screenshot();
 };
 
@@ -162,6 +163,24 @@ void TestGauge::drawing() {
     // The lowered bevel: shadow on the top-left, light on the bottom-right.
     QCOMPARE(img.pixelColor(0, 5), QColor(0xA0, 0xA0, 0xA0));
     QCOMPARE(img.pixelColor(199, 5), QColor(0xFF, 0xFF, 0xFF));
+}
+
+void TestGauge::imageStyle() {
+    TEvGauge g;
+    QImage picture(100, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int x = 50; x < 100; ++x)
+        for (int y = 0; y < 10; ++y) picture.setPixelColor(x, y, Qt::blue);
+    g.setGaugeStyle(TEvGauge::gsImage);
+    g.setImage(picture);
+    // Sized to the picture plus the frame and margin.
+    QCOMPARE(g.size(), QSize(104, 14));
+    g.setProgress(75);
+    g.grab();
+    // Three quarters of the picture stretched over three quarters of the drawing.
+    QCOMPARE(g.drawing().pixelColor(10, 5), QColor(Qt::red));
+    QCOMPARE(g.drawing().pixelColor(60, 5), QColor(Qt::blue));
+    QCOMPARE(g.drawing().pixelColor(80, 5), g.Color());
 }
 
 void TestGauge::screenshot() {

@@ -362,6 +362,10 @@ void TestGrids::narrowSortColumnWidens() {
     QCOMPARE((g.columnWidth(1) - 40) % 16, 0);
     QVERIFY(g.columnWidth(1) - 16 <= caption + 16);
     QCOMPARE(g.column(1).width, g.columnWidth(1));
+    // A width the user gives a column survives the next re-ordering.
+    g.horizontalHeader()->resizeSection(2, 150);
+    clickTitle(g, 1);
+    QCOMPARE(g.columnWidth(2), 150);
 }
 
 void TestGrids::keyboardMovesRaiseCellClick_data() {
