@@ -29,8 +29,9 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
         s.replace(pos, from.size(), to);
 }
 
-// Copies rows read from a file into the program's layout, matching fields by name at every level.
-std::unique_ptr<dataset::RowStore> conformaLayout(const dataset::RowStore& src,
+// Moves the values of rows just read from a file into the program's layout, matching fields by
+// name at every level; `src` is left with empty values and is meant to be discarded.
+std::unique_ptr<dataset::RowStore> conformaLayout(dataset::RowStore& src,
                                                   std::shared_ptr<const dataset::Layout> layout) {
     auto out = std::make_unique<dataset::RowStore>(layout);
     const dataset::Layout& from = src.layout();
@@ -40,13 +41,13 @@ std::unique_ptr<dataset::RowStore> conformaLayout(const dataset::RowStore& src,
         auto values = out->newValues();
         for (size_t i = 0; i < map.size(); ++i) {
             if (map[i] < 0) continue;
-            const dataset::Value& v = row->values[map[i]];
+            dataset::Value& v = row->values[map[i]];
             if (layout->nested[i]) {
-                if (const dataset::RowStore* child = v.asNested()) {
+                if (dataset::RowStore* child = v.asNested()) {
                     values[i].setNested(conformaLayout(*child, layout->nested[i]).release());
                 }
             } else {
-                values[i] = v;
+                values[i] = std::move(v);
             }
         }
         out->appendRaw(std::move(values));
