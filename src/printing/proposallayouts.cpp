@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "prendal_version.h"
+#include "printing/textshaper.h"
 
 namespace printing {
 
@@ -33,6 +34,15 @@ Element label(const QString& caption, double x, double y, double w, HAlign align
     e.height = f.pointSize >= 12 ? kLine12 : f.pointSize >= 10 ? kLine10 : kLine8;
     e.align = align;
     e.font = f;
+    return e;
+}
+
+// A caption whose box is sized to its text, with its left edge at x as designed; its alignment
+// decides which edge stays put when the text changes (in a customised layout).
+Element caption(const QString& text, double x, double y, HAlign align = HAlign::Left,
+                FontSpec f = font(8, true)) {
+    Element e = label(text, x, y, refToMm(textWidth(text, f)), align, f);
+    e.autoSize = true;
     return e;
 }
 
@@ -225,17 +235,17 @@ void addColumnRules(Band& b) {
 
 Band pageHeaderBand(const Variant& v) {
     Band b{BandKind::PageHeader, 8.5, {}};
-    b.elements.push_back(label(v.lots ? "Lote" : "Item", 2.6, 0.8, 7.5, HAlign::Right));
-    b.elements.push_back(label("Código", 10.6, 0.8, 21.0));
-    b.elements.push_back(label("Descrição", 32.0, 0.8, 76.5));
-    b.elements.push_back(label("Unidade", 109.3, 0.8, 12.6, HAlign::Right));
-    b.elements.push_back(label("Qtde", 122.5, 0.8, 12.1, HAlign::Center));
-    b.elements.push_back(label("%", 135.2, 0.8, 12.1, HAlign::Right));
-    b.elements.push_back(label("Valor Unitário", 147.9, 0.8, 20.3, HAlign::Center));
-    b.elements.push_back(label("Valor Total", 168.8, 0.8, 24.3, HAlign::Center));
-    b.elements.push_back(label("Descrição Detalhada", 10.6, 4.8, 97.6));
-    b.elements.push_back(label("Observação", 109.8, 4.8, 37.0));
-    b.elements.push_back(label("Marca / Modelo", 148.4, 4.8, 44.8));
+    b.elements.push_back(caption(v.lots ? "Lote" : "Item", 2.6, 0.8, HAlign::Right));
+    b.elements.push_back(caption("Código", 10.6, 0.8));
+    b.elements.push_back(caption("Descrição", 32.0, 0.8));
+    b.elements.push_back(caption("Unidade", 109.3, 0.8, HAlign::Right));
+    b.elements.push_back(caption("Qtde", 125.4, 0.8, HAlign::Center));
+    b.elements.push_back(caption("%", 140.5, 0.8, HAlign::Right));
+    b.elements.push_back(caption("Valor Unitário", 147.9, 0.8, HAlign::Center));
+    b.elements.push_back(caption("Valor Total", 174.0, 0.8, HAlign::Center));
+    b.elements.push_back(caption("Descrição Detalhada", 10.6, 4.8));
+    b.elements.push_back(caption("Observação", 109.8, 4.8));
+    b.elements.push_back(caption("Marca / Modelo", 148.4, 4.8));
     addColumnRules(b);
     return b;
 }
@@ -248,12 +258,12 @@ std::shared_ptr<Report> lotItemsReport() {
     r->outlineField = QStringLiteral("ITEMORC");
     const FontSpec cap = font(8, true, true);
     Band& t = r->addBand(BandKind::Title, 5.0);
-    t.elements.push_back(label("Itens do Lote", 11.9, 0.6, 19.6, HAlign::Left, cap));
-    t.elements.push_back(label("Descrição/Marca/Modelo", 32.0, 0.6, 76.5, HAlign::Left, cap));
-    t.elements.push_back(label("Unidade", 109.3, 0.6, 12.6, HAlign::Right, cap));
-    t.elements.push_back(label("Qtde", 122.5, 0.6, 12.1, HAlign::Center, cap));
-    t.elements.push_back(label("Valor Unitário", 147.9, 0.6, 20.3, HAlign::Center, cap));
-    t.elements.push_back(label("Valor Total", 168.8, 0.6, 24.3, HAlign::Center, cap));
+    t.elements.push_back(caption("Itens do Lote", 11.9, 0.6, HAlign::Left, cap));
+    t.elements.push_back(caption("Descrição/Marca/Modelo", 32.0, 0.6, HAlign::Left, cap));
+    t.elements.push_back(caption("Unidade", 109.3, 0.6, HAlign::Right, cap));
+    t.elements.push_back(caption("Qtde", 125.4, 0.6, HAlign::Center, cap));
+    t.elements.push_back(caption("Valor Unitário", 149.2, 0.6, HAlign::Center, cap));
+    t.elements.push_back(caption("Valor Total", 174.1, 0.6, HAlign::Center, cap));
     t.elements.push_back(hline(10.3, 4.4, 183.1, LineStyle::Dotted));
 
     Band& d = r->addBand(BandKind::Detail, 7.1);
