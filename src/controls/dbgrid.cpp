@@ -242,6 +242,11 @@ void DBGrid::setCampoCK(const QString& fieldName) {
     viewport()->update();
 }
 
+void DBGrid::setBorderStyle(TBorderStyle style) {
+    m_borderStyle = style;
+    setFrameShape(style == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
 void DBGrid::setRadioButton(bool on) {
     m_radioButton = on;
     m_checkBox = !on;

@@ -144,6 +144,9 @@ class DBGrid : public QTableView {
     void setCampoCKEditar(bool on) { m_editarCK = on; }
     bool Ctl3D() const { return m_ctl3D; }
     void setCtl3D(bool on) { m_ctl3D = on; }
+    enum TBorderStyle { bsNone, bsSingle };
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(TBorderStyle style);
 
     // ---- hooks
     // The host's cell drawing, called for every data cell after the grid's own painting.
@@ -241,6 +244,7 @@ class DBGrid : public QTableView {
     QColor m_corLinha;
     bool m_editarCK = false;
     bool m_ctl3D = true;
+    TBorderStyle m_borderStyle = bsSingle;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)

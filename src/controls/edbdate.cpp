@@ -399,8 +399,10 @@ void TEvDBDateEdit::mouseReleaseEvent(QMouseEvent* event) {
 void TEvDBDateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (!m_focused) return;
-    // A popup menu or the calendar taking the focus is not leaving the edit.
-    if (event->reason() == Qt::PopupFocusReason) return;
+    // A popup menu, the calendar window or another program taking the focus is not leaving the
+    // edit: the date is checked when the focus moves on inside the window.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     const QString c = completedText();
     const bool empty = datetext::isEmpty(c);
     if (datetext::isValid(c) || empty) {

@@ -62,6 +62,7 @@ class TestCalendar : public QObject {
     void deactivation();
     void choosingWritesTheEdit();
     void oneWindowServesEveryEdit();
+    void openingDoesNotCheckTheTypedDate();
     void draggedByItsMonthStrip();
     void screenshot();
 };
@@ -231,6 +232,22 @@ void TestCalendar::oneWindowServesEveryEdit() {
     b.edit->ShowCalendar();
     QCOMPARE(&TFrmDBDateEdCal::instance(), first);
     QCOMPARE(first->owner(), b.edit);
+}
+
+void TestCalendar::openingDoesNotCheckTheTypedDate() {
+    Form f;
+    f.edit->setAssumeDefault(false);
+    int errors = 0;
+    f.edit->OnDateError = [&errors](TEvDBDateEdit&) { ++errors; };
+    f.edit->setFocus();
+    f.edit->selectAll();
+    QTest::keyClicks(f.edit, QStringLiteral("15"));
+    QTest::keyClick(f.edit, Qt::Key_C);
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QVERIFY(cal.isVisible());
+    QTest::qWait(20);
+    QCOMPARE(errors, 0);
+    QCOMPARE(cal.owner(), f.edit);
 }
 
 void TestCalendar::draggedByItsMonthStrip() {

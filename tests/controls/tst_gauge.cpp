@@ -170,7 +170,8 @@ void TestGauge::imageStyle() {
     QImage picture(100, 10, QImage::Format_RGB32);
     picture.fill(Qt::red);
     for (int x = 50; x < 100; ++x)
-        for (int y = 0; y < 10; ++y) picture.setPixelColor(x, y, Qt::blue);
+        for (int y = 0; y < 10; ++y)
+            picture.setPixelColor(x, y, Qt::blue);
     g.setGaugeStyle(TEvGauge::gsImage);
     g.setImage(picture);
     // Sized to the picture plus the frame and margin.
