@@ -59,9 +59,12 @@ int convert(const cli::Args& args) {
             files.push_back(a);
             continue;
         }
-        if (form == "binary") to = datapacket::Form::Binary;
-        else if (form == "xml") to = datapacket::Form::Xml;
-        else return usageError("packet convert: forma desconhecida " + form + " (binary ou xml).");
+        if (form == "binary")
+            to = datapacket::Form::Binary;
+        else if (form == "xml")
+            to = datapacket::Form::Xml;
+        else
+            return usageError("packet convert: forma desconhecida " + form + " (binary ou xml).");
     }
     if (files.size() != 2) return usageError("packet convert: informe ENTRADA e SAIDA.");
     auto packet = datapacket::readFile(files[0]);

@@ -11,7 +11,7 @@
 namespace datapacket::detail {
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::string_view data) : data_(data) {}
 
     size_t pos() const { return pos_; }
@@ -22,9 +22,7 @@ public:
     void need(size_t n, std::string_view what) const {
         if (n > data_.size() - pos_) truncated(what);
     }
-    uint8_t u8(std::string_view what = "cabeçalho") {
-        return static_cast<uint8_t>(uint(1, what));
-    }
+    uint8_t u8(std::string_view what = "cabeçalho") { return static_cast<uint8_t>(uint(1, what)); }
     uint16_t u16(std::string_view what = "cabeçalho") {
         return static_cast<uint16_t>(uint(2, what));
     }
@@ -36,14 +34,17 @@ public:
         const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
         pos_ += n;
         switch (n) {
-            case 1: return p[0];
-            case 2: return p[0] | (p[1] << 8);
+            case 1:
+                return p[0];
+            case 2:
+                return p[0] | (p[1] << 8);
             case 4:
                 return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
                        (static_cast<uint32_t>(p[3]) << 24);
             default: {
                 uint64_t v = 0;
-                for (size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+                for (size_t i = n; i-- > 0;)
+                    v = (v << 8) | p[i];
                 return v;
             }
         }
@@ -61,7 +62,7 @@ public:
         return s;
     }
 
-private:
+  private:
     [[noreturn]] void truncated(std::string_view what) const {
         fail("arquivo truncado: faltam bytes em " + std::string(what) + " (posição " +
              std::to_string(pos_) + " de " + std::to_string(data_.size()) + " bytes)");
@@ -72,14 +73,15 @@ private:
 };
 
 class ByteWriter {
-public:
+  public:
     std::string& out() { return out_; }
     void u8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
     void u16(uint16_t v) { uint(v, 2); }
     void u32(uint32_t v) { uint(v, 4); }
     void uint(uint64_t v, int n) {
         char b[8];
-        for (int i = 0; i < n; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < n; ++i)
+            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
         out_.append(b, n);
     }
     void f64(double d) {
@@ -89,7 +91,7 @@ public:
     }
     void bytes(std::string_view s) { out_.append(s); }
 
-private:
+  private:
     std::string out_;
 };
 

@@ -65,7 +65,7 @@ struct Level {
 };
 
 class BinaryReader {
-public:
+  public:
     explicit BinaryReader(std::string_view data) : in_(data) {}
 
     Packet read() {
@@ -110,7 +110,7 @@ public:
         return packet;
     }
 
-private:
+  private:
     Level* readLevel(uint32_t budget, int depth, const std::string& name) {
         if (depth > kMaxDepth) fail("tabelas aninhadas em profundidade excessiva");
         levels_.push_back(std::make_unique<Level>());
@@ -223,7 +223,8 @@ private:
                 in_.bytes(size, what);
             }
             p.value = std::string(in_.slice(start, in_.pos()));
-            props.push_back(std::move(p));
+            // The name this program keeps its own type words under is not taken from a file.
+            if (p.name != kTypeWordProperty) props.push_back(std::move(p));
         }
         return props;
     }
@@ -242,24 +243,55 @@ private:
             return p && propertyNumbers(*p, n) && n.size() == 1 ? static_cast<int>(n[0]) : 0;
         };
         switch (c.decode) {
-            case Decode::Signed: f.type = FieldType::Integer; f.size = static_cast<int>(size); break;
-            case Decode::Unsigned: f.type = FieldType::Unsigned; f.size = static_cast<int>(size); break;
-            case Decode::Bool: f.type = FieldType::Boolean; break;
+            case Decode::Signed:
+                f.type = FieldType::Integer;
+                f.size = static_cast<int>(size);
+                break;
+            case Decode::Unsigned:
+                f.type = FieldType::Unsigned;
+                f.size = static_cast<int>(size);
+                break;
+            case Decode::Bool:
+                f.type = FieldType::Boolean;
+                break;
             case Decode::Double:
-            case Decode::Single: f.type = FieldType::Float; break;
-            case Decode::Date: f.type = FieldType::Date; break;
-            case Decode::Time: f.type = FieldType::Time; break;
+            case Decode::Single:
+                f.type = FieldType::Float;
+                break;
+            case Decode::Date:
+                f.type = FieldType::Date;
+                break;
+            case Decode::Time:
+                f.type = FieldType::Time;
+                break;
             case Decode::DateTime:
-            case Decode::SqlTimeStamp: f.type = FieldType::DateTime; break;
-            case Decode::Ansi: f.type = FieldType::String; f.size = width(); break;
-            case Decode::Wide: f.type = FieldType::WideString; f.size = width() / 2; break;
-            case Decode::Memo: f.type = FieldType::Memo; break;
-            case Decode::WideMemo: f.type = FieldType::WideMemo; break;
-            case Decode::Blob: f.type = FieldType::Blob; break;
+            case Decode::SqlTimeStamp:
+                f.type = FieldType::DateTime;
+                break;
+            case Decode::Ansi:
+                f.type = FieldType::String;
+                f.size = width();
+                break;
+            case Decode::Wide:
+                f.type = FieldType::WideString;
+                f.size = width() / 2;
+                break;
+            case Decode::Memo:
+                f.type = FieldType::Memo;
+                break;
+            case Decode::WideMemo:
+                f.type = FieldType::WideMemo;
+                break;
+            case Decode::Blob:
+                f.type = FieldType::Blob;
+                break;
             case Decode::OpaqueFixed:
-            case Decode::OpaqueVarying: f.type = FieldType::Opaque; break;
+            case Decode::OpaqueVarying:
+                f.type = FieldType::Opaque;
+                break;
             case Decode::Nested:
-            case Decode::Structure: break;
+            case Decode::Structure:
+                break;
         }
         if (c.decode == Decode::Nested) {
             f.type = FieldType::Nested;
@@ -335,7 +367,8 @@ private:
                 uint32_t count = in_.u32("linhas da tabela " + c.name);
                 RowStore* child = values[c.field].asNested();
                 if (!child) fail("tabela aninhada sem linhas em " + c.name);
-                for (uint32_t k = 0; k < count; ++k) readRow(*c.child, *child);
+                for (uint32_t k = 0; k < count; ++k)
+                    readRow(*c.child, *child);
                 continue;
             }
             Value v = readValue(c, at);
@@ -366,9 +399,12 @@ private:
                 }
                 return Value::integer(static_cast<int64_t>(raw));
             }
-            case Decode::Unsigned: return Value::integer(static_cast<int64_t>(in_.uint(c.size, what)));
-            case Decode::Bool: return Value::boolean(in_.uint(c.size, what) != 0);
-            case Decode::Double: return Value::floating(in_.f64(what));
+            case Decode::Unsigned:
+                return Value::integer(static_cast<int64_t>(in_.uint(c.size, what)));
+            case Decode::Bool:
+                return Value::boolean(in_.uint(c.size, what) != 0);
+            case Decode::Double:
+                return Value::floating(in_.f64(what));
             case Decode::Single: {
                 uint32_t bits = static_cast<uint32_t>(in_.uint(4, what));
                 float f;
@@ -407,15 +443,19 @@ private:
                 if (!s.empty() && s.back() == '\0') s.remove_suffix(1);
                 return Value::text(s);
             }
-            case Decode::Memo: return Value::text(in_.bytes(in_.uint(c.size, what), what));
+            case Decode::Memo:
+                return Value::text(in_.bytes(in_.uint(c.size, what), what));
             case Decode::Wide:
             case Decode::WideMemo:
                 return Value::text(utf16leToUtf8(in_.bytes(in_.uint(c.size, what), what)));
             case Decode::Blob:
-            case Decode::OpaqueVarying: return Value::bytes(in_.bytes(in_.uint(c.size, what), what));
-            case Decode::OpaqueFixed: return Value::bytes(in_.bytes(c.size, what));
+            case Decode::OpaqueVarying:
+                return Value::bytes(in_.bytes(in_.uint(c.size, what), what));
+            case Decode::OpaqueFixed:
+                return Value::bytes(in_.bytes(c.size, what));
             case Decode::Nested:
-            case Decode::Structure: break;
+            case Decode::Structure:
+                break;
         }
         return Value();
     }
@@ -423,7 +463,8 @@ private:
     static std::string hex(uint32_t v) {
         static const char* d = "0123456789ABCDEF";
         std::string s(8, '0');
-        for (int i = 7; i >= 0; --i, v >>= 4) s[i] = d[v & 15];
+        for (int i = 7; i >= 0; --i, v >>= 4)
+            s[i] = d[v & 15];
         return s;
     }
 
@@ -437,6 +478,8 @@ private:
 
 }  // namespace
 
-Packet readBinary(std::string_view bytes) { return BinaryReader(bytes).read(); }
+Packet readBinary(std::string_view bytes) {
+    return BinaryReader(bytes).read();
+}
 
 }  // namespace datapacket::detail

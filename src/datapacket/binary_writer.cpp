@@ -34,8 +34,9 @@ bool decodeSqlTimeStamp(std::string_view b, double& days) {
     if (!validCivil(year, month, day) || hour > 23 || minute > 59 || second > 59 || msec > 999)
         return false;
     int64_t ms = ((hour * 60 + minute) * 60 + second) * 1000 + static_cast<int64_t>(msec);
-    double fileMs = (static_cast<double>(dayCountFromCivil(year, month, day)) + 693594.0) *
-                        86400000.0 + static_cast<double>(ms);
+    double fileMs =
+        (static_cast<double>(dayCountFromCivil(year, month, day)) + 693594.0) * 86400000.0 +
+        static_cast<double>(ms);
     days = daysFromFileMs(fileMs);
     return true;
 }
@@ -43,9 +44,10 @@ bool decodeSqlTimeStamp(std::string_view b, double& days) {
 std::string encodeSqlTimeStamp(double days) {
     ByteWriter w;
     double fileMs = fileMsFromDays(days);
-    double dayNumber = std::floor(fileMs / 86400000.0);
-    int64_t ms = static_cast<int64_t>(fileMs - dayNumber * 86400000.0);
-    Civil c = civilFromDayCount(static_cast<int64_t>(dayNumber) - 693594);
+    int64_t total = std::fabs(fileMs) < 1e17 ? std::llround(fileMs) : 0;
+    int64_t dayNumber = total / 86400000 - (total % 86400000 < 0);
+    int64_t ms = total - dayNumber * 86400000;
+    Civil c = civilFromDayCount(dayNumber - 693594);
     w.u16(static_cast<uint16_t>(c.year));
     w.u16(static_cast<uint16_t>(c.month));
     w.u16(static_cast<uint16_t>(c.day));
@@ -66,15 +68,18 @@ int64_t asInteger(const Value& v) {
             if (!(std::fabs(d) < 9.2e18)) return 0;
             return static_cast<int64_t>(std::llround(d));
         }
-        default: return v.asInt();
+        default:
+            return v.asInt();
     }
 }
 
 double asDouble(const Value& v) {
     switch (v.kind()) {
         case ValueKind::Float:
-        case ValueKind::DateTime: return v.asFloat();
-        default: return static_cast<double>(v.asInt());
+        case ValueKind::DateTime:
+            return v.asFloat();
+        default:
+            return static_cast<double>(v.asInt());
     }
 }
 
@@ -92,7 +97,7 @@ struct Col {
 };
 
 class BinaryWriter {
-public:
+  public:
     std::string write(const dataset::RowStore& rows) {
         // Growing a string of megabytes by doubling copies it several times over.
         w_.out().reserve(estimate(rows) + 4096);
@@ -100,7 +105,8 @@ public:
         writeLevelMeta(rows.layout(), rows.layout().properties);
         size_t dataOffset = w_.out().size();
         const auto& cols = plan(rows.layout());
-        for (const auto& row : rows.rows()) writeRow(cols, row->values.get());
+        for (const auto& row : rows.rows())
+            writeRow(cols, row->values.get());
 
         ByteWriter h;
         h.u32(kMagic);
@@ -118,7 +124,7 @@ public:
         return std::move(w_.out());
     }
 
-private:
+  private:
     // A rough size of the rows: eight bytes a value, plus whatever the nested tables hold.
     static size_t estimate(const dataset::RowStore& rows) {
         const Layout& layout = rows.layout();
@@ -151,7 +157,8 @@ private:
         if (props.size() > 0xFFFF) throw PacketError("Propriedades demais para a forma binária.");
         w_.u16(static_cast<uint16_t>(props.size()));
         for (const auto& p : props) {
-            if (p.name.size() > 255) throw PacketError(readable("Nome de propriedade longo demais: " + p.name));
+            if (p.name.size() > 255)
+                throw PacketError(readable("Nome de propriedade longo demais: " + p.name));
             w_.u8(static_cast<uint8_t>(p.name.size()));
             w_.bytes(p.name);
             w_.u32(p.kind);
@@ -163,7 +170,8 @@ private:
     void writeLevelMeta(const Layout& layout, const std::vector<Property>& props) {
         for (const auto& c : plan(layout)) {
             const FieldDef& def = *c.def;
-            if (def.name.size() > 255) throw PacketError(readable("Nome de campo longo demais: " + def.name));
+            if (def.name.size() > 255)
+                throw PacketError(readable("Nome de campo longo demais: " + def.name));
             ++columnCount_;
             if (baseOf(c.word) > kBlob) major_ = 2;
             w_.u8(static_cast<uint8_t>(def.name.size()));
@@ -184,7 +192,8 @@ private:
             const Col& c = cols[i];
             const Value& v = values[c.field];
             if (c.child) {
-                const dataset::RowStore* rows = v.kind() == ValueKind::Nested ? v.asNested() : nullptr;
+                const dataset::RowStore* rows =
+                    v.kind() == ValueKind::Nested ? v.asNested() : nullptr;
                 size_t n = rows ? rows->rows().size() : 0;
                 w_.u32(static_cast<uint32_t>(n));
                 if (n) {
@@ -200,8 +209,8 @@ private:
     }
 
     void writeVarying(uint32_t prefix, std::string_view bytes) {
-        uint64_t max = prefix >= 4 ? std::numeric_limits<uint32_t>::max()
-                                   : (uint64_t{1} << (8 * prefix)) - 1;
+        uint64_t max =
+            prefix >= 4 ? std::numeric_limits<uint32_t>::max() : (uint64_t{1} << (8 * prefix)) - 1;
         if (bytes.size() > max) bytes = bytes.substr(0, max);
         w_.uint(bytes.size(), static_cast<int>(prefix));
         w_.bytes(bytes);
@@ -250,7 +259,9 @@ private:
                 w_.uint(static_cast<uint64_t>(n), static_cast<int>(size));
                 return true;
             }
-            case kFloat: w_.f64(asDouble(v)); return true;
+            case kFloat:
+                w_.f64(asDouble(v));
+                return true;
             case kSingle: {
                 float f = static_cast<float>(asDouble(v));
                 uint32_t bits;
@@ -261,10 +272,17 @@ private:
             case kDate:
                 w_.u32(static_cast<uint32_t>(static_cast<int32_t>(asInteger(v) + 693594)));
                 return true;
-            case kTime: w_.u32(static_cast<uint32_t>(asInteger(v))); return true;
-            case kDateTime: w_.f64(fileMsFromDays(asDouble(v))); return true;
-            case kSqlTimeStamp: w_.bytes(encodeSqlTimeStamp(asDouble(v))); return true;
-            default: return false;
+            case kTime:
+                w_.u32(static_cast<uint32_t>(asInteger(v)));
+                return true;
+            case kDateTime:
+                w_.f64(fileMsFromDays(asDouble(v)));
+                return true;
+            case kSqlTimeStamp:
+                w_.bytes(encodeSqlTimeStamp(asDouble(v)));
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -276,6 +294,8 @@ private:
 
 }  // namespace
 
-std::string writeBinaryPacket(const dataset::RowStore& rows) { return BinaryWriter().write(rows); }
+std::string writeBinaryPacket(const dataset::RowStore& rows) {
+    return BinaryWriter().write(rows);
+}
 
 }  // namespace datapacket::detail

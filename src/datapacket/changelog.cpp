@@ -23,9 +23,8 @@ ChangeLogLevel::ChangeLogLevel(std::vector<int64_t> log, std::vector<int64_t> or
     }
 }
 
-void ChangeLogLevel::add(dataset::RowStore* target, uint8_t status,
-                         std::unique_ptr<Value[]> values, std::vector<bool> unchanged,
-                         uint32_t recNo) {
+void ChangeLogLevel::add(dataset::RowStore* target, uint8_t status, std::unique_ptr<Value[]> values,
+                         std::vector<bool> unchanged, uint32_t recNo) {
     if (recNo == 0) recNo = static_cast<uint32_t>(stored_.size() + 1);
     byRecNo_[recNo] = static_cast<int>(stored_.size());
     stored_.push_back(Stored{target, status, std::move(values), std::move(unchanged), recNo});
@@ -98,10 +97,13 @@ int compareValues(const Value& a, const Value& b, bool caseInsensitive) {
             case ValueKind::Int:
             case ValueKind::Bool:
             case ValueKind::Date:
-            case ValueKind::Time: return static_cast<double>(v.asInt());
+            case ValueKind::Time:
+                return static_cast<double>(v.asInt());
             case ValueKind::Float:
-            case ValueKind::DateTime: return v.asFloat();
-            default: return 0;
+            case ValueKind::DateTime:
+                return v.asFloat();
+            default:
+                return 0;
         }
     };
     if (a.kind() == ValueKind::Text || a.kind() == ValueKind::Bytes) {

@@ -16,7 +16,7 @@
 namespace datapacket::detail {
 
 class ChangeLogLevel {
-public:
+  public:
     // `log` is the level's CHANGE_LOG (triples); `order` the level's DEFAULT_ORDER already mapped
     // to field indices of the layout (1-based, with the 0x8000 descending and 0x4000
     // case-insensitive bits); `where` names the level in error messages.
@@ -31,7 +31,7 @@ public:
     // versions own the child stores.
     void finish(int fieldCount);
 
-private:
+  private:
     struct Stored {
         dataset::RowStore* target;
         uint8_t status;

@@ -18,8 +18,8 @@ Form detectForm(std::string_view bytes) {
         return Form::Binary;
     std::string_view rest = bytes;
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' ||
-                             rest.front() == '\r' || rest.front() == '\n'))
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' ||
+                             rest.front() == '\n'))
         rest.remove_prefix(1);
     if (!rest.empty() && rest.front() == '<') return Form::Xml;
     detail::fail("o conteúdo não é um pacote de dados (nem binário nem XML)");
@@ -32,15 +32,18 @@ Packet read(std::string_view bytes) {
 Packet readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw PacketError("Não foi possível abrir o arquivo " + path + ": " +
-                          std::strerror(errno));
+        throw PacketError("Não foi possível abrir o arquivo " + path + ": " + std::strerror(errno));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw PacketError("Não foi possível ler o arquivo " + path + ".");
     return read(bytes);
 }
 
-std::string writeBinary(const dataset::RowStore& rows) { return detail::writeBinaryPacket(rows); }
-std::string writeXml(const dataset::RowStore& rows) { return detail::writeXmlPacket(rows); }
+std::string writeBinary(const dataset::RowStore& rows) {
+    return detail::writeBinaryPacket(rows);
+}
+std::string writeXml(const dataset::RowStore& rows) {
+    return detail::writeXmlPacket(rows);
+}
 
 std::string write(const dataset::RowStore& rows, Form form) {
     return form == Form::Binary ? writeBinary(rows) : writeXml(rows);
@@ -64,11 +67,12 @@ void writeFile(const dataset::RowStore& rows, Form form, const std::string& path
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
         std::remove(temp.c_str());
-        throw PacketError("Não foi possível gravar o arquivo " + path + ": " +
-                          std::strerror(err));
+        throw PacketError("Não foi possível gravar o arquivo " + path + ": " + std::strerror(err));
     }
 }
 
-const char* formName(Form form) { return form == Form::Binary ? "binary" : "xml"; }
+const char* formName(Form form) {
+    return form == Form::Binary ? "binary" : "xml";
+}
 
 }  // namespace datapacket

@@ -36,7 +36,7 @@ inline constexpr std::string_view kTypeWordProperty = "@TYPE";
 // A malformed, truncated or hostile file. what() is the Portuguese message for the user:
 // "Arquivo inválido ou corrompido: " followed by what was wrong and where.
 class PacketError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

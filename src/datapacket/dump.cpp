@@ -19,7 +19,7 @@ using dataset::ValueKind;
 namespace {
 
 class Json {
-public:
+  public:
     std::string out;
 
     void string(std::string_view utf8) {
@@ -27,11 +27,21 @@ public:
         for (char ch : utf8) {
             unsigned char c = static_cast<unsigned char>(ch);
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
                 default:
                     if (c < 0x20) {
                         static const char* hex = "0123456789abcdef";
@@ -89,7 +99,9 @@ std::string timeText(int64_t ms) {
     return s;
 }
 
-bool isWide(FieldType t) { return t == FieldType::WideString || t == FieldType::WideMemo; }
+bool isWide(FieldType t) {
+    return t == FieldType::WideString || t == FieldType::WideMemo;
+}
 
 void fields(Json& j, const Layout& layout) {
     j.out += '[';
@@ -147,31 +159,43 @@ void rows(Json& j, const RowStore& store, bool top) {
 void value(Json& j, const FieldDef& f, const Layout* child, const Value& v) {
     switch (v.kind()) {
         case ValueKind::Null:
-            if (f.type == FieldType::Nested) j.out += "[]";
-            else j.out += "null";
+            if (f.type == FieldType::Nested)
+                j.out += "[]";
+            else
+                j.out += "null";
             return;
         case ValueKind::Int:
-            if (f.type == FieldType::Unsigned) j.number(static_cast<uint64_t>(v.asInt()));
-            else j.number(v.asInt());
+            if (f.type == FieldType::Unsigned)
+                j.number(static_cast<uint64_t>(v.asInt()));
+            else
+                j.number(v.asInt());
             return;
         case ValueKind::Float: {
             double d = v.asFloat();
-            if (std::isfinite(d)) j.number(d);
-            else j.string(std::isnan(d) ? "NaN" : d > 0 ? "Infinity" : "-Infinity");
+            if (std::isfinite(d))
+                j.number(d);
+            else
+                j.string(std::isnan(d) ? "NaN" : d > 0 ? "Infinity" : "-Infinity");
             return;
         }
-        case ValueKind::Bool: j.out += v.asBool() ? "true" : "false"; return;
-        case ValueKind::Date: j.string(dateText(v.asDate())); return;
-        case ValueKind::Time: j.string(timeText(static_cast<uint32_t>(v.asTime()))); return;
+        case ValueKind::Bool:
+            j.out += v.asBool() ? "true" : "false";
+            return;
+        case ValueKind::Date:
+            j.string(dateText(v.asDate()));
+            return;
+        case ValueKind::Time:
+            j.string(timeText(static_cast<uint32_t>(v.asTime())));
+            return;
         case ValueKind::DateTime: {
             double fileMs = detail::fileMsFromDays(v.asDateTime());
-            double day = std::floor(fileMs / 86400000.0);
-            if (!std::isfinite(day) || std::fabs(day) > 1e9) {
+            if (!(std::fabs(fileMs) < 1e17)) {
                 j.out += "null";
                 return;
             }
-            int64_t ms = std::llround(fileMs - day * 86400000.0);
-            j.string(dateText(static_cast<int64_t>(day) - 693594) + "T" + timeText(ms));
+            int64_t total = std::llround(fileMs);
+            int64_t day = total / 86400000 - (total % 86400000 < 0);
+            j.string(dateText(day - 693594) + "T" + timeText(total - day * 86400000));
             return;
         }
         case ValueKind::Text:
@@ -184,8 +208,10 @@ void value(Json& j, const FieldDef& f, const Layout* child, const Value& v) {
                 j.string(dataset::cp1252ToUtf8(v.asBytes()));
             return;
         case ValueKind::Nested:
-            if (v.asNested()) rows(j, *v.asNested(), false);
-            else j.out += "[]";
+            if (v.asNested())
+                rows(j, *v.asNested(), false);
+            else
+                j.out += "[]";
             (void)child;
             return;
     }
@@ -198,10 +224,12 @@ size_t countRows(const RowStore& store, int field) {
     return n;
 }
 
-std::string plural(size_t n) { return std::to_string(n) + (n == 1 ? " linha" : " linhas"); }
+std::string plural(size_t n) {
+    return std::to_string(n) + (n == 1 ? " linha" : " linhas");
+}
 
-void describeLevel(std::string& out, const Layout& layout, const std::vector<const RowStore*>& stores,
-                   int indent) {
+void describeLevel(std::string& out, const Layout& layout,
+                   const std::vector<const RowStore*>& stores, int indent) {
     for (size_t i = 0; i < layout.fields.size(); ++i) {
         const FieldDef& f = layout.fields[i];
         std::string line(indent, ' ');

@@ -55,20 +55,28 @@ uint32_t derivedTypeWord(const FieldDef& f) {
             uint32_t size = f.size == 1 || f.size == 2 || f.size == 8 ? f.size : 4;
             return (f.type == FieldType::Integer ? 0x00010000u : 0x00020000u) | size;
         }
-        case FieldType::Float: return 0x00040008;
-        case FieldType::Boolean: return 0x00030002;
-        case FieldType::Date: return 0x00060004;
-        case FieldType::Time: return 0x00070004;
-        case FieldType::DateTime: return 0x00080008;
+        case FieldType::Float:
+            return 0x00040008;
+        case FieldType::Boolean:
+            return 0x00030002;
+        case FieldType::Date:
+            return 0x00060004;
+        case FieldType::Time:
+            return 0x00070004;
+        case FieldType::DateTime:
+            return 0x00080008;
         case FieldType::Memo:
         case FieldType::WideMemo:
-        case FieldType::Blob: return 0x004B0004;
+        case FieldType::Blob:
+            return 0x004B0004;
         case FieldType::Nested: {
             int n = descendantCount(f);
-            if (n > 0xFFFF) throw PacketError(readable("Tabela aninhada com colunas demais: " + f.name));
+            if (n > 0xFFFF)
+                throw PacketError(readable("Tabela aninhada com colunas demais: " + f.name));
             return 0x050E0000 | static_cast<uint32_t>(n);
         }
-        case FieldType::Opaque: return 0;
+        case FieldType::Opaque:
+            return 0;
     }
     return 0;
 }
@@ -84,7 +92,8 @@ uint32_t typeWordOf(const FieldDef& f) {
 
 int descendantCount(const FieldDef& f) {
     int n = 0;
-    for (const auto& c : f.children) n += 1 + (c.type == FieldType::Nested ? descendantCount(c) : 0);
+    for (const auto& c : f.children)
+        n += 1 + (c.type == FieldType::Nested ? descendantCount(c) : 0);
     return n;
 }
 
@@ -99,7 +108,9 @@ std::vector<int> writeOrder(const dataset::Schema& fields) {
 }
 
 namespace {
-bool isPrivate(const Property& p) { return p.name == kTypeWordProperty; }
+bool isPrivate(const Property& p) {
+    return p.name == kTypeWordProperty;
+}
 bool stringBased(uint32_t word) {
     return baseOf(word) == kAnsi || baseOf(word) == kWide;
 }
@@ -184,7 +195,8 @@ Property stringProperty(std::string name, std::string_view text) {
 namespace {
 uint64_t readLE(const char* p, int n) {
     uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
     return v;
 }
 int64_t asNumber(uint32_t base, uint64_t raw, int size) {
@@ -204,7 +216,8 @@ std::string propertyString(const Property& p) {
     size_t n = readLE(p.value.data(), static_cast<int>(size));
     std::string_view text(p.value);
     text = text.substr(size, std::min<size_t>(n, text.size() - size));
-    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    while (!text.empty() && text.back() == '\0')
+        text.remove_suffix(1);
     return std::string(text);
 }
 
@@ -267,9 +280,11 @@ void renumberColumns(std::vector<Property>& props, const std::vector<int>& newNu
         }
         int size = static_cast<int>(sizeOf(p.kind));
         std::string value(4, '\0');
-        for (int i = 0; i < 4; ++i) value[i] = static_cast<char>((kept.size() >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            value[i] = static_cast<char>((kept.size() >> (8 * i)) & 0xFF);
         for (int64_t v : kept)
-            for (int i = 0; i < size; ++i) value.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            for (int i = 0; i < size; ++i)
+                value.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
         p.value = std::move(value);
     }
 }
@@ -297,7 +312,8 @@ void removeProperty(std::vector<Property>& props, std::string_view name) {
 namespace {
 std::string encodeLE(uint64_t v, int n) {
     std::string s(n, '\0');
-    for (int i = 0; i < n; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < n; ++i)
+        s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return s;
 }
 
@@ -306,11 +322,16 @@ uint32_t kindForName(std::string_view name) {
         const char* name;
         uint32_t kind;
     } known[] = {
-        {"WIDTH", kPropUInt16},          {"DECIMALS", kPropUInt16},
-        {"CALCULATED", kPropUInt16},     {"SUBTYPE", kPropString},
-        {"LCID", kPropInt32},            {"AUTOINCVALUE", kPropInt32},
-        {"CHANGE_LOG", kPropUInt32Array}, {"DEFAULT_ORDER", kPropUInt16Array},
-        {"PRIMARY_KEY", kPropUInt16Array}, {"UNIQUE_KEY", kPropUInt16Array},
+        {"WIDTH", kPropUInt16},
+        {"DECIMALS", kPropUInt16},
+        {"CALCULATED", kPropUInt16},
+        {"SUBTYPE", kPropString},
+        {"LCID", kPropInt32},
+        {"AUTOINCVALUE", kPropInt32},
+        {"CHANGE_LOG", kPropUInt32Array},
+        {"DEFAULT_ORDER", kPropUInt16Array},
+        {"PRIMARY_KEY", kPropUInt16Array},
+        {"UNIQUE_KEY", kPropUInt16Array},
         {"MD_FIELDLINKS", kPropInt16Array},
     };
     for (const auto& k : known)
@@ -326,14 +347,15 @@ Property propertyFromText(std::string name, std::string_view text) {
     std::vector<uint64_t> numbers;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
         size_t j = i;
-        while (j < text.size() && text[j] != ' ') ++j;
+        while (j < text.size() && text[j] != ' ')
+            ++j;
         if (j > i) {
             int64_t v = 0;
-            if (!parseInt(text.substr(i, j - i), v))
-                fail("propriedade " + name + " com valor não numérico \"" +
-                     std::string(text.substr(0, 40)) + "\"");
+            // A known name with text of another kind is kept as text, as it came.
+            if (!parseInt(text.substr(i, j - i), v)) return stringProperty(std::move(name), text);
             numbers.push_back(static_cast<uint64_t>(v));
         }
         i = j;
@@ -341,7 +363,8 @@ Property propertyFromText(std::string name, std::string_view text) {
     std::string value;
     if (kind & kArray) {
         value = encodeLE(numbers.size(), 4);
-        for (uint64_t v : numbers) value += encodeLE(v, size);
+        for (uint64_t v : numbers)
+            value += encodeLE(v, size);
     } else {
         value = encodeLE(numbers.empty() ? 0 : numbers.front(), size);
     }
@@ -395,16 +418,20 @@ bool parseDouble(std::string_view text, double& out) {
 }
 
 bool parseInt(std::string_view text, int64_t& out) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
 }
 
 bool parseUInt(std::string_view text, uint64_t& out) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
@@ -450,7 +477,9 @@ double fileMsFromDays(double days) {
     return std::fabs(ms - whole) < 1e-3 ? whole : ms;
 }
 
-double daysFromFileMs(double ms) { return (ms - kEpochMs) / 86400000.0; }
+double daysFromFileMs(double ms) {
+    return (ms - kEpochMs) / 86400000.0;
+}
 
 // ---------------------------------------------------------------- bytes and text
 
@@ -490,11 +519,16 @@ bool base64Decode(std::string_view text, std::string& out) {
     bool padding = false;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
         else if (c == '=') {
             padding = true;
             continue;

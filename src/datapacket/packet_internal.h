@@ -44,8 +44,12 @@ enum Base : uint32_t {
     kSingle = 27,
 };
 
-inline uint32_t baseOf(uint32_t word) { return (word >> 16) & 0x3F; }
-inline uint32_t sizeOf(uint32_t word) { return word & 0xFFFF; }
+inline uint32_t baseOf(uint32_t word) {
+    return (word >> 16) & 0x3F;
+}
+inline uint32_t sizeOf(uint32_t word) {
+    return word & 0xFFFF;
+}
 
 // Column attribute bits.
 constexpr uint16_t kAttrHidden = 0x0001;
@@ -118,7 +122,7 @@ std::vector<int64_t> changeLog(const std::vector<dataset::Property>& props, bool
 void removeProperty(std::vector<dataset::Property>& props, std::string_view name);
 
 // ---- value text
-std::string formatG16(double v);     // printf "%.16g" in the C locale
+std::string formatG16(double v);       // printf "%.16g" in the C locale
 std::string formatShortest(double v);  // shortest text that reads back to the same double
 // Any float text strtod accepts, in the C locale whatever the process locale is.
 bool parseDouble(std::string_view text, double& out);

@@ -65,7 +65,19 @@ bool hasDigit(std::string_view s) {
 }
 
 enum class Kind : uint8_t {
-    Signed, Unsigned, Bool, Float, Date, Time, DateTime, Ansi, Wide, Memo, WideMemo, Blob, Nested,
+    Signed,
+    Unsigned,
+    Bool,
+    Float,
+    Date,
+    Time,
+    DateTime,
+    Ansi,
+    Wide,
+    Memo,
+    WideMemo,
+    Blob,
+    Nested,
 };
 
 struct XLevel;
@@ -89,13 +101,13 @@ struct XLevel {
 };
 
 class XmlReader {
-public:
+  public:
     explicit XmlReader(std::string_view bytes) : bytes_(bytes) {}
 
     Packet read() {
         utf8_ = declaresUtf8() && validUtf8(bytes_);
-        pugi::xml_parse_result r =
-            doc_.load_buffer(bytes_.data(), bytes_.size(), pugi::parse_minimal, pugi::encoding_utf8);
+        pugi::xml_parse_result r = doc_.load_buffer(bytes_.data(), bytes_.size(),
+                                                    pugi::parse_minimal, pugi::encoding_utf8);
         if (!r)
             fail(std::string("XML malformado (") + r.description() + ", posição " +
                  std::to_string(r.offset) + ")");
@@ -132,7 +144,7 @@ public:
         return packet;
     }
 
-private:
+  private:
     bool declaresUtf8() const {
         std::string_view s = bytes_;
         if (s.substr(0, 3) == "\xEF\xBB\xBF") return true;
@@ -141,11 +153,18 @@ private:
         size_t at = decl.find("encoding");
         if (at == std::string_view::npos) return false;
         std::string value;
-        for (char c : decl.substr(at + 8, 12)) value += static_cast<char>(std::tolower(c));
+        for (char c : decl.substr(at + 8, 12))
+            value += static_cast<char>(std::tolower(c));
         return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
     }
 
     // ---- metadata
+
+    // Both forms keep names in at most 255 bytes.
+    static void checkName(const std::string& name) {
+        if (name.size() > 255)
+            fail("nome com mais de 255 bytes em METADATA: " + name.substr(0, 40) + "...");
+    }
 
     XLevel* readLevel(pugi::xml_node fields, pugi::xml_node params, int depth,
                       const std::string& name) {
@@ -155,8 +174,11 @@ private:
         level->name = name;
         for (pugi::xml_node f = fields.child("FIELD"); f; f = f.next_sibling("FIELD"))
             level->fields.push_back(readField(f, depth));
-        for (pugi::xml_attribute a = params.first_attribute(); a; a = a.next_attribute())
-            level->params.push_back(propertyFromText(a.name(), std::string(text(a.value(), false))));
+        for (pugi::xml_attribute a = params.first_attribute(); a; a = a.next_attribute()) {
+            checkName(a.name());
+            level->params.push_back(
+                propertyFromText(a.name(), std::string(text(a.value(), false))));
+        }
         readParamChildren(params, level->params);
         for (size_t i = 0; i < level->fields.size(); ++i)
             level->byAttr.emplace(level->fields[i].attrName, static_cast<int>(i));
@@ -166,7 +188,8 @@ private:
     void readParamChildren(pugi::xml_node parent, std::vector<Property>& props) {
         for (pugi::xml_node p = parent.child("PARAM"); p; p = p.next_sibling("PARAM")) {
             std::string name = p.attribute("Name").value();
-            if (name.empty()) continue;
+            if (name.empty() || name == kTypeWordProperty) continue;
+            checkName(name);
             std::string value(text(p.attribute("Value").value(), false));
             std::string type = p.attribute("Type").value();
             Property prop = propertyFromText(name, value);
@@ -195,17 +218,24 @@ private:
         if (f.attrName.empty()) fail("campo sem attrname em METADATA");
         FieldDef& d = f.def;
         d.name = fieldName.empty() ? f.attrName : fieldName;
+        checkName(d.name);
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             std::string_view n = a.name();
             bool yes = a.value()[0] == 't' || a.value()[0] == 'T';
             if (n == "attrname" || n == "fieldname" || n == "fieldtype") continue;
-            if (n == "readonly") d.packetAttributes |= yes ? kAttrReadOnly : 0;
-            else if (n == "required") d.packetAttributes |= yes ? kAttrRequired : 0;
-            else if (n == "hidden") d.packetAttributes |= yes ? kAttrHidden : 0;
-            else if (n == "linkfield") d.packetAttributes |= yes ? kAttrLink : 0;
-            else
+            if (n == "readonly")
+                d.packetAttributes |= yes ? kAttrReadOnly : 0;
+            else if (n == "required")
+                d.packetAttributes |= yes ? kAttrRequired : 0;
+            else if (n == "hidden")
+                d.packetAttributes |= yes ? kAttrHidden : 0;
+            else if (n == "linkfield")
+                d.packetAttributes |= yes ? kAttrLink : 0;
+            else {
+                checkName(std::string(n));
                 d.properties.push_back(
                     propertyFromText(std::string(n), std::string(text(a.value(), false))));
+            }
         }
         readParamChildren(node, d.properties);
         d.required = d.packetAttributes & kAttrRequired;
@@ -218,8 +248,8 @@ private:
         auto typeWord = [&](uint32_t word) {
             d.properties.push_back(Property{std::string(kTypeWordProperty), word, {}});
         };
-        if (type.size() >= 2 && type[0] == 'i' && (type == "i1" || type == "i2" || type == "i4" ||
-                                                   type == "i8")) {
+        if (type.size() >= 2 && type[0] == 'i' &&
+            (type == "i1" || type == "i2" || type == "i4" || type == "i8")) {
             f.kind = Kind::Signed;
             d.type = FieldType::Integer;
             d.size = type[1] - '0';
@@ -256,8 +286,11 @@ private:
             d.size = width() / 2;
         } else if (type == "bin.hex") {
             std::string subtype;
-            if (const Property* p = findProperty(d.properties, "SUBTYPE")) subtype = propertyString(*p);
-            f.kind = subtype == "Text" ? Kind::Memo : subtype == "WideText" ? Kind::WideMemo : Kind::Blob;
+            if (const Property* p = findProperty(d.properties, "SUBTYPE"))
+                subtype = propertyString(*p);
+            f.kind = subtype == "Text"       ? Kind::Memo
+                     : subtype == "WideText" ? Kind::WideMemo
+                                             : Kind::Blob;
             d.type = subtype == "Text"       ? FieldType::Memo
                      : subtype == "WideText" ? FieldType::WideMemo
                                              : FieldType::Blob;
@@ -374,7 +407,8 @@ private:
         if (level.log) {
             unchanged.assign(present.size(), false);
             if (status & kStatusModified)
-                for (size_t f = 0; f < present.size(); ++f) unchanged[f] = !present[f];
+                for (size_t f = 0; f < present.size(); ++f)
+                    unchanged[f] = !present[f];
         }
         if (level.log) {
             level.log->add(&store, status, std::move(values), std::move(unchanged), recNo);
@@ -443,11 +477,13 @@ private:
 
     Value parseValue(const XField& f, std::string_view raw) {
         switch (f.kind) {
-            case Kind::Ansi: return Value::text(text(raw, false));
+            case Kind::Ansi:
+                return Value::text(text(raw, false));
             case Kind::Memo:
                 if (raw.empty()) return Value();
                 return Value::text(text(raw, false));
-            case Kind::Wide: return Value::text(text(raw, true));
+            case Kind::Wide:
+                return Value::text(text(raw, true));
             case Kind::WideMemo:
                 if (raw.empty()) return Value();
                 return Value::text(text(raw, true));
@@ -457,8 +493,10 @@ private:
                 if (!base64Decode(raw, bytes)) badValue(f, raw);
                 return Value::bytes(bytes);
             }
-            case Kind::Nested: return Value();
-            default: break;
+            case Kind::Nested:
+                return Value();
+            default:
+                break;
         }
         if (!hasDigit(raw) && f.kind != Kind::Bool) return Value();
         switch (f.kind) {
@@ -500,11 +538,12 @@ private:
                 if (!parseDate(raw.substr(0, t), d)) badValue(f, raw);
                 if (t != std::string_view::npos && !parseTime(raw.substr(t + 1), ms))
                     badValue(f, raw);
-                double fileMs = (static_cast<double>(d) + 693594.0) * 86400000.0 +
-                                static_cast<double>(ms);
+                double fileMs =
+                    (static_cast<double>(d) + 693594.0) * 86400000.0 + static_cast<double>(ms);
                 return Value::dateTime(daysFromFileMs(fileMs));
             }
-            default: return Value();
+            default:
+                return Value();
         }
     }
 
@@ -520,8 +559,10 @@ private:
         std::string literal;
         auto flush = [&] {
             if (literal.empty()) return;
-            if (!convert) out += literal;
-            else out += wide ? dataset::cp1252ToUtf8(literal) : dataset::utf8ToCp1252(literal);
+            if (!convert)
+                out += literal;
+            else
+                out += wide ? dataset::cp1252ToUtf8(literal) : dataset::utf8ToCp1252(literal);
             literal.clear();
         };
         for (size_t i = 0; i < raw.size(); ++i) {
@@ -535,8 +576,12 @@ private:
                 continue;
             }
             std::string_view ent = raw.substr(i + 1, semi - i - 1);
-            char named = ent == "lt" ? '<' : ent == "gt" ? '>' : ent == "amp" ? '&'
-                         : ent == "quot" ? '"' : ent == "apos" ? '\'' : 0;
+            char named = ent == "lt"     ? '<'
+                         : ent == "gt"   ? '>'
+                         : ent == "amp"  ? '&'
+                         : ent == "quot" ? '"'
+                         : ent == "apos" ? '\''
+                                         : 0;
             uint32_t cp = 0;
             bool ok = named != 0;
             if (named) {
@@ -589,6 +634,8 @@ private:
 
 }  // namespace
 
-Packet readXml(std::string_view bytes) { return XmlReader(bytes).read(); }
+Packet readXml(std::string_view bytes) {
+    return XmlReader(bytes).read();
+}
 
 }  // namespace datapacket::detail

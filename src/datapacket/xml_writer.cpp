@@ -26,25 +26,37 @@ const char* fieldTypeText(const FieldDef& f, uint32_t word) {
             return size == 1 ? "i1" : size == 2 ? "i2" : size == 8 ? "i8" : "i4";
         case kUnsigned:
             return size == 1 ? "ui1" : size == 2 ? "ui2" : size == 8 ? "ui8" : "ui4";
-        case kBool: return "boolean";
-        case kFloat: return size == 8 ? "r8" : nullptr;
-        case kSingle: return "r4";
-        case kDate: return "date";
-        case kTime: return "time";
-        case kDateTime: return "dateTime";
-        case kSqlTimeStamp: return "SQLdateTime";
-        case kAnsi: return "string";
-        case kWide: return "string.uni";
-        case kBlob: return "bin.hex";
-        case kNested: return f.type == FieldType::Nested ? "nested" : nullptr;
-        default: return nullptr;
+        case kBool:
+            return "boolean";
+        case kFloat:
+            return size == 8 ? "r8" : nullptr;
+        case kSingle:
+            return "r4";
+        case kDate:
+            return "date";
+        case kTime:
+            return "time";
+        case kDateTime:
+            return "dateTime";
+        case kSqlTimeStamp:
+            return "SQLdateTime";
+        case kAnsi:
+            return "string";
+        case kWide:
+            return "string.uni";
+        case kBlob:
+            return "bin.hex";
+        case kNested:
+            return f.type == FieldType::Nested ? "nested" : nullptr;
+        default:
+            return nullptr;
     }
 }
 
 bool attributeForm(const Property& p) {
-    static const char* names[] = {"WIDTH",        "SUBTYPE",      "DECIMALS",      "CALCULATED",
-                                  "LCID",         "AUTOINCVALUE", "DEFAULT_ORDER", "PRIMARY_KEY",
-                                  "UNIQUE_KEY",   "MD_FIELDLINKS"};
+    static const char* names[] = {"WIDTH",      "SUBTYPE",      "DECIMALS",      "CALCULATED",
+                                  "LCID",       "AUTOINCVALUE", "DEFAULT_ORDER", "PRIMARY_KEY",
+                                  "UNIQUE_KEY", "MD_FIELDLINKS"};
     if (p.kind & kRoundTrip) return false;
     for (const char* n : names)
         if (p.name == n) return true;
@@ -76,19 +88,21 @@ struct Col {
 };
 
 class XmlWriter {
-public:
+  public:
     std::string write(const dataset::RowStore& rows) {
         out_.reserve(4096);
-        out_ += "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA>";
+        out_ +=
+            "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA>";
         writeLevelMeta(rows.layout(), rows.layout().properties);
         out_ += "</METADATA><ROWDATA>";
         const auto& cols = plan(rows.layout());
-        for (const auto& r : rows.rows()) writeRow(cols, r->values.get(), "ROW");
+        for (const auto& r : rows.rows())
+            writeRow(cols, r->values.get(), "ROW");
         out_ += "</ROWDATA></DATAPACKET>";
         return std::move(out_);
     }
 
-private:
+  private:
     const std::vector<Col>& plan(const Layout& layout) {
         for (auto& p : plans_)
             if (p.first == &layout) return p.second;
@@ -155,8 +169,9 @@ private:
             const FieldDef& def = *c.def;
             const char* type = fieldTypeText(def, c.word);
             if (!type || def.type == FieldType::Opaque)
-                throw PacketError(readable("O campo " + def.name +
-                                           " tem um tipo que só pode ser gravado na forma binária."));
+                throw PacketError(
+                    readable("O campo " + def.name +
+                             " tem um tipo que só pode ser gravado na forma binária."));
             out_ += "<FIELD";
             if (c.name != def.name) {
                 out_ += " fieldname=\"";
@@ -222,7 +237,8 @@ private:
             out_ += '>';
             if (rows) {
                 const auto& childCols = plan(*c.child);
-                for (const auto& r : rows->rows()) writeRow(childCols, r->values.get(), c.rowName);
+                for (const auto& r : rows->rows())
+                    writeRow(childCols, r->values.get(), c.rowName);
             }
             out_ += "</";
             out_ += c.name;
@@ -235,17 +251,37 @@ private:
 
     void escapeChar(unsigned char c) {
         switch (c) {
-            case '<': out_ += "&lt;"; break;
-            case '>': out_ += "&gt;"; break;
-            case '"': out_ += "&quot;"; break;
-            case '&': out_ += "&amp;"; break;
-            case '\'': out_ += "&apos;"; break;
-            case '\r': out_ += "&#013;"; break;
-            case '\n': out_ += "&#010;"; break;
-            case '\t': out_ += "&#009;"; break;
-            case '\\': out_ += "&#092;"; break;
-            case 0: break;
-            default: out_ += static_cast<char>(c);
+            case '<':
+                out_ += "&lt;";
+                break;
+            case '>':
+                out_ += "&gt;";
+                break;
+            case '"':
+                out_ += "&quot;";
+                break;
+            case '&':
+                out_ += "&amp;";
+                break;
+            case '\'':
+                out_ += "&apos;";
+                break;
+            case '\r':
+                out_ += "&#013;";
+                break;
+            case '\n':
+                out_ += "&#010;";
+                break;
+            case '\t':
+                out_ += "&#009;";
+                break;
+            case '\\':
+                out_ += "&#092;";
+                break;
+            case 0:
+                break;
+            default:
+                out_ += static_cast<char>(c);
         }
     }
 
@@ -275,7 +311,8 @@ private:
             char buf[16];
             auto r = std::to_chars(buf, buf + sizeof buf, u);
             out_ += "&#";
-            for (ptrdiff_t n = r.ptr - buf; n < 3; ++n) out_ += '0';
+            for (ptrdiff_t n = r.ptr - buf; n < 3; ++n)
+                out_ += '0';
             out_.append(buf, r.ptr);
             out_ += ';';
         }
@@ -291,7 +328,8 @@ private:
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
         if (v < 0) out_ += '-';
-        for (ptrdiff_t n = r.ptr - buf; n < width; ++n) out_ += '0';
+        for (ptrdiff_t n = r.ptr - buf; n < width; ++n)
+            out_ += '0';
         out_.append(buf, r.ptr);
     }
 
@@ -340,7 +378,8 @@ private:
                 if (!text || v.asBytes().empty()) return false;
                 out_ += base64Encode(v.asBytes());
                 return true;
-            default: break;
+            default:
+                break;
         }
         if (text || v.kind() == ValueKind::Nested) return false;
         switch (c.def->type) {
@@ -355,24 +394,35 @@ private:
                 out_.append(buf, r.ptr);
                 return true;
             }
-            case FieldType::Float: out_ += formatG16(asDouble(v)); return true;
-            case FieldType::Boolean: out_ += v.asInt() != 0 ? "TRUE" : "FALSE"; return true;
-            case FieldType::Date: date(v.asDate()); return true;
-            case FieldType::Time: time(static_cast<uint32_t>(v.asTime())); return true;
+            case FieldType::Float:
+                out_ += formatG16(asDouble(v));
+                return true;
+            case FieldType::Boolean:
+                out_ += v.asInt() != 0 ? "TRUE" : "FALSE";
+                return true;
+            case FieldType::Date:
+                date(v.asDate());
+                return true;
+            case FieldType::Time:
+                time(static_cast<uint32_t>(v.asTime()));
+                return true;
             case FieldType::DateTime: {
                 double fileMs = fileMsFromDays(asDouble(v));
                 if (!std::isfinite(fileMs)) return false;
-                double dayNumber = std::floor(fileMs / 86400000.0);
-                if (!(std::fabs(dayNumber) < 1e9)) return false;
-                int64_t ms = std::llround(fileMs - dayNumber * 86400000.0);
-                date(static_cast<int64_t>(dayNumber) - 693594);
+                if (!(std::fabs(fileMs) < 1e17)) return false;
+                // Split whole milliseconds, so that rounding never gives "24:00".
+                int64_t total = std::llround(fileMs);
+                int64_t dayNumber = total / 86400000 - (total % 86400000 < 0);
+                int64_t ms = total - dayNumber * 86400000;
+                date(dayNumber - 693594);
                 if (ms != 0) {
                     out_ += 'T';
                     time(ms);
                 }
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -382,6 +432,8 @@ private:
 
 }  // namespace
 
-std::string writeXmlPacket(const dataset::RowStore& rows) { return XmlWriter().write(rows); }
+std::string writeXmlPacket(const dataset::RowStore& rows) {
+    return XmlWriter().write(rows);
+}
 
 }  // namespace datapacket::detail

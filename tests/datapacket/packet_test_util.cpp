@@ -41,16 +41,19 @@ QString g16(double v) {
 
 QString show(const Value& v) {
     switch (v.kind()) {
-        case ValueKind::Null: return QStringLiteral("null");
+        case ValueKind::Null:
+            return QStringLiteral("null");
         case ValueKind::Float:
-        case ValueKind::DateTime: return QString::number(v.asFloat(), 'g', 17);
+        case ValueKind::DateTime:
+            return QString::number(v.asFloat(), 'g', 17);
         case ValueKind::Text:
         case ValueKind::Bytes:
-            return QStringLiteral("\"%1\"").arg(
-                QString::fromLatin1(QByteArray(v.asBytes().data(),
-                                               static_cast<int>(v.asBytes().size()))));
-        case ValueKind::Nested: return QStringLiteral("<nested>");
-        default: return QString::number(v.asInt());
+            return QStringLiteral("\"%1\"").arg(QString::fromLatin1(
+                QByteArray(v.asBytes().data(), static_cast<int>(v.asBytes().size()))));
+        case ValueKind::Nested:
+            return QStringLiteral("<nested>");
+        default:
+            return QString::number(v.asInt());
     }
 }
 
@@ -89,12 +92,14 @@ QString difference(const RowStore& a, const RowStore& b, CompareOptions o) {
     std::vector<int> map(fa.size());
     for (size_t i = 0; i < fa.size(); ++i) {
         int j = o.byName ? b.layout().indexOf(fa[i].name) : static_cast<int>(i);
-        if (j < 0) return QStringLiteral("field %1 missing").arg(QString::fromStdString(fa[i].name));
+        if (j < 0)
+            return QStringLiteral("field %1 missing").arg(QString::fromStdString(fa[i].name));
         map[i] = j;
         const auto& x = fa[i];
         const auto& y = fb[j];
         QString name = QString::fromLatin1(x.name.c_str());
-        if (x.name != y.name) return "field name " + name + " vs " + QString::fromLatin1(y.name.c_str());
+        if (x.name != y.name)
+            return "field name " + name + " vs " + QString::fromLatin1(y.name.c_str());
         if (x.type != y.type)
             return QStringLiteral("type of %1: %2 vs %3")
                 .arg(name, dataset::fieldTypeName(x.type), dataset::fieldTypeName(y.type));

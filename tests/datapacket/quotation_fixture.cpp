@@ -13,7 +13,9 @@ namespace {
 FieldDef integer(const char* name, bool required = false) {
     return FieldDef::of(name, FieldType::Integer, required);
 }
-FieldDef real(const char* name) { return FieldDef::of(name, FieldType::Float); }
+FieldDef real(const char* name) {
+    return FieldDef::of(name, FieldType::Float);
+}
 
 dataset::Schema supplierFields() {
     return {integer("CODIF"),
@@ -45,30 +47,50 @@ dataset::Schema supplierFields() {
 }
 
 dataset::Schema itemFields() {
-    return {integer("CODIF"),        FieldDef::string("NUMORC", 10),
-            integer("ITEM"),         integer("ITEMORC"),
-            FieldDef::string("CADPRO", 15), FieldDef::string("DESCRICAO", 1024),
-            FieldDef::of("DESCRICAO_DETALHADA", FieldType::Memo), FieldDef::string("UNIDADE", 30),
-            real("QTD"),             real("VALOR"),
-            real("TOTAL"),           FieldDef::string("OBS", 255),
-            FieldDef::string("OBS_ITEM", 1024), real("VAMED1"),
-            real("VATOMED1"),        real("PERC"),
-            FieldDef::string("LOTE", 500), real("VATOLOTE"),
-            FieldDef::string("ITEM_LC147", 1), FieldDef::string("FLG_MARCA", 16),
-            real("PERC_BDI"),        real("PERC_ENCSOC"),
-            real("COTA_QTD_FORNECIMENTO"), real("COTA_VALOR_FORNECIMENTO"),
+    return {integer("CODIF"),
+            FieldDef::string("NUMORC", 10),
+            integer("ITEM"),
+            integer("ITEMORC"),
+            FieldDef::string("CADPRO", 15),
+            FieldDef::string("DESCRICAO", 1024),
+            FieldDef::of("DESCRICAO_DETALHADA", FieldType::Memo),
+            FieldDef::string("UNIDADE", 30),
+            real("QTD"),
+            real("VALOR"),
+            real("TOTAL"),
+            FieldDef::string("OBS", 255),
+            FieldDef::string("OBS_ITEM", 1024),
+            real("VAMED1"),
+            real("VATOMED1"),
+            real("PERC"),
+            FieldDef::string("LOTE", 500),
+            real("VATOLOTE"),
+            FieldDef::string("ITEM_LC147", 1),
+            FieldDef::string("FLG_MARCA", 16),
+            real("PERC_BDI"),
+            real("PERC_ENCSOC"),
+            real("COTA_QTD_FORNECIMENTO"),
+            real("COTA_VALOR_FORNECIMENTO"),
             FieldDef::string("FLG_PRC_POR_ITEM", 3)};
 }
 
 dataset::Schema lotItemFields() {
-    return {integer("NUMLIC", true),  integer("SESSAO", true),
-            integer("CODIF", true),   integer("ITEMP", true),
-            integer("ITEM"),          FieldDef::string("CADPRO", 11),
-            FieldDef::string("DISC1", 1024), FieldDef::string("UNID1", 5),
-            real("QUAN"),             real("VAUN"),
-            real("VATO"),             FieldDef::string("MARCA", 50),
-            real("PERC"),             FieldDef::string("FLG_MARCA", 16),
-            real("COTA_QTD_FORNECIMENTO"), real("COTA_VALOR_FORNECIMENTO"),
+    return {integer("NUMLIC", true),
+            integer("SESSAO", true),
+            integer("CODIF", true),
+            integer("ITEMP", true),
+            integer("ITEM"),
+            FieldDef::string("CADPRO", 11),
+            FieldDef::string("DISC1", 1024),
+            FieldDef::string("UNID1", 5),
+            real("QUAN"),
+            real("VAUN"),
+            real("VATO"),
+            FieldDef::string("MARCA", 50),
+            real("PERC"),
+            FieldDef::string("FLG_MARCA", 16),
+            real("COTA_QTD_FORNECIMENTO"),
+            real("COTA_VALOR_FORNECIMENTO"),
             FieldDef::of("DESCRICAO_DETALHADA", FieldType::Memo)};
 }
 
@@ -109,7 +131,7 @@ std::shared_ptr<dataset::RowStore> quotation(int items, int lotItems) {
     s[6] = Value::text("SC");
     s[7] = Value::text("98.765.432/0001-10");
     s[17] = Value::text("60 dias");
-    s[21] = Value::date(45292);                        // 2024-01-01
+    s[21] = Value::date(45292);                                   // 2024-01-01
     s[22] = Value::time(((14 * 60 + 30) * 60 + 5) * 1000 + 250);  // 14:30:05.250
     s[23] = Value::text("Jo\xE3o da Silva");
     s[24] = Value::floating(1500.75);
@@ -123,8 +145,10 @@ std::shared_ptr<dataset::RowStore> quotation(int items, int lotItems) {
         v[2] = Value::integer(i);
         v[3] = Value::integer(i);
         v[4] = Value::text(std::to_string(100000 + i));
-        v[5] = Value::text("Caneta esferogr\xE1" "fica azul, corpo transparente, item " +
-                           std::to_string(i));
+        v[5] = Value::text(
+            "Caneta esferogr\xE1"
+            "fica azul, corpo transparente, item " +
+            std::to_string(i));
         if (i % 2) {
             v[6] = Value::text(std::string(kAtualizacao) + " do cat\xE1logo:\r\nlinha 2\tcom " +
                                "tabula\xE7\xE3o e barra \\ final");

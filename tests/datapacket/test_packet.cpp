@@ -65,7 +65,7 @@ std::shared_ptr<RowStore> masterDetail() {
     auto v = rows->newValues();
     v[0] = Value::integer(1);
     v[1] = Value::text("Jo");
-    v[2] = Value::date(45322);  // 2024-01-31
+    v[2] = Value::date(45322);     // 2024-01-31
     v[3] = Value::time(52200000);  // 14:30
     v[4] = Value::floating(12.5);
     v[5] = Value::text("linha 1\r\nlinha 2");
@@ -86,8 +86,14 @@ std::string masterDetailBinary() {
     meta.name("DATA").u32(0x00060004).u16(0).u16(0);
     meta.name("HORA").u32(0x00070004).u16(0).u16(0);
     meta.name("VALOR").u32(0x00040008).u16(0).u16(0);
-    meta.name("OBS").u32(0x004B0004).u16(0).u16(1).name("SUBTYPE").u32(0x00490002).u16(5).str(
-        std::string("Text\0", 5));
+    meta.name("OBS")
+        .u32(0x004B0004)
+        .u16(0)
+        .u16(1)
+        .name("SUBTYPE")
+        .u32(0x00490002)
+        .u16(5)
+        .str(std::string("Text\0", 5));
     meta.name("ITENS").u32(0x050E0002).u16(0).u16(0);
     meta.name("SEQ").u32(0x00010004).u16(0).u16(0);
     meta.name("DESCR").u32(0x00490001).u16(0).u16(1).name("WIDTH").u32(0x00020002).u16(40);
@@ -117,8 +123,7 @@ const char* kMasterDetailXml =
 
 // A small packet for the malformed-input table: ID, NOME and a nested table with one row.
 std::string small() {
-    dataset::Schema fields = {FieldDef::of("ID", FieldType::Integer),
-                              FieldDef::string("NOME", 10),
+    dataset::Schema fields = {FieldDef::of("ID", FieldType::Integer), FieldDef::string("NOME", 10),
                               FieldDef::nested("ITENS", {FieldDef::of("SEQ", FieldType::Integer)})};
     auto rows = std::make_shared<RowStore>(Layout::make(fields));
     auto v = rows->newValues();
@@ -140,7 +145,9 @@ size_t dataOffset(const std::string& b) {
     return static_cast<unsigned char>(b[22]) | (static_cast<unsigned char>(b[23]) << 8);
 }
 
-std::string le32(uint32_t v) { return Bytes().u32(v).s; }
+std::string le32(uint32_t v) {
+    return Bytes().u32(v).s;
+}
 
 // A one-level binary packet with the given descriptors, parameters and rows.
 std::string handBinary(int columns, uint32_t rowCount, const std::string& meta,
@@ -169,7 +176,7 @@ void expectInvalid(const std::string& bytes, const QString& fragment) {
 class TestPacket : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void quotationRoundTrips_data() {
         QTest::addColumn<Form>("form");
         QTest::newRow("binary") << Form::Binary;
@@ -191,7 +198,8 @@ private slots:
         // Nested tables are written after all scalar columns, in their own order.
         const auto& fields = packet.rows->layout().fields;
         QStringList names;
-        for (const auto& f : fields) names << QString::fromStdString(f.name);
+        for (const auto& f : fields)
+            names << QString::fromStdString(f.name);
         QCOMPARE(names.mid(0, 10).join(','),
                  QString("TITULO,CNPJ,NOME,ENDERECO,CONTATO,AGRUPA_PRENDAL,TIPO_JULGAMENTO,OBRA,"
                          "CHAMADAPUB,LEI_12232_10"));
@@ -202,9 +210,10 @@ private slots:
         QCOMPARE(header.values[4].asBytes(), std::string_view(""));  // empty, not null
         QVERIFY(header.values[5].isNull());
         const RowStore& items = *header.values[11].asNested();
-        QCOMPARE(items.rows()[0]->values[6].asBytes(),
-                 std::string_view("Atualiza\xE7\xE3o do cat\xE1logo:\r\nlinha 2\tcom tabula\xE7\xE3o "
-                                  "e barra \\ final"));
+        QCOMPARE(
+            items.rows()[0]->values[6].asBytes(),
+            std::string_view("Atualiza\xE7\xE3o do cat\xE1logo:\r\nlinha 2\tcom tabula\xE7\xE3o "
+                             "e barra \\ final"));
         QVERIFY(items.rows()[1]->values[6].isNull());
         const RowStore& supplier = *header.values[10].asNested();
         QCOMPARE(supplier.rows()[0]->values[22].asTime(), 52205250);
@@ -221,9 +230,11 @@ private slots:
     void quotationFixturesAreStable_data() { quotationRoundTrips_data(); }
     void quotationFixturesAreStable() {
         QFETCH(Form, form);
-        QString path = QString(kFixtures) + (form == Form::Binary ? "/quotation.cds" : "/quotation.xml");
+        QString path =
+            QString(kFixtures) + (form == Form::Binary ? "/quotation.cds" : "/quotation.xml");
         std::string bytes = datapacket::write(*packettest::quotation(), form);
-        if (qEnvironmentVariableIsSet("PRENDAL_WRITE_FIXTURES")) packettest::writeBytes(path, bytes);
+        if (qEnvironmentVariableIsSet("PRENDAL_WRITE_FIXTURES"))
+            packettest::writeBytes(path, bytes);
         QVERIFY(packettest::readBytes(path) == bytes);
     }
 
@@ -275,14 +286,18 @@ private slots:
     void readsXmlLeniently() {
         std::string xml =
             std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
-            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"ID\" "
+            "fieldtype=\"i4\"/>"
             "<FIELD attrname=\"ITENS\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"SEQ\" "
-            "fieldtype=\"i4\"/><FIELD attrname=\"DESCR\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS>"
+            "fieldtype=\"i4\"/><FIELD attrname=\"DESCR\" fieldtype=\"string\" "
+            "WIDTH=\"40\"/></FIELDS>"
             "<PARAMS/></FIELD><FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"20\"/>"
-            "<FIELD attrname=\"VALOR\" fieldtype=\"r8\"/><FIELD attrname=\"OK\" fieldtype=\"boolean\"/>"
+            "<FIELD attrname=\"VALOR\" fieldtype=\"r8\"/><FIELD attrname=\"OK\" "
+            "fieldtype=\"boolean\"/>"
             "</FIELDS><PARAMS LCID=\"1046\"/></METADATA><ROWDATA>"
             "<ROW ID=\"1\"><ITENS><ROWITENS SEQ=\"1\" DESCR=\"Atualização\"/><Item SEQ=\"2\" "
-            "DESCR=\"&#233;&#xE7;&lt;&amp;\"/></ITENS><NOME>Jos&#233;</NOME><VALOR>1E-5</VALOR></ROW>"
+            "DESCR=\"&#233;&#xE7;&lt;&amp;\"/></ITENS><NOME>Jos&#233;</NOME><VALOR>1E-5</VALOR></"
+            "ROW>"
             "<ROW ID=\"2\" NOME=\"\" VALOR=\" 0x1p3\" OK=\"true\"><ITENS/></ROW>"
             "<ROW ID=\"3\" VALOR=\"-1.5e+300\" OK=\"F\"/></ROWDATA></DATAPACKET>";
         auto p = datapacket::read(xml);
@@ -316,14 +331,15 @@ private slots:
 
     // A change log in XML: RowState, unchanged = absent attribute in a modified row.
     void xmlChangeLogReadsAsCurrentView() {
-        std::string xml = std::string(kXmlHead) +
-                          "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"NOME\" "
-                          "fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS CHANGE_LOG=\"3 2 8 4 0 2 "
-                          "5 0 4 6 0 4 6 0 2\"/></METADATA><ROWDATA>"
-                          "<ROW ID=\"1\" NOME=\"um\"/><ROW RowState=\"1\" ID=\"2\" NOME=\"dois\"/>"
-                          "<ROW RowState=\"8\" NOME=\"DOIS\"/><ROW RowState=\"2\" ID=\"4\" NOME=\"quatro\"/>"
-                          "<ROW RowState=\"4\" ID=\"5\" NOME=\"cinco\"/><ROW RowState=\"6\" ID=\"6\"/>"
-                          "</ROWDATA></DATAPACKET>";
+        std::string xml =
+            std::string(kXmlHead) +
+            "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"NOME\" "
+            "fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS CHANGE_LOG=\"3 2 8 4 0 2 "
+            "5 0 4 6 0 4 6 0 2\"/></METADATA><ROWDATA>"
+            "<ROW ID=\"1\" NOME=\"um\"/><ROW RowState=\"1\" ID=\"2\" NOME=\"dois\"/>"
+            "<ROW RowState=\"8\" NOME=\"DOIS\"/><ROW RowState=\"2\" ID=\"4\" NOME=\"quatro\"/>"
+            "<ROW RowState=\"4\" ID=\"5\" NOME=\"cinco\"/><ROW RowState=\"6\" ID=\"6\"/>"
+            "</ROWDATA></DATAPACKET>";
         auto p = datapacket::read(xml);
         QVERIFY(p.hadChangeLog);
         const auto& rows = p.rows->rows();
@@ -366,10 +382,13 @@ private slots:
     }
 
     void dumpsTheLogicalContent() {
-        dataset::Schema fields = {FieldDef::of("D", FieldType::Date), FieldDef::of("T", FieldType::Time),
+        dataset::Schema fields = {FieldDef::of("D", FieldType::Date),
+                                  FieldDef::of("T", FieldType::Time),
                                   FieldDef::of("DT", FieldType::DateTime),
-                                  FieldDef::of("F", FieldType::Float), FieldDef::of("B", FieldType::Blob),
-                                  FieldDef::string("S", 5, true), FieldDef::of("L", FieldType::Boolean),
+                                  FieldDef::of("F", FieldType::Float),
+                                  FieldDef::of("B", FieldType::Blob),
+                                  FieldDef::string("S", 5, true),
+                                  FieldDef::of("L", FieldType::Boolean),
                                   FieldDef::nested("N", {FieldDef::of("I", FieldType::Integer)})};
         auto rows = std::make_shared<RowStore>(Layout::make(fields));
         auto v = rows->newValues();
@@ -412,26 +431,39 @@ private slots:
         QTest::newRow("huge row count") << patched(s, 14, le32(0xFFFFFFFF)) << "truncado";
         QTest::newRow("data offset elsewhere")
             << patched(s, 22, std::string("\x20\0", 2)) << "dados na posição 32";
-        QTest::newRow("string length past the end")
-            << patched(s, data + 6, "\xFF") << "truncado";
+        QTest::newRow("string length past the end") << patched(s, data + 6, "\xFF") << "truncado";
         QTest::newRow("huge nested row count")
             << patched(s, data + 10, le32(0xFFFFFFFF)) << "truncado";
-        QTest::newRow("field state 3") << patched(s, data + 1, "\x03") << "estado de campo inválido";
-        QTest::newRow("trailing bytes") << s + "lixo" << "depois da última linha";
+        QTest::newRow("field state 3")
+            << patched(s, data + 1, "\x03") << "estado de campo inválido";
+        QTest::newRow("trailing bytes") << s + "lixo"
+                                        << "depois da última linha";
         // A nested column claiming more descendants than its level has left: the recursion
         // would otherwise walk into the parent's columns.
-        QTest::newRow("nesting loop")
-            << handBinary(2, 0,
-                          Bytes().name("A").u32(0x050E0005).u16(0).u16(0).name("B").u32(0x00010004)
-                              .u16(0).u16(0).u16(0).u16(0).s,
-                          "")
-            << "declara 5 colunas";
+        QTest::newRow("nesting loop") << handBinary(2, 0,
+                                                    Bytes()
+                                                        .name("A")
+                                                        .u32(0x050E0005)
+                                                        .u16(0)
+                                                        .u16(0)
+                                                        .name("B")
+                                                        .u32(0x00010004)
+                                                        .u16(0)
+                                                        .u16(0)
+                                                        .u16(0)
+                                                        .u16(0)
+                                                        .s,
+                                                    "")
+                                      << "declara 5 colunas";
         Bytes deep;
-        for (int i = 0; i < 40; ++i) deep.name("N").u32(0x050E0000 | (39 - i)).u16(0).u16(0);
-        for (int i = 0; i <= 40; ++i) deep.u16(0);
+        for (int i = 0; i < 40; ++i)
+            deep.name("N").u32(0x050E0000 | (39 - i)).u16(0).u16(0);
+        for (int i = 0; i <= 40; ++i)
+            deep.u16(0);
         QTest::newRow("nesting too deep") << handBinary(40, 0, deep.s, "") << "profundidade";
         QTest::newRow("huge property array")
-            << handBinary(0, 0, Bytes().u16(1).name("DEFAULT_ORDER").u32(0x00820002).u32(0x7FFFFFFF).s, "")
+            << handBinary(
+                   0, 0, Bytes().u16(1).name("DEFAULT_ORDER").u32(0x00820002).u32(0x7FFFFFFF).s, "")
             << "além do fim";
         QTest::newRow("unsupported column type")
             << handBinary(1, 0, Bytes().name("A").u32(0x00810004).u16(0).u16(0).u16(0).s, "")
@@ -444,9 +476,16 @@ private slots:
             << handBinary(1, 1, timeMeta, Bytes().u8(0).u8(0).u32(86400000).s) << "hora inválida";
         auto logMeta = [](std::vector<uint32_t> log) {
             Bytes b;
-            b.name("I").u32(0x00010004).u16(0).u16(0).u16(1).name("CHANGE_LOG").u32(0x00820004)
+            b.name("I")
+                .u32(0x00010004)
+                .u16(0)
+                .u16(0)
+                .u16(1)
+                .name("CHANGE_LOG")
+                .u32(0x00820004)
                 .u32(static_cast<uint32_t>(log.size()));
-            for (uint32_t v : log) b.u32(v);
+            for (uint32_t v : log)
+                b.u32(v);
             return b.s;
         };
         std::string twoModified = Bytes().u8(8).u8(2).u8(8).u8(2).s;
@@ -456,8 +495,10 @@ private slots:
             << handBinary(1, 2, logMeta({1, 2, 8, 2, 1, 8}), twoModified) << "ciclo";
 
         auto xml = [&](const char* fieldsAndRows) { return std::string(kXmlHead) + fieldsAndRows; };
-        QTest::newRow("xml not well formed") << std::string("<DATAPACKET><METADATA>") << "XML malformado";
-        QTest::newRow("xml of something else") << std::string("<html><body/></html>") << "DATAPACKET";
+        QTest::newRow("xml not well formed")
+            << std::string("<DATAPACKET><METADATA>") << "XML malformado";
+        QTest::newRow("xml of something else")
+            << std::string("<html><body/></html>") << "DATAPACKET";
         QTest::newRow("xml without fields")
             << std::string("<DATAPACKET><METADATA/></DATAPACKET>") << "sem FIELDS";
         QTest::newRow("xml unknown field type")
@@ -484,8 +525,10 @@ private slots:
                    "RowState=\"x\"/></ROWDATA></DATAPACKET>")
             << "RowState";
         std::string deepXml = kXmlHead;
-        for (int i = 0; i < 40; ++i) deepXml += "<FIELD attrname=\"N\" fieldtype=\"nested\"><FIELDS>";
-        for (int i = 0; i < 40; ++i) deepXml += "</FIELDS></FIELD>";
+        for (int i = 0; i < 40; ++i)
+            deepXml += "<FIELD attrname=\"N\" fieldtype=\"nested\"><FIELDS>";
+        for (int i = 0; i < 40; ++i)
+            deepXml += "</FIELDS></FIELD>";
         deepXml += "</FIELDS></METADATA></DATAPACKET>";
         QTest::newRow("xml nesting too deep") << deepXml << "profundidade";
     }
@@ -505,7 +548,9 @@ private slots:
     void everyTruncationIsAClearError() {
         QFETCH(std::string, packet);
         for (size_t n = 0; n < packet.size(); ++n) {
-            expectInvalid(packet.substr(0, n), n == 0 ? "vazio" : n < 4 ? "não é um pacote" : "truncado");
+            expectInvalid(packet.substr(0, n), n == 0  ? "vazio"
+                                               : n < 4 ? "não é um pacote"
+                                                       : "truncado");
             if (QTest::currentTestFailed()) {
                 qWarning("prefix of %zu bytes", n);
                 return;

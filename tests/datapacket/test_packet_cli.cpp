@@ -24,7 +24,8 @@ Run cli(const QStringList& args) {
                QString::fromUtf8(p.readAllStandardError())};
 }
 
-const QString kQuotation = QStringLiteral(PRENDAL_SOURCE_DIR "/tests/datapacket/fixtures/quotation.cds");
+const QString kQuotation =
+    QStringLiteral(PRENDAL_SOURCE_DIR "/tests/datapacket/fixtures/quotation.cds");
 
 const char* kChangeLogXml =
     "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
@@ -36,7 +37,7 @@ const char* kChangeLogXml =
 class TestPacketCli : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void helpIsInPortuguese() {
         Run r = cli({"--help"});
         QCOMPARE(r.code, 0);
@@ -110,14 +111,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTemporaryDir dir;
         QTest::newRow("no subcommand") << QStringList{"packet"} << "informe info, dump ou convert";
-        QTest::newRow("unknown subcommand") << QStringList{"packet", "zip"} << "subcomando desconhecido";
+        QTest::newRow("unknown subcommand")
+            << QStringList{"packet", "zip"} << "subcomando desconhecido";
         QTest::newRow("missing file") << QStringList{"packet", "info", "/nao/existe.cds"}
                                       << QString::fromUtf8("Não foi possível abrir");
-        QTest::newRow("not a packet") << QStringList{"packet", "dump", PRENDAL_SOURCE_DIR "/CMakeLists.txt"}
-                                      << QString::fromUtf8("Arquivo inválido ou corrompido: ");
-        QTest::newRow("one file") << QStringList{"packet", "convert", kQuotation} << "informe ENTRADA e SAIDA";
-        QTest::newRow("unknown form") << QStringList{"packet", "convert", kQuotation, "x", "--to", "pdf"}
-                                      << "forma desconhecida pdf";
+        QTest::newRow("not a packet")
+            << QStringList{"packet", "dump", PRENDAL_SOURCE_DIR "/CMakeLists.txt"}
+            << QString::fromUtf8("Arquivo inválido ou corrompido: ");
+        QTest::newRow("one file") << QStringList{"packet", "convert", kQuotation}
+                                  << "informe ENTRADA e SAIDA";
+        QTest::newRow("unknown form")
+            << QStringList{"packet", "convert", kQuotation, "x", "--to", "pdf"}
+            << "forma desconhecida pdf";
     }
     void badFilesAndArgumentsExitWithOne() {
         QFETCH(QStringList, args);

@@ -25,10 +25,10 @@ using packettest::readBytes;
 
 namespace {
 
-#define REQUIRE_SAMPLES()                                                                     \
-    if (packettest::samplesDir().isEmpty())                                                   \
+#define REQUIRE_SAMPLES()                                                                      \
+    if (packettest::samplesDir().isEmpty())                                                    \
         QSKIP("The shared sample packets (PRENDAL_SHARED_DIR/datapacket-samples) are absent"); \
-    else                                                                                      \
+    else                                                                                       \
         (void)0
 
 QStringList sampleFiles() {
@@ -36,12 +36,15 @@ QStringList sampleFiles() {
     QString dir = packettest::samplesDir();
     if (dir.isEmpty()) return files;
     QDirIterator it(dir, {"*.cds", "*.xml"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
+    while (it.hasNext())
+        files << it.next();
     files.sort();
     return files;
 }
 
-QString relative(const QString& path) { return path.mid(packettest::samplesDir().size() + 1); }
+QString relative(const QString& path) {
+    return path.mid(packettest::samplesDir().size() + 1);
+}
 
 // ---- the independent decoding in expected/*.json, reduced to the current view
 
@@ -77,15 +80,22 @@ QString canonicalOurs(const dataset::FieldDef& f, const Value& v) {
     switch (f.type) {
         case FieldType::String:
         case FieldType::Memo:
-            return "s:" + QByteArray(v.asBytes().data(), static_cast<int>(v.asBytes().size())).toHex();
+            return "s:" +
+                   QByteArray(v.asBytes().data(), static_cast<int>(v.asBytes().size())).toHex();
         case FieldType::Blob:
             return "n:" + QString::number(v.asBytes().size());
-        case FieldType::Integer: return "i:" + QString::number(v.asInt());
-        case FieldType::Float: return "f:" + QString::number(v.asFloat(), 'g', 17);
-        case FieldType::Boolean: return v.asBool() ? "b:1" : "b:0";
-        case FieldType::Date: return "d:" + QDate(1899, 12, 30).addDays(v.asDate()).toString(Qt::ISODate);
-        case FieldType::Time: return "t:" + QTime(0, 0).addMSecs(v.asTime()).toString("HH:mm:ss.zzz");
-        default: return "?";
+        case FieldType::Integer:
+            return "i:" + QString::number(v.asInt());
+        case FieldType::Float:
+            return "f:" + QString::number(v.asFloat(), 'g', 17);
+        case FieldType::Boolean:
+            return v.asBool() ? "b:1" : "b:0";
+        case FieldType::Date:
+            return "d:" + QDate(1899, 12, 30).addDays(v.asDate()).toString(Qt::ISODate);
+        case FieldType::Time:
+            return "t:" + QTime(0, 0).addMSecs(v.asTime()).toString("HH:mm:ss.zzz");
+        default:
+            return "?";
     }
 }
 
@@ -99,7 +109,8 @@ FieldType expectedType(const QJsonObject& c) {
     if (kind == "time") return FieldType::Time;
     if (kind == "datetime") return FieldType::DateTime;
     if (kind == "nested") return FieldType::Nested;
-    return c["props"].toObject()["SUBTYPE"].toString() == "Text" ? FieldType::Memo : FieldType::Blob;
+    return c["props"].toObject()["SUBTYPE"].toString() == "Text" ? FieldType::Memo
+                                                                 : FieldType::Blob;
 }
 
 void compareColumns(const QJsonArray& columns, const dataset::Layout& layout) {
@@ -128,10 +139,11 @@ void compareColumns(const QJsonArray& columns, const dataset::Layout& layout) {
 class TestPacketSamples : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void everySampleReadsAndRoundTrips_data() {
         QTest::addColumn<QString>("path");
-        for (const QString& f : sampleFiles()) QTest::newRow(qPrintable(relative(f))) << f;
+        for (const QString& f : sampleFiles())
+            QTest::newRow(qPrintable(relative(f))) << f;
     }
     // Each sample reads, and our binary and XML writes of it read back to the same content.
     void everySampleReadsAndRoundTrips() {
@@ -221,8 +233,10 @@ private slots:
         packettest::CompareOptions at16;
         at16.floatsAt16Digits = true;
         QString d = packettest::difference(*binary.rows, *xml.rows, at16);
-        if (binaryPath.endsWith("custoly.cds")) QCOMPARE(d, QString("field name State/Prov vs State_Prov"));
-        else QCOMPARE(d, QString());
+        if (binaryPath.endsWith("custoly.cds"))
+            QCOMPARE(d, QString("field name State/Prov vs State_Prov"));
+        else
+            QCOMPARE(d, QString());
         if (d.isEmpty()) {
             std::string a = datapacket::dumpJson(*binary.rows, Form::Xml);
             std::string b = datapacket::dumpJson(*xml.rows, Form::Xml);
@@ -246,8 +260,10 @@ private slots:
     void matchesExpectedDecoding() {
         REQUIRE_SAMPLES();
         QFETCH(QString, json);
-        QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(readBytes(json))).object();
-        auto packet = datapacket::read(readBytes(packettest::samplesDir() + "/" + doc["file"].toString()));
+        QJsonObject doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(readBytes(json))).object();
+        auto packet =
+            datapacket::read(readBytes(packettest::samplesDir() + "/" + doc["file"].toString()));
         const auto& layout = packet.rows->layout();
         compareColumns(doc["columns"].toArray(), layout);
         if (QTest::currentTestFailed()) return;
@@ -268,8 +284,10 @@ private slots:
             QJsonObject row = stored[r].toObject();
             int status = row["_status"].toInt();
             if (status & 0x23) continue;
-            if (status & 4) ++inserted;
-            else if (status & 8) ++modified;
+            if (status & 4)
+                ++inserted;
+            else if (status & 8)
+                ++modified;
             QStringList values;
             for (const auto& cv : columns) {
                 QJsonObject c = cv.toObject();
@@ -317,9 +335,11 @@ private slots:
         QVERIFY(packet.hadChangeLog);
         const RowStore& rows = *packet.rows;
         QCOMPARE(rows.rows().size(), size_t(18));
-        for (const auto& p : rows.layout().properties) QVERIFY(p.name != "CHANGE_LOG");
+        for (const auto& p : rows.layout().properties)
+            QVERIFY(p.name != "CHANGE_LOG");
         std::map<std::string, const dataset::Row*> byName;
-        for (const auto& r : rows.rows()) byName[std::string(r->values[0].asBytes())] = r.get();
+        for (const auto& r : rows.rows())
+            byName[std::string(r->values[0].asBytes())] = r.get();
         QVERIFY(!byName.count("Brazilio"));  // inserted, then deleted
         for (const char* name : {"Canada", "Ecuador", "Cuba", "Brazil", "Nicaragua"}) {
             const dataset::Row* r = byName.at(name);
