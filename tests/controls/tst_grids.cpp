@@ -3,6 +3,7 @@
 // colours and the check column.
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,8 @@ class TestGrids : public QObject {
     void typingEnterAndEsc();
     void downOnTheLastRowAppends_data();
     void downOnTheLastRowAppends();
+    void leavingDropsAnUntouchedNewRow_data();
+    void leavingDropsAnUntouchedNewRow();
     void ctrlDeleteAsksFirst_data();
     void ctrlDeleteAsksFirst();
     void changeStatusColours();
@@ -498,6 +501,33 @@ void TestGrids::downOnTheLastRowAppends() {
     c.setReadOnly(false);
     QTest::keyClick(&c, Qt::Key_Down);
     QCOMPARE(t->state(), dataset::TableState::Insert);
+}
+
+void TestGrids::leavingDropsAnUntouchedNewRow_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("nothing typed: dropped") << false;
+    QTest::newRow("something typed: kept") << true;
+}
+
+void TestGrids::leavingDropsAnUntouchedNewRow() {
+    QFETCH(bool, typed);
+    auto t = fixture::makeTable(3);
+    QWidget window;
+    auto* g = new TVELTDBGridUso(&window);
+    auto* other = new QLineEdit(&window);
+    g->setGeometry(0, 0, 400, 150);
+    other->setGeometry(0, 160, 100, 20);
+    g->setColumns(standardColumns());
+    g->setDataSource(t.get());
+    showAndFocus(window);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(2, 1));
+    QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(t->state(), dataset::TableState::Insert);
+    if (typed) QVERIFY(g->model()->setData(g->model()->index(3, 1), QStringLiteral("Novo")));
+    other->setFocus();
+    QCOMPARE(t->state(), typed ? dataset::TableState::Insert : dataset::TableState::Browse);
+    QCOMPARE(g->model()->rowCount(), 4 - (typed ? 0 : 1));
 }
 
 void TestGrids::ctrlDeleteAsksFirst_data() {
