@@ -363,6 +363,38 @@ class TestPacket : public QObject {
         QVERIFY(out.find("<ROW ID=\"2\" NOME=\"DOIS\"/>") != std::string::npos);
     }
 
+    // A nested table with its own change log: LINK_FIELD numbers the child versions and goes
+    // away with the log.
+    void nestedChangeLogReadsAsCurrentView() {
+        std::string xml =
+            std::string(kXmlHead) +
+            "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"ITENS\" "
+            "fieldtype=\"nested\"><FIELDS><FIELD attrname=\"SEQ\" fieldtype=\"i4\"/><FIELD "
+            "attrname=\"LINK_FIELD\" fieldtype=\"ui4\" hidden=\"true\" linkfield=\"true\"/>"
+            "</FIELDS><PARAMS CHANGE_LOG=\"2 1 8 3 0 4\"/></FIELD></FIELDS><PARAMS "
+            "CHANGE_LOG=\"1 1 64\"/></METADATA><ROWDATA><ROW RowState=\"64\" ID=\"1\"><ITENS>"
+            "<ROWITENS RowState=\"1\" SEQ=\"10\" LINK_FIELD=\"1\"/><ROWITENS RowState=\"8\" "
+            "SEQ=\"11\" LINK_FIELD=\"2\"/><ROWITENS RowState=\"4\" SEQ=\"12\" "
+            "LINK_FIELD=\"3\"/></ITENS></ROW></ROWDATA></DATAPACKET>";
+        auto p = datapacket::read(xml);
+        QVERIFY(p.hadChangeLog);
+        QCOMPARE(p.rows->rows().size(), size_t(1));
+        const RowStore& items = *p.rows->rows()[0]->values[1].asNested();
+        QCOMPARE(items.layout().fields.size(), size_t(1));  // no LINK_FIELD
+        QCOMPARE(items.rows().size(), size_t(2));
+        QCOMPARE(items.rows()[0]->values[0].asInt(), 11);
+        QCOMPARE(items.rows()[0]->status, RowStatus::Modified);
+        QCOMPARE(items.rows()[0]->original[0].asInt(), 10);
+        QCOMPARE(items.rows()[1]->values[0].asInt(), 12);
+        QCOMPARE(items.rows()[1]->status, RowStatus::Inserted);
+        QCOMPARE(p.rows->pendingChanges(), 2);
+        std::string binary = datapacket::writeBinary(*p.rows);
+        QVERIFY(binary.find("LINK_FIELD") == std::string::npos);
+        QVERIFY(binary.find("CHANGE_LOG") == std::string::npos);
+        auto back = datapacket::read(binary);
+        QCOMPARE(packettest::difference(*p.rows, *back.rows), QString());
+    }
+
     void detectsTheFormFromTheContent() {
         QCOMPARE(datapacket::detectForm(masterDetailBinary()), Form::Binary);
         QCOMPARE(datapacket::detectForm(std::string("\xEF\xBB\xBF \r\n<?xml")), Form::Xml);
