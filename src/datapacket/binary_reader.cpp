@@ -91,7 +91,7 @@ class BinaryReader {
 
         Packet packet;
         packet.form = Form::Binary;
-        FieldDefsAndLayout(*top);
+        buildLayouts(*top);
         packet.rows = std::make_shared<RowStore>(top->layout);
         for (uint32_t i = 0; i < rowCount; ++i) {
             row_ = i + 1;
@@ -335,7 +335,7 @@ class BinaryReader {
             if (c.child) assignLayouts(*c.child, level.layout->nested[c.field]);
     }
 
-    void FieldDefsAndLayout(Level& top) {
+    void buildLayouts(Level& top) {
         planFields(top);
         dataset::Schema fields;
         for (const auto& c : top.columns)
