@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
         mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
         mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
     }
-    // "edit": only the price edits of the 20,000-item quotation, for a profiler.
+    // "edit" or "open": only the price edits or the opens of the 20,000-item quotation, for a
+    // profiler.
     const bool editOnly = argc > 1 && std::string(argv[1]) == "edit";
     const auto dir = std::filesystem::temp_directory_path() /
                      ("prendal-bench-" + std::to_string(getpid()));
@@ -196,6 +197,11 @@ int main(int argc, char** argv) {
     const std::string mid = generate(2000, dir / "cotacao2000.xml");
     const std::string small = generate(200, dir / "cotacao200.xml");
 
+    if (argc > 1 && std::string(argv[1]) == "open") {
+        std::printf("whole open, 20,000 items: %.2f ms\n", openMs(big, 10));
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
     if (editOnly) {
         std::printf("price edit + post, 20,000 items: %.2f us\n", editUs(big, 20000));
         std::filesystem::remove_all(dir);

@@ -41,8 +41,6 @@ bool stableOrder(Table& t) {
 
 }  // namespace
 
-void Proposta::invalidaLotes() { lotCache_->valid = false; }
-
 void Proposta::recalculaLotes(const std::string* key) {
     Table& itens = cdsItens();
     Table& lotes = *lotes_;

@@ -27,7 +27,15 @@ Proposta::Proposta(Dialogs& dialogs, Clock& clock, FileSystem& fs)
       principal_(std::make_unique<Table>("cdsPrincipal")),
       lotes_(std::make_unique<Table>("cdsLotes")),
       clone_(std::make_unique<Table>("cdsItensClone")),
-      lotCache_(std::make_unique<LotCache>()) {}
+      lotCache_(std::make_unique<LotCache>()) {
+    // The tables start closed, but with their fields, so that views can bind to them and rules
+    // can be attached before the first quotation is opened.
+    criaTabelas();
+    principal_->close();
+    lotes_->close();
+    regrasItens_ = &cdsItens().field(0);
+    regrasItensDoLote_ = &cdsItensDoLote().field(0);
+}
 
 Proposta::~Proposta() {
     // The clone shares the item rows: let go of it before the header frees them.
@@ -64,7 +72,7 @@ bool Proposta::alteracoesPendentes() {
 
 void Proposta::addRuleInstaller(std::function<void(Proposta&)> install) {
     installers_.push_back(std::move(install));
-    if (principal_->active()) installers_.back()(*this);
+    installers_.back()(*this);
 }
 
 void Proposta::instalaRegras() {

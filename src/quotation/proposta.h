@@ -85,7 +85,8 @@ public:
     bool abreArquivo(const std::string& path);
     // The confirmation ("&Confirmar"): stamp, lot check, obligatory fields, return file written
     // safely, tables reopened from it, "Arquivo salvo com sucesso!". False when abandoned or when
-    // the write failed (the edits then still count as unsaved).
+    // the write failed (the edits then still count as unsaved). An item or lot-item row still in
+    // edit state is stored first; its guards may refuse it with dataset::Abort.
     bool confirma();
     // Sum of QTD x VALOR over the items as a 64-bit float, without rounding (the header total
     // after a load), and the same sum in four-decimal currency arithmetic (at confirmation).
@@ -106,16 +107,16 @@ public:
     static std::string chaveLote(std::string_view lote);
 
     // ---- hooks for the rule layers
-    // Runs after the working tables are created anew (every load, every reopen after a save)
-    // and once at construction, to attach field rules and table events.
+    // Attaches field rules and table events: runs at once on the program's own tables, and on
+    // the scratch tables each load copies into.
     void addRuleInstaller(std::function<void(Proposta&)> install);
     // What AjustaModoFornecedor does (supplier mode and lot grouping); the post-load set-up runs
     // it with false and then, when the supplier record exists, with CODIF > 0.
     void setAjustaModoFornecedor(std::function<void(Proposta&, bool)> f) {
         ajustaModo_ = std::move(f);
     }
-    // Called when the tables were replaced or the state changed (after a load or a save), so
-    // that a window can rebind its views and mirror the state.
+    // Called when the tables got new rows and the state changed (after a load or a save), so
+    // that a window can mirror the state.
     std::function<void()> onRecarregado;
     // Called for every staged item and lot-item record copied in (record number, count), so
     // that a wait window can show the progress of a long load.
@@ -126,7 +127,6 @@ public:
     FileSystem& fileSystem() { return fs_; }
 
 private:
-    struct Snapshot;
     void criaTabelas();
     void instalaRegras();
     void copiaArquivo(const dataset::RowStore& staged);
@@ -135,7 +135,6 @@ private:
     bool gravaRetorno(std::string& novoCaminho);
     void reabre(std::shared_ptr<dataset::RowStore> rows);
     void assumeLinhas(std::shared_ptr<dataset::RowStore> rows);
-    void invalidaLotes();
 
     Dialogs& dialogs_;
     Clock& clock_;

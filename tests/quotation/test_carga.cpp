@@ -72,6 +72,19 @@ private slots:
         QCOMPARE(num(c.p.cdsItens(), "TOTAL"), 1000.0);
     }
 
+    void beforeAnyLoadTheTablesAreClosed() {
+        Core c;
+        QVERIFY(!c.p.cdsPrincipal().active());
+        QVERIFY(!c.p.cdsItens().active());
+        QVERIFY(!c.p.cdsLotes().active());
+        QCOMPARE(c.p.cdsItens().fieldCount(), int(quotation::schemaItens().size()));
+        QVERIFY(!c.p.aberta());
+        QVERIFY(!c.p.alteracoesPendentes());
+        QVERIFY(!c.p.confirma());
+        QVERIFY(c.dialogs.log.empty());
+        QCOMPARE(c.p.julgamento(), quotation::Julgamento::Preco);
+    }
+
     // The table objects stay the same from one quotation to the next, and say so to observers.
     void tablesStayTheSameObjects() {
         struct Resets : dataset::TableObserver {
