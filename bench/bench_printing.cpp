@@ -2,10 +2,10 @@
 // converting an HTML document with the same table to PDF, in the same run. Prints both times, the
 // ratio (target: at most 0.2) and both page counts. Plain main: one conversion each is the figure.
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -18,6 +18,7 @@
 #include "printing/pdfexport.h"
 #include "printing/printflow.h"
 #include "printing/reportlayout.h"
+#include "printing/reportpreview.h"
 #include "printing/reportscript.h"
 #include "quotation/tables.h"
 
@@ -128,7 +129,7 @@ bool soffice(const QString& profile, const QString& html, const QString& outDir)
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
 
     dataset::Table principal("cdsPrincipal");
@@ -156,6 +157,14 @@ int main(int argc, char** argv) {
     std::printf(
         "Prendal: %d itens, layout 1, %d páginas: %lld ms (paginação %lld ms, PDF %lld ms)\n",
         kItems, doc.pageCount(), oursMs, layoutMs, oursMs - layoutMs);
+
+    t.restart();
+    {
+        printing::ReportPreview preview(doc, printing::PreviewOptions{});
+        preview.show();
+        QApplication::processEvents();
+    }
+    std::printf("Prévia: aberta com %d miniaturas em %lld ms\n", doc.pageCount(), t.elapsed());
 
     double total = 0;
     dataset::Table& it = principal.field("ITENSPRENDAL").nested();
