@@ -63,6 +63,7 @@ class TestCalendar : public QObject {
     void choosingWritesTheEdit();
     void oneWindowServesEveryEdit();
     void openingDoesNotCheckTheTypedDate();
+    void outlivesItsEdit();
     void draggedByItsMonthStrip();
     void screenshot();
 };
@@ -248,6 +249,21 @@ void TestCalendar::openingDoesNotCheckTheTypedDate() {
     QTest::qWait(20);
     QCOMPARE(errors, 0);
     QCOMPARE(cal.owner(), f.edit);
+}
+
+void TestCalendar::outlivesItsEdit() {
+    {
+        Form f;
+        f.edit->ShowCalendar();
+    }
+    // The window stays for the run; losing activation or a choice must not reach the edit
+    // that is gone.
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QCOMPARE(cal.owner(), nullptr);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&cal, &deactivate);
+    cal.choose();
+    QVERIFY(!cal.isVisible());
 }
 
 void TestCalendar::draggedByItsMonthStrip() {
