@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class QuietDialogs : public quotation::Dialogs {
-public:
+  public:
     int messages = 0;
     void information(std::string_view) override { ++messages; }
     void warning(std::string_view) override { ++messages; }
@@ -65,24 +65,24 @@ std::string generate(int items, const std::filesystem::path& path) {
         const double price = 1.25 + (i % 13) * 0.37;
         double lotValue = 0;
         for (int k = lot * 10; k < lot * 10 + 10 && k < items; ++k)
-            lotValue += static_cast<double>(
-                static_cast<long long>((1 + (k % 7)) * (1.25 + (k % 13) * 0.37) * 100000 + 0.5)) /
-                100000;
+            lotValue += static_cast<double>(static_cast<long long>(
+                            (1 + (k % 7)) * (1.25 + (k % 13) * 0.37) * 100000 + 0.5)) /
+                        100000;
         it.append();
         it.field("CODIF").setInteger(123);
         it.field("NUMORC").setString("0042/2026");
         it.field("ITEM").setInteger(i + 1);
         it.field("ITEMORC").setInteger(i + 1);
         it.field("CADPRO").setString("PRD" + std::to_string(100000 + i % 5000));
-        it.field("DESCRICAO").setString("Caneta esferográfica azul, corpo transparente, item " +
-                                        std::to_string(i + 1));
+        it.field("DESCRICAO")
+            .setString("Caneta esferográfica azul, corpo transparente, item " +
+                       std::to_string(i + 1));
         it.field("DESCRICAO_DETALHADA").setString(detail);
         it.field("UNIDADE").setString("UNIDADE");
         it.field("QTD").setFloat(qtd);
         it.field("VALOR").setFloat(price);
-        it.field("TOTAL").setFloat(static_cast<double>(
-                                      static_cast<long long>(qtd * price * 100000 + 0.5)) /
-                                  100000);
+        it.field("TOTAL").setFloat(
+            static_cast<double>(static_cast<long long>(qtd * price * 100000 + 0.5)) / 100000);
         it.field("VAMED1").setFloat(price * 1.1);
         it.field("VATOMED1").setFloat(price * 1.1 * qtd);
         // The lot key is the first eight characters: "LT000042".
@@ -96,8 +96,8 @@ std::string generate(int items, const std::filesystem::path& path) {
     }
     t.post();
     const std::string bytes = datapacket::writeBinary(t.store());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                  static_cast<long>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
     return path.string();
 }
 
@@ -142,7 +142,8 @@ double editUs(const std::string& path, int edits, bool sameItem = false) {
             itens.edit();
             itens.field("VALOR").setFloat(2.5 + k * 0.01);
             itens.post();
-            if (k > 0) total += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            if (k > 0)
+                total += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
             continue;
         }
         itens.setRecNo(1 + static_cast<int>((static_cast<long long>(k) * 7919) % n));
@@ -190,8 +191,8 @@ int main(int argc, char** argv) {
     // "edit" or "open": only the price edits or the opens of the 20,000-item quotation, for a
     // profiler.
     const bool editOnly = argc > 1 && std::string(argv[1]) == "edit";
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("prendal-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("prendal-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string big = generate(20000, dir / "cotacao20000.xml");
     const std::string mid = generate(2000, dir / "cotacao2000.xml");
@@ -236,22 +237,26 @@ int main(int argc, char** argv) {
                 open20k, open20k / readMs);
     std::printf("bare packet read, 2,000 items:    %9.2f ms   20,000 / 2,000 = %.2fx\n", read2k,
                 readMs / read2k);
-    std::printf("whole open, 2,000 items:          %9.2f ms   20,000 / 2,000 = %.2fx (target <= 12x)\n",
-                open2k, open20k / open2k);
+    std::printf(
+        "whole open, 2,000 items:          %9.2f ms   20,000 / 2,000 = %.2fx (target <= 12x)\n",
+        open2k, open20k / open2k);
     std::printf("whole open, 40,000 items:         %9.2f ms   40,000 / 20,000 = %.2fx\n", open40k,
                 open40k / open20k);
     std::printf("price edit + post, 20,000 items:  %9.2f us   (items spread over the quotation)\n",
                 edit20k);
-    std::printf("price edit + post, 200 items:     %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
-                edit200, edit20k / edit200);
+    std::printf(
+        "price edit + post, 200 items:     %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
+        edit200, edit20k / edit200);
     std::printf("same item again, 20,000 items:    %9.2f us\n", same20k);
-    std::printf("same item again, 200 items:       %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
-                same200, same20k / same200);
+    std::printf(
+        "same item again, 200 items:       %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
+        same200, same20k / same200);
     std::printf("confirm (checks, write, reload):  %9.2f ms   %.2fx the open (target <= 1.5x)\n",
                 confirm20k, confirm20k / open20k);
-    std::printf("peak memory, 20,000-item open:    %9.1f MB   (process without a quotation: %.1f MB;"
-                " target <= 150 MB)\n",
-                peak, baseMb);
+    std::printf(
+        "peak memory, 20,000-item open:    %9.1f MB   (process without a quotation: %.1f MB;"
+        " target <= 150 MB)\n",
+        peak, baseMb);
     std::filesystem::remove_all(dir);
     return 0;
 }

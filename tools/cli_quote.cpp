@@ -20,7 +20,7 @@ const char* kUsage =
 
 // Messages go to stderr, as the program would show them; questions take their default answer.
 class CliDialogs : public quotation::Dialogs {
-public:
+  public:
     void information(std::string_view t) override { print(t); }
     void warning(std::string_view t) override { print(t); }
     void error(std::string_view t) override { print(t); }
@@ -30,7 +30,7 @@ public:
     }
     void focus(const quotation::FocusTarget&) override {}
 
-private:
+  private:
     static void print(std::string_view t) {
         std::string line(t);
         for (char& c : line) {
@@ -63,7 +63,8 @@ std::string viewJson(dataset::Table& t, Keep keep) {
     dataset::RowStore store(dataset::Layout::make(std::move(fields)));
     for (int r = 0, n = t.recordCount(); r < n; ++r) {
         auto values = store.newValues();
-        for (size_t i = 0; i < source.size(); ++i) values[i] = t.valueAt(r, source[i]);
+        for (size_t i = 0; i < source.size(); ++i)
+            values[i] = t.valueAt(r, source[i]);
         store.appendRaw(std::move(values));
     }
     return rowsJson(store);
@@ -75,9 +76,12 @@ std::string viewJson(dataset::Table& t) {
 
 const char* judgementName(quotation::Julgamento j) {
     switch (j) {
-        case quotation::Julgamento::Desconto: return "discount";
-        case quotation::Julgamento::Acrescimo: return "surcharge";
-        case quotation::Julgamento::Preco: break;
+        case quotation::Julgamento::Desconto:
+            return "discount";
+        case quotation::Julgamento::Acrescimo:
+            return "surcharge";
+        case quotation::Julgamento::Preco:
+            break;
     }
     return "price";
 }

@@ -10,7 +10,9 @@ using dataset::Field;
 using dataset::Table;
 using quotation::Julgamento;
 
-double r5(long double x) { return static_cast<double>(funcoes::Arredonda(5, x)); }
+double r5(long double x) {
+    return static_cast<double>(funcoes::Arredonda(5, x));
+}
 
 namespace {
 
@@ -23,7 +25,9 @@ struct Itens {
     Julgamento julgamento() const { return quotation::julgamentoDe(tipo->asRawText()); }
 };
 
-long double ext(const Field* f) { return static_cast<long double>(f->asFloat()); }
+long double ext(const Field* f) {
+    return static_cast<long double>(f->asFloat());
+}
 
 void cdsItensQTDChange(const Itens& c) {
     if (c.julgamento() != Julgamento::Preco) {

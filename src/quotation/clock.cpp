@@ -18,8 +18,8 @@ DateTimeNow SystemClock::now() const {
 #else
     localtime_r(&secs, &local);
 #endif
-    const int msec = static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() %
-                                      1000);
+    const int msec =
+        static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
     DateTimeNow n;
     n.date = dataset::encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     n.time = dataset::encodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), msec);

@@ -11,14 +11,14 @@ struct DateTimeNow {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual DateTimeNow now() const = 0;
 };
 
 // The workstation's local clock.
 class SystemClock : public Clock {
-public:
+  public:
     DateTimeNow now() const override;
 };
 

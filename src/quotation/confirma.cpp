@@ -36,7 +36,8 @@ std::unique_ptr<dataset::RowStore> conformaLayout(dataset::RowStore& src,
     auto out = std::make_unique<dataset::RowStore>(layout);
     const dataset::Layout& from = src.layout();
     std::vector<int> map(layout->fields.size());
-    for (size_t i = 0; i < map.size(); ++i) map[i] = from.indexOf(layout->fields[i].name);
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = from.indexOf(layout->fields[i].name);
     for (const auto& row : src.rows()) {
         auto values = out->newValues();
         for (size_t i = 0; i < map.size(); ++i) {
@@ -165,8 +166,8 @@ bool Proposta::verificaLotes() {
         }
         const std::string question =
             "Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\rLote: " +
-            dataset::cp1252ToUtf8(current) + "\r" + "Valor Total do Lote: " +
-            funcoes::FormataMoeda(lotValue.toDouble()) + "\r" + "\r" +
+            dataset::cp1252ToUtf8(current) + "\r" +
+            "Valor Total do Lote: " + funcoes::FormataMoeda(lotValue.toDouble()) + "\r" + "\r" +
             "Valor Total dos Itens do Lote (Digitado): " + funcoes::FormataMoeda(sum.toDouble()) +
             "\r" + "\r" + "Tem certeza que deseja salvar assim mesmo?";
         if (dialogs_.askYesNo(question, false)) break;
@@ -182,8 +183,10 @@ bool Proposta::verificaLotes() {
 // deleted. Any failure is reported with its reason and leaves the opened file where it was.
 bool Proposta::gravaRetorno(std::string& novoCaminho) {
     const size_t sep = lastSeparator(caminho_);
-    const std::string folder = sep == std::string::npos ? std::string() : caminho_.substr(0, sep + 1);
-    const std::string name = upperAscii(sep == std::string::npos ? caminho_ : caminho_.substr(sep + 1));
+    const std::string folder =
+        sep == std::string::npos ? std::string() : caminho_.substr(0, sep + 1);
+    const std::string name =
+        upperAscii(sep == std::string::npos ? caminho_ : caminho_.substr(sep + 1));
     std::string workName = name;
     replaceAll(workName, "XML", "XML2");
     const bool isReturn = name.rfind("RET", 0) == 0;
@@ -213,8 +216,10 @@ bool Proposta::gravaRetorno(std::string& novoCaminho) {
     if (caminho_ != finalPath && fs_.exists(caminho_)) {
         if (FileResult r = fs_.remove(caminho_); !r) {
             // The return file is complete and in place; only the old quotation file stays behind.
-            dialogs_.warning("O arquivo de retorno foi salvo, mas o arquivo da cotação não pôde "
-                             "ser excluído: " + r.error);
+            dialogs_.warning(
+                "O arquivo de retorno foi salvo, mas o arquivo da cotação não pôde "
+                "ser excluído: " +
+                r.error);
         }
     }
     novoCaminho = finalPath;

@@ -19,7 +19,7 @@ struct FocusTarget {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // Information icon, OK button.

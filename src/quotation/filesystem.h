@@ -18,7 +18,7 @@ struct FileResult {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     virtual bool exists(const std::string& path) const = 0;
@@ -33,7 +33,7 @@ public:
 
 // The real disk.
 class LocalFileSystem : public FileSystem {
-public:
+  public:
     bool exists(const std::string& path) const override;
     FileResult readFile(const std::string& path, std::string& out) const override;
     FileResult writeFile(const std::string& path, std::string_view bytes) override;

@@ -32,7 +32,8 @@ bool stableOrder(Table& t) {
     while (start <= fields.size()) {
         size_t end = fields.find(';', start);
         if (end == std::string::npos) end = fields.size();
-        const std::string name = upperAscii(trim(std::string_view(fields).substr(start, end - start)));
+        const std::string name =
+            upperAscii(trim(std::string_view(fields).substr(start, end - start)));
         if (!name.empty() && !kFixed.count(name)) return false;
         start = end + 1;
     }

@@ -42,16 +42,24 @@ Proposta::~Proposta() {
     clone_.reset();
 }
 
-Table& Proposta::cdsFornec() { return principal_->field(kDadosFornec).nested(); }
-Table& Proposta::cdsItens() { return principal_->field(kItensPrendal).nested(); }
-Table& Proposta::cdsItensDoLote() { return principal_->field(kItensDoLote).nested(); }
+Table& Proposta::cdsFornec() {
+    return principal_->field(kDadosFornec).nested();
+}
+Table& Proposta::cdsItens() {
+    return principal_->field(kItensPrendal).nested();
+}
+Table& Proposta::cdsItensDoLote() {
+    return principal_->field(kItensDoLote).nested();
+}
 
 Table& Proposta::abreClone() {
     clone_->cloneCursor(cdsItens(), true);
     return *clone_;
 }
 
-bool Proposta::aberta() const { return principal_->active() && !principal_->isEmpty(); }
+bool Proposta::aberta() const {
+    return principal_->active() && !principal_->isEmpty();
+}
 
 Julgamento Proposta::julgamento() {
     if (!principal_->active()) return Julgamento::Preco;
@@ -82,7 +90,8 @@ void Proposta::instalaRegras() {
     } catch (const dataset::DatasetError&) {
         cdsItensDoLote().addSumAggregate(std::string(kTotalLote), "VATO");
     }
-    for (auto& install : installers_) install(*this);
+    for (auto& install : installers_)
+        install(*this);
 }
 
 void Proposta::criaTabelas() {
@@ -222,10 +231,8 @@ std::vector<FieldMap> mapByName(const dataset::Layout& staged, Table& target) {
 // letter case included.
 std::string_view translateSupplierField(std::string_view name) {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"CONDICAO_ENTREGA", "CODICAO_ENTREGA"},
-        {"CONDICAO_PAGTO", "PRAZO_PAG"},
-        {"DATA_PREENCHIMENTO", "DTPREENCHE"},
-        {"HORA_PREENCHIMENTO", "HRPREENCHE"},
+        {"CONDICAO_ENTREGA", "CODICAO_ENTREGA"}, {"CONDICAO_PAGTO", "PRAZO_PAG"},
+        {"DATA_PREENCHIMENTO", "DTPREENCHE"},    {"HORA_PREENCHIMENTO", "HRPREENCHE"},
         {"RESPONSAVEL", "RESPREENCHE"},
     };
     for (const auto& [from, to] : kNames) {
@@ -286,7 +293,8 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             const auto map = mapSupplier(fornec->layout(), t);
             for (const auto& r : fornec->rows()) {
                 t.append();
-                for (const FieldMap& m : map) m.target->setValue(r->values[m.source]);
+                for (const FieldMap& m : map)
+                    m.target->setValue(r->values[m.source]);
                 t.post();
             }
         }
@@ -306,7 +314,8 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
                 {
                     InsertPermit permit(t);
                     t.append();
-                    for (const FieldMap& m : map) m.target->setValue(r->values[m.source]);
+                    for (const FieldMap& m : map)
+                        m.target->setValue(r->values[m.source]);
                     t.post();
                 }
                 if (!lote.isNull()) {
@@ -332,7 +341,8 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
                 if (onProgresso) onProgresso(++n, count);
                 InsertPermit permit(t);
                 t.append();
-                for (const FieldMap& m : map) m.target->setValue(r->values[m.source]);
+                for (const FieldMap& m : map)
+                    m.target->setValue(r->values[m.source]);
                 t.post();
             }
         }

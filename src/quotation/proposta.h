@@ -35,7 +35,7 @@ enum class Julgamento {
 Julgamento julgamentoDe(std::string_view tipoJulgamento);
 
 class Proposta {
-public:
+  public:
     Proposta(Dialogs& dialogs, Clock& clock, FileSystem& fs);
     ~Proposta();
     Proposta(const Proposta&) = delete;
@@ -126,7 +126,7 @@ public:
     Clock& clock() { return clock_; }
     FileSystem& fileSystem() { return fs_; }
 
-private:
+  private:
     void criaTabelas();
     void instalaRegras();
     void copiaArquivo(const dataset::RowStore& staged);

@@ -14,14 +14,18 @@ constexpr const char* kMoney = "#,0.00###;-#,0.00###";
 constexpr const char* kQuantity = "#,0.#####;-#,0.#####";
 constexpr const char* kPercent = "#,0.##;-#,0.##";
 
-FieldDef str(const char* name, int size) { return FieldDef::string(name, size); }
+FieldDef str(const char* name, int size) {
+    return FieldDef::string(name, size);
+}
 FieldDef integer(const char* name, bool required = false) {
     return FieldDef::of(name, FieldType::Integer, required);
 }
 FieldDef flt(const char* name, const char* display = "") {
     return FieldDef::of(name, FieldType::Float).withDisplay(display);
 }
-FieldDef of(const char* name, FieldType type) { return FieldDef::of(name, type); }
+FieldDef of(const char* name, FieldType type) {
+    return FieldDef::of(name, type);
+}
 
 }  // namespace
 

@@ -11,8 +11,10 @@ namespace quotation {
 // Removes leading and trailing blanks and control characters, as the entry rules trim.
 inline std::string_view trim(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -28,7 +30,7 @@ inline std::string upperAscii(std::string_view s) {
 // Currency arithmetic: a fixed-point amount with four decimal places. Each addition is made in
 // extended precision and rounded back to the fourth decimal, half to even.
 class Moeda {
-public:
+  public:
     Moeda() = default;
     static Moeda of(long double v) {
         Moeda m;
@@ -42,7 +44,7 @@ public:
     double toDouble() const { return static_cast<double>(value()); }
     int64_t scaled() const { return scaled_; }
 
-private:
+  private:
     int64_t scaled_ = 0;
 };
 

@@ -39,10 +39,20 @@ void perItemQuote(Core& c, TempDir& dir, const char* flgMarca = "") {
     b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
     b.item({{"ITEM", I(1)}, {"ITEMORC", I(1)}, {"QTD", F(3)}, {"FLG_PRC_POR_ITEM", S("Sim")}});
     b.item({{"ITEM", I(2)}, {"ITEMORC", I(2)}, {"QTD", F(1)}, {"FLG_PRC_POR_ITEM", S("Sim")}});
-    b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(1)}, {"ITEM", I(1)},
-               {"QUAN", F(2)}, {"FLG_MARCA", S(flgMarca)}});
-    b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(1)}, {"ITEM", I(2)},
-               {"QUAN", F(1)}, {"FLG_MARCA", S(flgMarca)}});
+    b.lotItem({{"NUMLIC", I(1)},
+               {"SESSAO", I(1)},
+               {"CODIF", I(1)},
+               {"ITEMP", I(1)},
+               {"ITEM", I(1)},
+               {"QUAN", F(2)},
+               {"FLG_MARCA", S(flgMarca)}});
+    b.lotItem({{"NUMLIC", I(1)},
+               {"SESSAO", I(1)},
+               {"CODIF", I(1)},
+               {"ITEMP", I(1)},
+               {"ITEM", I(2)},
+               {"QUAN", F(1)},
+               {"FLG_MARCA", S(flgMarca)}});
     QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
     QVERIFY(c.p.precoPorItemDoLote());
     c.dialogs.clear();
@@ -53,7 +63,7 @@ void perItemQuote(Core& c, TempDir& dir, const char* flgMarca = "") {
 class TestLotes : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     // Many edits in many lots, with amounts whose sums depend on the order of the additions.
     void totalsFollowEveryPost() {
         Core c;
@@ -63,10 +73,15 @@ private slots:
         const char* lots[] = {"LOTE 01 alfa", "LOTE 02", "LOTE 01 beta", "LOTE 03"};
         for (int i = 0; i < 40; ++i) {
             const double total = 0.1 * (i + 1) + 1e-7 * i;
-            b.item({{"ITEM", I(i + 1)}, {"ITEMORC", I(40 - i)}, {"QTD", F(1)}, {"VALOR", F(total)},
-                    {"TOTAL", F(total)}, {"LOTE", S(lots[i % 4])}});
+            b.item({{"ITEM", I(i + 1)},
+                    {"ITEMORC", I(40 - i)},
+                    {"QTD", F(1)},
+                    {"VALOR", F(total)},
+                    {"TOTAL", F(total)},
+                    {"LOTE", S(lots[i % 4])}});
         }
-        b.item({{"ITEM", I(99)}, {"ITEMORC", I(99)}, {"QTD", F(1)}, {"VALOR", F(5)}, {"TOTAL", F(5)}});
+        b.item(
+            {{"ITEM", I(99)}, {"ITEMORC", I(99)}, {"QTD", F(1)}, {"VALOR", F(5)}, {"TOTAL", F(5)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
         dataset::Table& itens = c.p.cdsItens();
         QCOMPARE(lotTotals(c.p.cdsLotes()), expectedTotals(itens));
@@ -93,7 +108,8 @@ private slots:
         TempDir dir;
         QuoteBuilder b;
         b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
-        b.item({{"ITEM", I(1)}, {"QTD", F(1)}, {"VALOR", F(2)}, {"TOTAL", F(2)}, {"LOTE", S("L1")}});
+        b.item(
+            {{"ITEM", I(1)}, {"QTD", F(1)}, {"VALOR", F(2)}, {"TOTAL", F(2)}, {"LOTE", S("L1")}});
         b.item({{"ITEM", I(2)}, {"QTD", F(1)}, {"VALOR", F(3)}, {"TOTAL", F(3)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
         dataset::Table& itens = c.p.cdsItens();
@@ -111,7 +127,8 @@ private slots:
         QTest::addColumn<double>("vaun");
         QTest::addColumn<double>("vato");
         QTest::newRow("unit price sets the total") << "VAUN" << 2.0 << 1.5 << 1.5 << 3.0;
-        QTest::newRow("total derives the unit price") << "VATO" << 3.0 << 10.0 << 3.33333 << 9.99999;
+        QTest::newRow("total derives the unit price")
+            << "VATO" << 3.0 << 10.0 << 3.33333 << 9.99999;
         QTest::newRow("no quantity") << "VAUN" << 0.0 << 1.5 << 1.5 << 0.0;
     }
     void lotItemRules() {
@@ -143,8 +160,9 @@ private slots:
         t.edit();
         t.field("VAUN").setFloat(1);
         t.post();
-        QCOMPARE(c.dialogs.log, (std::vector<Message>{{"focus", "cdsItensDoLote.MARCA"},
-                                                       {"information", "Informe a marca do produto para o item!"}}));
+        QCOMPARE(c.dialogs.log, (std::vector<Message>{
+                                    {"focus", "cdsItensDoLote.MARCA"},
+                                    {"information", "Informe a marca do produto para o item!"}}));
     }
 
     void filterFollowsTheCurrentItem() {
@@ -184,8 +202,9 @@ private slots:
         itens.edit();
         itens.field("VALOR").setFloat(4);
         QVERIFY_THROWS_EXCEPTION(dataset::Abort, itens.post());
-        QCOMPARE(c.dialogs.texts("warning"), std::vector<std::string>{
-                                                 "Para este lote, é obrigatório preencher a proposta por item!"});
+        QCOMPARE(c.dialogs.texts("warning"),
+                 std::vector<std::string>{
+                     "Para este lote, é obrigatório preencher a proposta por item!"});
         QCOMPARE(itens.state(), dataset::TableState::Edit);
         // A row whose flag is not exactly "Sim" is stored without the check.
         itens.field("FLG_PRC_POR_ITEM").setString("sim");

@@ -25,11 +25,12 @@ void openOne(Core& c, TempDir& dir, const char* tipo, Values item) {
 class TestRegras : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void judgement_data() {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<int>("kind");
-        QTest::newRow("both words: discount wins") << "Desconto e Acrescimo" << int(Julgamento::Desconto);
+        QTest::newRow("both words: discount wins")
+            << "Desconto e Acrescimo" << int(Julgamento::Desconto);
         QTest::newRow("surcharge") << "Maior Acrescimo" << int(Julgamento::Acrescimo);
         QTest::newRow("lower case is price") << "maior desconto" << int(Julgamento::Preco);
         QTest::newRow("capitals are price") << "DESCONTO" << int(Julgamento::Preco);
@@ -53,14 +54,22 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("preTotal");  // a total already there (only with no quantity)
 
-        QTest::newRow("unit price sets the total") << "Menor Preço" << 4.0 << 0.0 << 0.0 << "VALOR" << 2.5 << 2.5 << 10.0 << 0.0;
-        QTest::newRow("unit price with no quantity") << "Menor Preço" << 0.0 << 0.0 << 0.0 << "VALOR" << 2.5 << 2.5 << 7.0 << 7.0;
-        QTest::newRow("total derives the unit price") << "Menor Preço" << 3.0 << 0.0 << 0.0 << "TOTAL" << 10.0 << 3.33333 << 9.99999 << 0.0;
-        QTest::newRow("discount 10 on 100 for 7") << "Desconto" << 7.0 << 1.0 << 100.0 << "PERC" << 10.0 << 12.85714 << 89.99998 << 0.0;
-        QTest::newRow("surcharge 5 on 200") << "Acrescimo" << 4.0 << 1.0 << 200.0 << "PERC" << 5.0 << 52.5 << 210.0 << 0.0;
-        QTest::newRow("discount without estimate") << "Desconto" << 7.0 << 0.0 << 100.0 << "PERC" << 10.0 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("discount 100 derives nothing") << "Desconto" << 7.0 << 1.0 << 100.0 << "PERC" << 100.0 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("percentage under price judgement") << "Menor Preço" << 7.0 << 1.0 << 100.0 << "PERC" << 10.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("unit price sets the total")
+            << "Menor Preço" << 4.0 << 0.0 << 0.0 << "VALOR" << 2.5 << 2.5 << 10.0 << 0.0;
+        QTest::newRow("unit price with no quantity")
+            << "Menor Preço" << 0.0 << 0.0 << 0.0 << "VALOR" << 2.5 << 2.5 << 7.0 << 7.0;
+        QTest::newRow("total derives the unit price")
+            << "Menor Preço" << 3.0 << 0.0 << 0.0 << "TOTAL" << 10.0 << 3.33333 << 9.99999 << 0.0;
+        QTest::newRow("discount 10 on 100 for 7")
+            << "Desconto" << 7.0 << 1.0 << 100.0 << "PERC" << 10.0 << 12.85714 << 89.99998 << 0.0;
+        QTest::newRow("surcharge 5 on 200")
+            << "Acrescimo" << 4.0 << 1.0 << 200.0 << "PERC" << 5.0 << 52.5 << 210.0 << 0.0;
+        QTest::newRow("discount without estimate")
+            << "Desconto" << 7.0 << 0.0 << 100.0 << "PERC" << 10.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("discount 100 derives nothing")
+            << "Desconto" << 7.0 << 1.0 << 100.0 << "PERC" << 100.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("percentage under price judgement")
+            << "Menor Preço" << 7.0 << 1.0 << 100.0 << "PERC" << 10.0 << 0.0 << 0.0 << 0.0;
     }
     void chains() {
         QFETCH(QString, tipo);
@@ -94,7 +103,8 @@ private slots:
     void laterPercentageRederivesUnitPrice() {
         Core c;
         TempDir dir;
-        openOne(c, dir, "Desconto", {{"ITEM", I(1)}, {"QTD", F(7)}, {"VAMED1", F(1)}, {"VATOMED1", F(100)}});
+        openOne(c, dir, "Desconto",
+                {{"ITEM", I(1)}, {"QTD", F(7)}, {"VAMED1", F(1)}, {"VATOMED1", F(100)}});
         dataset::Table& t = c.p.cdsItens();
         t.field("PERC").setFloat(10);
         QCOMPARE(num(t, "VALOR"), 12.85714);
@@ -146,15 +156,26 @@ private slots:
         QTest::addColumn<QStringList>("log");
         const QString info = "information:Informe a marca do produto para o item!";
         const QString focus = "focus:cdsItens.OBS";
-        const QString ask = "ask:Não foi informado a marca do produto para o item!\r\rDeseja continuar mesmo assim ?";
-        QTest::newRow("obligatory") << "Obrigatório" << "" << -1 << false << QStringList{focus, info};
-        QTest::newRow("obligatory, blank brand") << "Obrigatório" << "   " << -1 << false << QStringList{focus, info};
-        QTest::newRow("obligatory, brand given") << "Obrigatório" << "ACME" << -1 << true << QStringList{};
-        QTest::newRow("obligatory in lower case") << "obrigatório" << "" << -1 << true << QStringList{};
-        QTest::newRow("alert with blanks around") << "  Alertar " << "" << -1 << true << QStringList{info};
-        QTest::newRow("ask, No") << "Perguntar" << "" << 0 << false << QStringList{ask, focus};
-        QTest::newRow("ask, Yes") << "Perguntar" << "" << 1 << true << QStringList{ask};
-        QTest::newRow("no rule") << "" << "" << -1 << true << QStringList{};
+        const QString ask =
+            "ask:Não foi informado a marca do produto para o item!\r\rDeseja continuar mesmo assim "
+            "?";
+        QTest::newRow("obligatory") << "Obrigatório"
+                                    << "" << -1 << false << QStringList{focus, info};
+        QTest::newRow("obligatory, blank brand")
+            << "Obrigatório"
+            << "   " << -1 << false << QStringList{focus, info};
+        QTest::newRow("obligatory, brand given") << "Obrigatório"
+                                                 << "ACME" << -1 << true << QStringList{};
+        QTest::newRow("obligatory in lower case") << "obrigatório"
+                                                  << "" << -1 << true << QStringList{};
+        QTest::newRow("alert with blanks around") << "  Alertar "
+                                                  << "" << -1 << true << QStringList{info};
+        QTest::newRow("ask, No") << "Perguntar"
+                                 << "" << 0 << false << QStringList{ask, focus};
+        QTest::newRow("ask, Yes") << "Perguntar"
+                                  << "" << 1 << true << QStringList{ask};
+        QTest::newRow("no rule") << ""
+                                 << "" << -1 << true << QStringList{};
     }
     void brand() {
         QFETCH(QString, flag);
@@ -184,13 +205,15 @@ private slots:
         for (const auto& m : c.dialogs.log)
             got << QString::fromStdString(m.kind + ":" + m.text);
         QCOMPARE(got, log);
-        for (bool d : c.dialogs.defaults) QCOMPARE(d, false);  // No is the default
+        for (bool d : c.dialogs.defaults)
+            QCOMPARE(d, false);  // No is the default
     }
 
     void alertOnEveryPost() {
         Core c;
         TempDir dir;
-        openOne(c, dir, "Menor Preço", {{"ITEM", I(1)}, {"QTD", F(1)}, {"FLG_MARCA", S("Alertar")}});
+        openOne(c, dir, "Menor Preço",
+                {{"ITEM", I(1)}, {"QTD", F(1)}, {"FLG_MARCA", S("Alertar")}});
         dataset::Table& t = c.p.cdsItens();
         t.post();
         t.edit();
@@ -226,7 +249,8 @@ private slots:
         TempDir dir;
         QuoteBuilder b;
         auto& items = b.nestedDef(quotation::kItensPrendal).children;
-        std::erase_if(items, [](const dataset::FieldDef& f) { return f.name == "COTA_VALOR_FORNECIMENTO"; });
+        std::erase_if(
+            items, [](const dataset::FieldDef& f) { return f.name == "COTA_VALOR_FORNECIMENTO"; });
         b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
         b.item({{"ITEM", I(1)}, {"QTD", F(1)}, {"VALOR", F(2.5)}, {"COTA_QTD_FORNECIMENTO", F(3)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));

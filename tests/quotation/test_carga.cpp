@@ -40,7 +40,7 @@ void writeBytes(const std::string& path, std::string_view bytes) {
 class TestCarga : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void bothFormsLoadAlike_data() {
         QTest::addColumn<bool>("xml");
         QTest::newRow("binary") << false;
@@ -54,8 +54,12 @@ private slots:
         b.begin({{"TITULO", S("Aquisição de café")}, {"TIPO_JULGAMENTO", S("Menor Preço")}});
         b.supplier({{"CODIF", I(12)}, {"NOME", S("ACME LTDA")}});
         b.item({{"ITEM", I(1)}, {"ITEMORC", I(2)}, {"QTD", F(2)}, {"VALOR", F(10.5)}});
-        b.item({{"ITEM", I(2)}, {"ITEMORC", I(1)}, {"QTD", F(1)}, {"VALOR", F(1000)},
-                {"TOTAL", F(1000)}, {"ITEM_LC147", S("S")}});
+        b.item({{"ITEM", I(2)},
+                {"ITEMORC", I(1)},
+                {"QTD", F(1)},
+                {"VALOR", F(1000)},
+                {"TOTAL", F(1000)},
+                {"ITEM_LC147", S("S")}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("cotacao.xml"), xml)));
         QVERIFY(c.dialogs.log.empty());
         QCOMPARE(text(c.p.cdsPrincipal(), "TITULO"), std::string("Aquisição de café"));
@@ -154,7 +158,8 @@ private slots:
         TempDir dir;
         QuoteBuilder b;
         if (name.isEmpty()) {
-            std::erase_if(b.schema, [](const auto& f) { return f.name == quotation::kItensDoLote; });
+            std::erase_if(b.schema,
+                          [](const auto& f) { return f.name == quotation::kItensDoLote; });
         } else {
             rename(b.schema, quotation::kItensDoLote, name.toStdString());
             b.lotName = name.toStdString();
@@ -162,8 +167,16 @@ private slots:
         b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
         b.item({{"ITEM", I(7)}, {"QTD", F(1)}});
         if (rows) {
-            b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(7)}, {"ITEM", I(2)}});
-            b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(7)}, {"ITEM", I(1)}});
+            b.lotItem({{"NUMLIC", I(1)},
+                       {"SESSAO", I(1)},
+                       {"CODIF", I(1)},
+                       {"ITEMP", I(7)},
+                       {"ITEM", I(2)}});
+            b.lotItem({{"NUMLIC", I(1)},
+                       {"SESSAO", I(1)},
+                       {"CODIF", I(1)},
+                       {"ITEMP", I(7)},
+                       {"ITEM", I(1)}});
         }
         QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
         // Filtered to the first item's lot items, ordered by ITEM.
@@ -219,11 +232,31 @@ private slots:
         TempDir dir;
         QuoteBuilder b;
         b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
-        b.item({{"ITEM", I(1)}, {"ITEMORC", I(1)}, {"QTD", F(1)}, {"VALOR", F(1.25)}, {"TOTAL", F(1.25)}, {"LOTE", S("LOTE 001 - Papelaria")}});
-        b.item({{"ITEM", I(2)}, {"ITEMORC", I(2)}, {"QTD", F(1)}, {"VALOR", F(2)}, {"TOTAL", F(2)}, {"LOTE", S("LOTE 002")}});
-        b.item({{"ITEM", I(3)}, {"ITEMORC", I(3)}, {"QTD", F(2)}, {"VALOR", F(3)}, {"TOTAL", F(6)}, {"LOTE", S("LOTE 001 - Limpeza")}});
+        b.item({{"ITEM", I(1)},
+                {"ITEMORC", I(1)},
+                {"QTD", F(1)},
+                {"VALOR", F(1.25)},
+                {"TOTAL", F(1.25)},
+                {"LOTE", S("LOTE 001 - Papelaria")}});
+        b.item({{"ITEM", I(2)},
+                {"ITEMORC", I(2)},
+                {"QTD", F(1)},
+                {"VALOR", F(2)},
+                {"TOTAL", F(2)},
+                {"LOTE", S("LOTE 002")}});
+        b.item({{"ITEM", I(3)},
+                {"ITEMORC", I(3)},
+                {"QTD", F(2)},
+                {"VALOR", F(3)},
+                {"TOTAL", F(6)},
+                {"LOTE", S("LOTE 001 - Limpeza")}});
         b.item({{"ITEM", I(4)}, {"ITEMORC", I(4)}, {"QTD", F(1)}, {"VALOR", F(4)}});
-        b.item({{"ITEM", I(5)}, {"ITEMORC", I(5)}, {"QTD", F(1)}, {"VALOR", F(0.5)}, {"TOTAL", F(0.5)}, {"LOTE", S("LOTE 003 ultimo")}});
+        b.item({{"ITEM", I(5)},
+                {"ITEMORC", I(5)},
+                {"QTD", F(1)},
+                {"VALOR", F(0.5)},
+                {"TOTAL", F(0.5)},
+                {"LOTE", S("LOTE 003 ultimo")}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
         dataset::Table& lotes = c.p.cdsLotes();
         QCOMPARE(lotes.recordCount(), 3);
@@ -239,7 +272,8 @@ private slots:
         // Ordered by lot, then item number: the item without a lot comes first.
         dataset::Table& itens = c.p.cdsItens();
         std::vector<int64_t> order;
-        for (itens.first(); !itens.eof(); itens.next()) order.push_back(itens.field("ITEM").asInteger());
+        for (itens.first(); !itens.eof(); itens.next())
+            order.push_back(itens.field("ITEM").asInteger());
         QCOMPARE(order, (std::vector<int64_t>{4, 3, 1, 2, 5}));  // whole LOTE text, then item
     }
 
@@ -294,7 +328,8 @@ private slots:
 
         const std::string bad = dir.path("b.xml");
         QuoteBuilder b;
-        for (auto& f : childrenOf(b, quotation::kItensDoLote)) f.required = false;
+        for (auto& f : childrenOf(b, quotation::kItensDoLote))
+            f.required = false;
         b.begin({{"TITULO", S("Segunda")}});
         b.item({{"ITEM", I(9)}, {"QTD", F(1)}});
         if (kind == 0) {

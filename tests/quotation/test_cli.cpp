@@ -25,18 +25,29 @@ Run cli(const QStringList& args) {
 class TestCli : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void loadPrintsTheOpenedQuotation() {
         TempDir dir;
         QuoteBuilder b;
         b.begin({{"TITULO", S("Café e açúcar")}, {"TIPO_JULGAMENTO", S("Menor Desconto")}});
         b.supplier({{"CODIF", I(0)}, {"NOME", S("ACME")}});
-        b.item({{"ITEM", I(1)}, {"ITEMORC", I(2)}, {"QTD", F(2)}, {"VALOR", F(10.5)},
-                {"TOTAL", F(21)}, {"LOTE", S("LOTE 0001 B")}, {"VATOMED1", F(30)}});
-        b.item({{"ITEM", I(2)}, {"ITEMORC", I(1)}, {"QTD", F(1)}, {"VALOR", F(1000)},
-                {"TOTAL", F(1000)}, {"LOTE", S("LOTE 0001 A")}});
-        b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(2)}, {"ITEM", I(1)}});
-        const Run r = cli({"quote", "load", QString::fromStdString(b.write(dir.path("q.xml"), true))});
+        b.item({{"ITEM", I(1)},
+                {"ITEMORC", I(2)},
+                {"QTD", F(2)},
+                {"VALOR", F(10.5)},
+                {"TOTAL", F(21)},
+                {"LOTE", S("LOTE 0001 B")},
+                {"VATOMED1", F(30)}});
+        b.item({{"ITEM", I(2)},
+                {"ITEMORC", I(1)},
+                {"QTD", F(1)},
+                {"VALOR", F(1000)},
+                {"TOTAL", F(1000)},
+                {"LOTE", S("LOTE 0001 A")}});
+        b.lotItem(
+            {{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(2)}, {"ITEM", I(1)}});
+        const Run r =
+            cli({"quote", "load", QString::fromStdString(b.write(dir.path("q.xml"), true))});
         QCOMPARE(r.code, 0);
         QJsonParseError error;
         const QJsonObject o = QJsonDocument::fromJson(r.out, &error).object();

@@ -16,36 +16,48 @@ namespace {
 // A quotation with the proposal's obligatory fields filled, ready to confirm.
 QuoteBuilder& ready(QuoteBuilder& b, const char* tipo = "Menor Preço") {
     b.begin({{"TIPO_JULGAMENTO", S(tipo)}});
-    b.supplier({{"CODIF", I(5)}, {"VALIDADE_PROPOSTA", S("60 DIAS")}, {"RESPREENCHE", S("MARIA")},
+    b.supplier({{"CODIF", I(5)},
+                {"VALIDADE_PROPOSTA", S("60 DIAS")},
+                {"RESPREENCHE", S("MARIA")},
                 {"DTPREENCHE", dataset::Value::date(40000)}});
     return b;
 }
 
-datapacket::Packet readBack(const std::string& path) { return datapacket::readFile(path); }
+datapacket::Packet readBack(const std::string& path) {
+    return datapacket::readFile(path);
+}
 
 std::vector<std::string> names(const dataset::Layout& l) {
     std::vector<std::string> out;
-    for (const auto& f : l.fields) out.push_back(f.name);
+    for (const auto& f : l.fields)
+        out.push_back(f.name);
     return out;
 }
 
 std::vector<std::string> names(const dataset::Schema& s) {
     std::vector<std::string> out;
-    for (const auto& f : s) out.push_back(f.name);
+    for (const auto& f : s)
+        out.push_back(f.name);
     return out;
 }
 
 std::vector<std::string> filesIn(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
 // Adds an item of lot `lote` totalling `total`, against a lot value of `vatolote`.
 void lotItem(QuoteBuilder& b, int item, const char* lote, double total, double vatolote) {
-    b.item({{"ITEM", I(item)}, {"ITEMORC", I(item)}, {"QTD", F(1)}, {"VALOR", F(total)},
-            {"TOTAL", F(total)}, {"LOTE", S(lote)}, {"VATOLOTE", F(vatolote)}});
+    b.item({{"ITEM", I(item)},
+            {"ITEMORC", I(item)},
+            {"QTD", F(1)},
+            {"VALOR", F(total)},
+            {"TOTAL", F(total)},
+            {"LOTE", S(lote)},
+            {"VATOLOTE", F(vatolote)}});
 }
 
 }  // namespace
@@ -53,17 +65,29 @@ void lotItem(QuoteBuilder& b, int item, const char* lote, double total, double v
 class TestConfirma : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void returnFileName_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("prefix added, name upper-cased") << "" << "proposta.xml" << "RET_PROPOSTA.XML";
-        QTest::newRow("already a return file") << "" << "RETIFICA.XML" << "RETIFICA.XML";
-        QTest::newRow("return file in lower case") << "" << "ret_proposta.xml" << "RET_PROPOSTA.XML";
-        QTest::newRow("name without XML") << "" << "cotacao.dat" << "RET_COTACAO.DAT";
-        QTest::newRow("return name without XML") << "" << "RETORNO" << "RETORNO";
-        QTest::newRow("folder kept as it is") << "Cotações/abril" << "p.xml" << "RET_P.XML";
+        QTest::newRow("prefix added, name upper-cased") << ""
+                                                        << "proposta.xml"
+                                                        << "RET_PROPOSTA.XML";
+        QTest::newRow("already a return file") << ""
+                                               << "RETIFICA.XML"
+                                               << "RETIFICA.XML";
+        QTest::newRow("return file in lower case") << ""
+                                                   << "ret_proposta.xml"
+                                                   << "RET_PROPOSTA.XML";
+        QTest::newRow("name without XML") << ""
+                                          << "cotacao.dat"
+                                          << "RET_COTACAO.DAT";
+        QTest::newRow("return name without XML") << ""
+                                                 << "RETORNO"
+                                                 << "RETORNO";
+        QTest::newRow("folder kept as it is") << "Cotações/abril"
+                                              << "p.xml"
+                                              << "RET_P.XML";
     }
     void returnFileName() {
         QFETCH(QString, folder);
@@ -126,7 +150,8 @@ private slots:
         b.lotName = quotation::kItensLote;
         b.schema.insert(b.schema.begin(), dataset::FieldDef::string("EXTRA", 5));
         b.begin({{"EXTRA", S("x")}, {"TIPO_JULGAMENTO", S("Menor Desconto")}});
-        b.supplier({{"CONDICAO_ENTREGA", S("CIF")}, {"RESPONSAVEL", S("ANA")},
+        b.supplier({{"CONDICAO_ENTREGA", S("CIF")},
+                    {"RESPONSAVEL", S("ANA")},
                     {"VALIDADE_PROPOSTA", S("30 DIAS")}});
         b.item({{"ITEM", I(1)}, {"DESCRICAO", S(std::string(1500, 'x'))}});
         b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(2)}, {"CODIF", I(3)}, {"ITEMP", I(1)}});
@@ -142,7 +167,9 @@ private slots:
         std::sort(header.begin(), header.end());
         std::sort(expected.begin(), expected.end());
         QCOMPARE(header, expected);
-        const auto nested = [&](std::string_view n) { return names(*layout.nested[layout.indexOf(n)]); };
+        const auto nested = [&](std::string_view n) {
+            return names(*layout.nested[layout.indexOf(n)]);
+        };
         QCOMPARE(nested(quotation::kDadosFornec), names(quotation::schemaFornec()));
         QCOMPARE(nested(quotation::kItensPrendal), names(quotation::schemaItens()));
         QCOMPARE(nested(quotation::kItensDoLote), names(quotation::schemaItensDoLote()));
@@ -154,7 +181,8 @@ private slots:
         QCOMPARE(text(fornec, "RESPREENCHE"), std::string("ANA"));
         QCOMPARE(fornec.field("DTPREENCHE").asDate(), 46001);
         QCOMPARE(fornec.field("HRPREENCHE").asTime(), 15 * 3600000 + 30 * 60000);
-        QCOMPARE(text(t.field(quotation::kItensPrendal).nested(), "DESCRICAO"), std::string(1024, 'x'));
+        QCOMPARE(text(t.field(quotation::kItensPrendal).nested(), "DESCRICAO"),
+                 std::string(1024, 'x'));
         QCOMPARE(t.field(quotation::kItensDoLote).nested().recordCount(), 1);
         // What is shown after the save is what was saved, with nothing pending.
         QVERIFY(!c.p.alteracoesPendentes());
@@ -167,8 +195,15 @@ private slots:
         QTest::addColumn<QString>("responsavel");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("validity of blanks") << "   " << "MARIA" << "O campo Validade da Proposta é obrigatório!" << "cdsFornec.VALIDADE_PROPOSTA";
-        QTest::newRow("no person responsible") << "60 DIAS" << "" << "O campo Resposável pelo preenchimento é obrigatório!" << "cdsFornec.RESPREENCHE";
+        QTest::newRow("validity of blanks") << "   "
+                                            << "MARIA"
+                                            << "O campo Validade da Proposta é obrigatório!"
+                                            << "cdsFornec.VALIDADE_PROPOSTA";
+        QTest::newRow("no person responsible")
+            << "60 DIAS"
+            << ""
+            << "O campo Resposável pelo preenchimento é obrigatório!"
+            << "cdsFornec.RESPREENCHE";
     }
     void obligatoryFields() {
         QFETCH(QString, validade);
@@ -185,7 +220,7 @@ private slots:
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
         QVERIFY(!c.p.confirma());
         QCOMPARE(c.dialogs.log, (std::vector<Message>{{"information", message.toStdString()},
-                                                       {"focus", focus.toStdString()}}));
+                                                      {"focus", focus.toStdString()}}));
         QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"p.xml"});
         // The stamp stays, and counts as an unsaved change.
         QCOMPARE(c.p.cdsFornec().field("DTPREENCHE").asDate(), c.clock.value.date);
@@ -244,7 +279,8 @@ private slots:
         c.p.cdsItens().last();
         QCOMPARE(c.p.confirma(), yes);
         const std::string question =
-            "Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\rLote: LOTE "
+            "Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\rLote: "
+            "LOTE "
             "B\rValor Total do Lote: R$ 20,00\r\rValor Total dos Itens do Lote (Digitado): R$ "
             "4,50\r\rTem certeza que deseja salvar assim mesmo?";
         QCOMPARE(c.dialogs.texts("ask"), std::vector<std::string>{question});
@@ -253,8 +289,9 @@ private slots:
             QCOMPARE(c.dialogs.texts("information"),
                      std::vector<std::string>{"Arquivo salvo com sucesso!"});
         } else {
-            QCOMPARE(c.dialogs.texts("information"),
-                     std::vector<std::string>{"Arquivo não foi salvo! Preencha os dados corretamente!"});
+            QCOMPARE(
+                c.dialogs.texts("information"),
+                std::vector<std::string>{"Arquivo não foi salvo! Preencha os dados corretamente!"});
             QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"p.xml"});
             // The item table stands on the first item of the lot in question.
             QCOMPARE(c.p.cdsItens().field("ITEM").asInteger(), int64_t(2));
@@ -277,9 +314,9 @@ private slots:
         c.p.setAgrupamentoPorLote(true);
         QVERIFY(!c.p.confirma());
         QCOMPARE(c.dialogs.texts("ask").size(), size_t(1));
-        QVERIFY(c.dialogs.texts("ask")[0].find("Lote: \rValor Total do Lote: R$ 0,00\r\rValor Total "
-                                               "dos Itens do Lote (Digitado): R$ 7,00") !=
-                std::string::npos);
+        QVERIFY(c.dialogs.texts("ask")[0].find(
+                    "Lote: \rValor Total do Lote: R$ 0,00\r\rValor Total "
+                    "dos Itens do Lote (Digitado): R$ 7,00") != std::string::npos);
     }
 
     void failedWriteKeepsQuotationAndEdits_data() {
@@ -301,9 +338,9 @@ private slots:
         (step == 0 ? c.fs.failWrite : c.fs.failRename) = true;
         QVERIFY(!c.p.confirma());
         QCOMPARE(c.dialogs.texts("error").size(), size_t(1));
-        QVERIFY(c.dialogs.texts("error")[0].find(step == 0 ? "No space left on device"
-                                                            : "Permission denied") !=
-                std::string::npos);
+        QVERIFY(c.dialogs.texts("error")[0].find(step == 0
+                                                     ? "No space left on device"
+                                                     : "Permission denied") != std::string::npos);
         QVERIFY(c.dialogs.texts("information").empty());
         QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"proposta.xml"});
         QCOMPARE(c.p.caminho(), opened);
@@ -338,7 +375,7 @@ private slots:
         QVERIFY(c.p.alteracoesPendentes());
     }
 
-private:
+  private:
     static std::string QuotationName(quotation::Proposta& p) {
         return quotation::Proposta::nomeRetorno(p.caminho());
     }

@@ -8,7 +8,9 @@
 
 namespace testkit {
 
-dataset::Value S(std::string_view utf8) { return dataset::Value::text(dataset::utf8ToCp1252(utf8)); }
+dataset::Value S(std::string_view utf8) {
+    return dataset::Value::text(dataset::utf8ToCp1252(utf8));
+}
 
 dataset::FieldDef& QuoteBuilder::nestedDef(std::string_view name) {
     for (auto& f : schema) {
@@ -20,7 +22,8 @@ dataset::FieldDef& QuoteBuilder::nestedDef(std::string_view name) {
 QuoteBuilder& QuoteBuilder::begin(Values header) {
     table_.createDataSet(schema);
     table_.append();
-    for (const auto& [name, v] : header) table_.field(name).setValue(v);
+    for (const auto& [name, v] : header)
+        table_.field(name).setValue(v);
     table_.post();
     return *this;
 }
@@ -33,13 +36,18 @@ QuoteBuilder& QuoteBuilder::beginEmpty() {
 QuoteBuilder& QuoteBuilder::row(std::string_view nested, Values v) {
     dataset::Table& t = table_.field(nested).nested();
     t.append();
-    for (const auto& [name, value] : v) t.field(name).setValue(value);
+    for (const auto& [name, value] : v)
+        t.field(name).setValue(value);
     t.post();
     return *this;
 }
 
-std::string QuoteBuilder::binary() { return datapacket::writeBinary(table_.store()); }
-std::string QuoteBuilder::xml() { return datapacket::writeXml(table_.store()); }
+std::string QuoteBuilder::binary() {
+    return datapacket::writeBinary(table_.store());
+}
+std::string QuoteBuilder::xml() {
+    return datapacket::writeXml(table_.store());
+}
 
 std::string QuoteBuilder::write(const std::string& path, bool xmlForm) {
     const std::string bytes = xmlForm ? xml() : binary();
@@ -61,7 +69,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-double num(dataset::Table& t, const char* field) { return t.field(field).asFloat(); }
-std::string text(dataset::Table& t, const char* field) { return t.field(field).asString(); }
+double num(dataset::Table& t, const char* field) {
+    return t.field(field).asFloat();
+}
+std::string text(dataset::Table& t, const char* field) {
+    return t.field(field).asString();
+}
 
 }  // namespace testkit

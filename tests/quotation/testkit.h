@@ -27,12 +27,14 @@ struct Message {
 // Records every message in order and answers the questions from a queue (No when it is empty,
 // which also records the fact so that a test can see an unexpected question).
 class FakeDialogs : public quotation::Dialogs {
-public:
+  public:
     std::vector<Message> log;
     std::deque<bool> answers;
     std::vector<bool> defaults;
 
-    void information(std::string_view t) override { log.push_back({"information", std::string(t)}); }
+    void information(std::string_view t) override {
+        log.push_back({"information", std::string(t)});
+    }
     void warning(std::string_view t) override { log.push_back({"warning", std::string(t)}); }
     void error(std::string_view t) override { log.push_back({"error", std::string(t)}); }
     bool askYesNo(std::string_view t, bool defaultYes) override {
@@ -60,14 +62,14 @@ public:
 };
 
 class FixedClock : public quotation::Clock {
-public:
+  public:
     quotation::DateTimeNow value{46000, 12 * 3600 * 1000};
     quotation::DateTimeNow now() const override { return value; }
 };
 
 // The real disk, with each step able to fail as a full disk or a refusing folder would.
 class FlakyFileSystem : public quotation::LocalFileSystem {
-public:
+  public:
     bool failWrite = false;
     bool failRename = false;
     bool failRemove = false;
@@ -107,15 +109,19 @@ struct Core {
 };
 
 using Values = std::initializer_list<std::pair<const char*, dataset::Value>>;
-inline dataset::Value F(double v) { return dataset::Value::floating(v); }
-inline dataset::Value I(int64_t v) { return dataset::Value::integer(v); }
+inline dataset::Value F(double v) {
+    return dataset::Value::floating(v);
+}
+inline dataset::Value I(int64_t v) {
+    return dataset::Value::integer(v);
+}
 // Text in UTF-8, stored in the file's code page.
 dataset::Value S(std::string_view utf8);
 
 // Builds a quotation file. The schema starts as the program's own; tests rename, drop, add or
 // reorder fields before `begin()` to imitate what entities send.
 class QuoteBuilder {
-public:
+  public:
     dataset::Schema schema = quotation::schemaPrincipal();
 
     // Nested field by name (to edit its children before begin()).
@@ -135,19 +141,19 @@ public:
 
     std::string lotName = std::string(quotation::kItensDoLote);
 
-private:
+  private:
     dataset::Table table_;
 };
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     std::string path(std::string_view name) const { return (dir_ / name).string(); }
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -10,7 +10,7 @@ using namespace testkit;
 class TestModo : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void modeAfterLoad_data() {
         QTest::addColumn<int>("codif");  // -1: no supplier record
         QTest::addColumn<QString>("lote");
