@@ -90,6 +90,8 @@ void Proposta::instalaRegras() {
     } catch (const dataset::DatasetError&) {
         cdsItensDoLote().addSumAggregate(std::string(kTotalLote), "VATO");
     }
+    // An item that changes lot makes the remembered lot rows wrong: the next post sums all lots.
+    cdsItens().field("LOTE").onChange = [this](dataset::Field&) { lotCache_->valid = false; };
     for (auto& install : installers_)
         install(*this);
 }

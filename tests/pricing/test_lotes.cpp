@@ -103,6 +103,26 @@ class TestLotes : public QObject {
         if (!lot.empty()) QCOMPARE(text(c.p.cdsLotes(), "LOTE"), lot);
     }
 
+    // An item moved to another lot (only a program could do it: the grid never edits LOTE).
+    void itemChangingLot() {
+        Core c;
+        TempDir dir;
+        QuoteBuilder b;
+        b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+        b.item(
+            {{"ITEM", I(1)}, {"QTD", F(1)}, {"VALOR", F(2)}, {"TOTAL", F(2)}, {"LOTE", S("L1")}});
+        b.item(
+            {{"ITEM", I(2)}, {"QTD", F(1)}, {"VALOR", F(3)}, {"TOTAL", F(3)}, {"LOTE", S("L2")}});
+        QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
+        dataset::Table& itens = c.p.cdsItens();
+        QVERIFY(itens.locate("ITEM", dataset::Value::integer(1)));
+        itens.edit();
+        itens.field("LOTE").setString("L2");
+        itens.post();
+        QCOMPARE(lotTotals(c.p.cdsLotes()),
+                 (std::map<std::string, double>{{"L1", 0.0}, {"L2", 5.0}}));
+    }
+
     void itemWithoutLotChangesNoLotTotal() {
         Core c;
         TempDir dir;
