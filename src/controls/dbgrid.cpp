@@ -593,6 +593,16 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
                 return;
             }
             break;
+        case Qt::Key_Up:
+            // Up from a new row nothing was typed into drops it, as leaving the grid does.
+            if (dataSetActive() && dataSet()->state() == dataset::TableState::Insert &&
+                !m_model->typedInRow() && state() != QAbstractItemView::EditingState) {
+                m_model->cancelEdit();
+                event->accept();
+                CellClick(selectedIndex());
+                return;
+            }
+            break;
         case Qt::Key_Down:
             if (editing && dataSetActive() && m_model->currentRow() == m_model->rowCount() - 1) {
                 appendFromLastRow();

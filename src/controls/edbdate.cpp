@@ -356,6 +356,12 @@ void TEvDBDateEdit::dateError() {
 
 // ---- table notifications
 
+// A post started elsewhere while a date is still being typed: the typed date goes in first, and a
+// date that cannot be accepted refuses the post, as leaving the edit would.
+void TEvDBDateEdit::aboutToPost(dataset::Table&) {
+    if (m_modified && !UpdateRecord()) dataset::silentAbort();
+}
+
 void TEvDBDateEdit::tableReset(dataset::Table&) {
     dataChange();
     editingChange();

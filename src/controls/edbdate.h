@@ -92,9 +92,9 @@ class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
     void setClock(std::function<int32_t()> today);
     int32_t today() const;
 
-    // Writes a modified text to the field now, as leaving the edit does. Call it before posting
-    // the table from elsewhere (the table tells its observers nothing before a post). Returns
-    // false when the text was refused (date error) or the field refused it.
+    // Writes a modified text to the field now, as leaving the edit does; the table also asks for
+    // it right before every post. Returns false when the text was refused (date error) or the
+    // field refused it.
     bool UpdateRecord();
 
     // Puts the table into edit state for this field; false when it cannot.
@@ -117,6 +117,7 @@ class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
   private:
     friend class TFrmDBDateEdCal;
     void tableReset(dataset::Table&) override;
+    void aboutToPost(dataset::Table&) override;
     void rowChanged(dataset::Table&, int viewIndex, int fieldIndex) override;
     void currentChanged(dataset::Table&, int, int) override;
     void stateChanged(dataset::Table&) override;

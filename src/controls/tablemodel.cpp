@@ -266,7 +266,6 @@ bool TableModel::writeCell(int row, int fieldIndex, const QString& text) {
         emit datasetError(QString::fromUtf8(e.what()));
         return false;
     }
-    m_typed = true;
     emitRowChanged(row);
     return true;
 }
@@ -371,7 +370,6 @@ void TableModel::currentChanged(dataset::Table&, int, int newIndex) {
 }
 
 void TableModel::stateChanged(dataset::Table& t) {
-    if (t.state() != m_lastState) m_typed = false;
     const bool inserting = t.state() == dataset::TableState::Insert;
     if (inserting && !m_newRow) {
         const int at = storedRows();

@@ -60,8 +60,9 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     void cancelEdit();
     // Posts the edit or insert in progress; false when refused, as moveToRow().
     bool postEdit();
-    // Something was typed through the model since the row entered edit or insert state.
-    bool typedInRow() const { return m_typed; }
+    // A field was assigned since the row entered edit or insert state, by typing in the grid or
+    // by any rule or editor.
+    bool typedInRow() const { return m_table && m_table->active() && m_table->modified(); }
 
   signals:
     void currentRowChanged(int row);
@@ -90,7 +91,6 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     // A row being inserted lives in the table's edit buffer until it is posted; the model shows
     // it as an extra last row meanwhile, as the grid's user expects to see what is typed.
     bool m_newRow = false;
-    bool m_typed = false;
     int m_lastCurrent = -1;
 };
 

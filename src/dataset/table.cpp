@@ -1021,6 +1021,7 @@ const Value& Table::currentValue(int field) const {
 Value* Table::buffer() { return buf_.get(); }
 
 void Table::fieldAssigned(int field) {
+    modified_ = true;
     if (disabled_ > 0 || observers_.empty()) return;
     const int row = state_ == TableState::Insert ? -1 : cur_;
     forObservers([&](TableObserver& o) { o.rowChanged(*this, row, field); });
@@ -1028,6 +1029,7 @@ void Table::fieldAssigned(int field) {
 
 void Table::setState(TableState s) {
     state_ = s;
+    modified_ = false;
     forObservers([&](TableObserver& o) { o.stateChanged(*this); });
 }
 
@@ -1180,6 +1182,11 @@ void Table::post() {
         throw DatasetError((name_.empty() ? std::string() : name_ + ": ") +
                            "Dataset not in edit or insert mode");
     }
+    if (disabled_ == 0) {
+        auto observers = observers_;
+        for (auto* o : observers) o->aboutToPost(*this);
+        if (state_ != TableState::Edit && state_ != TableState::Insert) return;
+    }
     if (beforePost) beforePost(*this);
     // beforePost may have posted or cancelled through another path.
     if (state_ != TableState::Edit && state_ != TableState::Insert) return;
@@ -1194,6 +1201,7 @@ void Table::post() {
 
 void Table::commitEdit() {
     auto values = std::move(buf_);
+    modified_ = false;
     if (state_ == TableState::Insert) {
         state_ = TableState::Browse;
         auto row = std::make_unique<Row>();
@@ -1232,6 +1240,7 @@ void Table::cancel() {
     if (state_ != TableState::Edit && state_ != TableState::Insert) return;
     const bool inserting = state_ == TableState::Insert;
     state_ = TableState::Browse;
+    modified_ = false;
     if (inserting) {
         syncDetails();  // let go of the new row's nested rows before freeing them
         buf_.reset();

@@ -150,6 +150,9 @@ public:
     virtual void rowChanged(Table&, int /*viewIndex*/, int /*fieldIndex, -1 whole row*/) {}
     virtual void currentChanged(Table&, int /*oldIndex*/, int /*newIndex*/) {}
     virtual void stateChanged(Table&) {}
+    // Right before a row in edit or insert state is stored: an editor still holding typed text
+    // writes it now. Throwing Abort here refuses the post.
+    virtual void aboutToPost(Table&) {}
 };
 
 struct IndexDef {
@@ -217,6 +220,8 @@ public:
     void remove();  // the dataset's Delete
     void checkBrowseMode();  // posts an edit in progress
     RowStatus updateStatus() const;  // of the current row
+    // A field was assigned since the row went into edit or insert state.
+    bool modified() const { return modified_; }
 
     // ---- change log
     int changeCount() const;
@@ -326,6 +331,7 @@ private:
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     std::unique_ptr<Value[]> buf_;  // edit or insert buffer
+    bool modified_ = false;
 
     std::string filterText_;
     bool filtered_ = false;

@@ -69,6 +69,7 @@ class TestDateEdit : public QObject {
     void leavingWritesTheCompletedDate_data();
     void leavingWritesTheCompletedDate();
     void invalidDateWithoutAssumeDefaultKeepsTheFocus();
+    void postFromElsewhereTakesTheTypedDate();
     void clearedDateEmptiesTheField();
     void dateValueReadsTheScreen();
     void centuryOff();
@@ -202,6 +203,19 @@ void TestDateEdit::invalidDateWithoutAssumeDefaultKeepsTheFocus() {
     // Writing on request (before a post) refuses the same text.
     QVERIFY(!f.edit->UpdateRecord());
     QCOMPARE(errors, 2);
+    // A post started elsewhere while the text is still typed is refused the same way.
+    QVERIFY_THROWS_EXCEPTION(dataset::Abort, f.table->post());
+    QCOMPARE(errors, 3);
+    QCOMPARE(f.table->state(), dataset::TableState::Edit);
+}
+
+void TestDateEdit::postFromElsewhereTakesTheTypedDate() {
+    Form f(day(2024, 7, 18));
+    f.type(QStringLiteral("05032024"));
+    QVERIFY(f.edit->hasFocus());
+    f.table->post();
+    QCOMPARE(f.table->state(), dataset::TableState::Browse);
+    QCOMPARE(f.stored().asDate(), day(2024, 3, 5));
 }
 
 void TestDateEdit::clearedDateEmptiesTheField() {

@@ -504,13 +504,18 @@ void TestGrids::downOnTheLastRowAppends() {
 }
 
 void TestGrids::leavingDropsAnUntouchedNewRow_data() {
-    QTest::addColumn<bool>("typed");
-    QTest::newRow("nothing typed: dropped") << false;
-    QTest::newRow("something typed: kept") << true;
+    QTest::addColumn<int>("how");  // 0 nothing, 1 typed in the grid, 2 assigned by a rule
+    QTest::addColumn<int>("key");  // 0 leave the grid, else the key pressed
+    QTest::newRow("nothing typed, left: dropped") << 0 << 0;
+    QTest::newRow("typed, left: kept") << 1 << 0;
+    QTest::newRow("assigned by a rule, left: kept") << 2 << 0;
+    QTest::newRow("nothing typed, up: dropped") << 0 << int(Qt::Key_Up);
+    QTest::newRow("typed, up: kept") << 1 << int(Qt::Key_Up);
 }
 
 void TestGrids::leavingDropsAnUntouchedNewRow() {
-    QFETCH(bool, typed);
+    QFETCH(int, how);
+    QFETCH(int, key);
     auto t = fixture::makeTable(3);
     QWidget window;
     auto* g = new TVELTDBGridUso(&window);
@@ -524,10 +529,16 @@ void TestGrids::leavingDropsAnUntouchedNewRow() {
     g->setCurrentIndex(g->model()->index(2, 1));
     QTest::keyClick(g, Qt::Key_Down);
     QCOMPARE(t->state(), dataset::TableState::Insert);
-    if (typed) QVERIFY(g->model()->setData(g->model()->index(3, 1), QStringLiteral("Novo")));
-    other->setFocus();
-    QCOMPARE(t->state(), typed ? dataset::TableState::Insert : dataset::TableState::Browse);
-    QCOMPARE(g->model()->rowCount(), 4 - (typed ? 0 : 1));
+    if (how == 1) QVERIFY(g->model()->setData(g->model()->index(3, 1), QStringLiteral("Novo")));
+    if (how == 2) t->field("NOME").setString("Regra");
+    if (key)
+        QTest::keyClick(g, Qt::Key(key));
+    else
+        other->setFocus();
+    const bool kept = how != 0;
+    if (key == 0) QCOMPARE(t->state(), kept ? dataset::TableState::Insert : dataset::TableState::Browse);
+    QCOMPARE(g->model()->rowCount(), kept ? 4 : 3);
+    if (!kept) QCOMPARE(t->recordCount(), 3);
 }
 
 void TestGrids::ctrlDeleteAsksFirst_data() {

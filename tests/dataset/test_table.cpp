@@ -125,6 +125,33 @@ private slots:
         QCOMPARE(t.recordCount(), 1);
     }
 
+    void editorsWriteBeforeThePostAndCanRefuseIt() {
+        Table t;
+        t.createDataSet(itemSchema());
+        struct Editor : TableObserver {
+            bool refuse = false;
+            void aboutToPost(Table& tb) override {
+                if (refuse) silentAbort();
+                tb["OBS"].setString("digitado");
+            }
+        } editor;
+        t.addObserver(&editor);
+        t.append();
+        QVERIFY(!t.modified());
+        t["ITEM"].setInteger(1);
+        QVERIFY(t.modified());
+        t.post();
+        QVERIFY(!t.modified());
+        QCOMPARE(t["OBS"].asString(), std::string("digitado"));
+        editor.refuse = true;
+        t.edit();
+        QVERIFY_THROWS_EXCEPTION(Abort, t.post());
+        QCOMPARE(t.state(), TableState::Edit);
+        t.cancel();
+        QVERIFY(!t.modified());
+        t.removeObserver(&editor);
+    }
+
     void requiredFieldRefusesThePost() {
         Table t("cdsItensDoLote");
         t.createDataSet({FieldDef::of("NUMLIC", FieldType::Integer, true),
