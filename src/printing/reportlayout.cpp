@@ -6,6 +6,7 @@
 #include "dataset/format.h"
 #include "printing/pagination.h"
 #include "printing/reportscript.h"
+#include "printing/richtext.h"
 #include "printing/textshaper.h"
 
 namespace printing {
@@ -65,10 +66,13 @@ QString Run::textOf(Element& e) {
         case ElementKind::Label:
             return e.caption;
         case ElementKind::DBText:
-        case ElementKind::Memo:
-        case ElementKind::RichText: {
+        case ElementKind::Memo: {
             Pipeline* p = pipe(e.pipeline);
             return p ? p->text(e.field, e.displayFormat) : QString();
+        }
+        case ElementKind::RichText: {
+            Pipeline* p = pipe(e.pipeline);
+            return p ? richTextToPlain(p->text(e.field, e.displayFormat)) : QString();
         }
         case ElementKind::Calc:
             return QString::fromStdString(

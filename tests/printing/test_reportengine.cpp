@@ -11,6 +11,7 @@
 #include "printing/pdfexport.h"
 #include "printing/reportlayout.h"
 #include "printing/reportscript.h"
+#include "printing/richtext.h"
 #include "printing/textshaper.h"
 
 using namespace printing;
@@ -132,6 +133,8 @@ class TestReportEngine : public QObject {
     void runawayScriptIsInterrupted();
     void childReportPerDetailRecord();
     void pdfHasEmbeddedFontsA4AndOutline();
+    void richTextPrintsItsText_data();
+    void richTextPrintsItsText();
 };
 
 void TestReportEngine::growingMemoKeepsFollowersAtTheirDistance() {
@@ -416,6 +419,36 @@ void TestReportEngine::pdfHasEmbeddedFontsA4AndOutline() {
     for (auto* n = outlines->First()->First(); n; n = n->Next())
         ++pageNodes;
     QCOMPARE(pageNodes, doc.pageCount());
+}
+
+void TestReportEngine::richTextPrintsItsText_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << "AQUISIÇÃO {de} material\\par"
+                           << "AQUISIÇÃO {de} material\\par";
+    QTest::newRow("rtf") << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0"
+                            "\\blue0;}\\pard\\f0\\fs16 Aquisi\\'e7\\'e3o de {\\b material}\\par"
+                            " segunda linha\\par}"
+                         << "Aquisição de material\nsegunda linha";
+    QTest::newRow("unicode and escapes")
+        << "{\\rtf1{\\*\\generator Editor;}\\uc1\\u8364?\\~5 \\{x\\}\\tab y}"
+        << "€\u00a05 {x}\ty";
+}
+
+void TestReportEngine::richTextPrintsItsText() {
+    QFETCH(QString, stored);
+    QFETCH(QString, printed);
+    QCOMPARE(richTextToPlain(stored), printed);
+    // Through a rich-text box of a report.
+    Report r;
+    Band& b = r.addBand(BandKind::Title, 10);
+    Element e = field(ElementKind::RichText, "ppHead", "NOTE", 0, 0, 150);
+    e.wordWrap = true;
+    e.stretch = true;
+    b.elements.push_back(e);
+    MemoryPipeline head({"NOTE"}, {{stored}});
+    const Document doc = layoutReport(r, {{"ppHead", &head}});
+    QCOMPARE(doc.pageLines(0).join('\n'), printed);
 }
 
 QTEST_MAIN(TestReportEngine)
