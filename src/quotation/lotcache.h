@@ -14,10 +14,17 @@ namespace quotation {
 // the same order as a walk over all items would make. Valid while the item table keeps the order
 // `order` and the row count `itemCount`.
 struct Proposta::LotCache {
+    // The item rows of one lot in summing order, and their TOTAL as last summed.
+    struct Lot {
+        std::vector<const dataset::Row*> rows;
+        std::vector<double> totals;
+    };
     bool valid = false;
-    std::string order;
+    std::string indexFieldNames, indexName, filter;
+    bool filtered = false;
     int itemCount = -1;
-    std::unordered_map<std::string, std::vector<const dataset::Row*>> rows;
+    int loteIdx = -1, totalIdx = -1;
+    std::unordered_map<std::string, Lot> rows;
     // Record number of each key in the lot list, valid while it has `lotCount` rows.
     std::unordered_map<std::string, int> lotRecNo;
     int lotCount = -1;

@@ -12,10 +12,6 @@ using dataset::Table;
 
 namespace {
 
-std::string orderSignature(Table& t) {
-    return t.indexFieldNames() + '#' + t.indexName() + '#' + (t.filtered() ? t.filter() : "");
-}
-
 // Orders by fields that no edit of the supplier changes keep every row where it is, so the
 // summing order of a lot stays valid from one post to the next.
 bool stableOrder(Table& t) {
@@ -47,8 +43,6 @@ void Proposta::recalculaLotes(const std::string* key) {
     Table& lotes = *lotes_;
     if (!itens.active() || !lotes.active()) return;
     LotCache& cache = *lotCache_;
-    const int loteIdx = itens.field("LOTE").index();
-    const int totalIdx = itens.field("TOTAL").index();
     dataset::Field& lotTotal = lotes.field("TOTAL");
 
     const auto writeLot = [&](const std::string& k, double value) {
@@ -60,47 +54,60 @@ void Proposta::recalculaLotes(const std::string* key) {
         lotTotal.setFloat(value);
         lotes.post();
     };
+    const auto number = [](const dataset::Value& v) { return v.isNull() ? 0.0 : v.asFloat(); };
 
-    const std::string order = orderSignature(itens);
-    const bool stable = stableOrder(itens);
-    if (key && cache.valid && stable && cache.order == order &&
-        cache.itemCount == itens.recordCount() && itens.currentIndex() >= 0) {
+    // Only the posted item's lot is summed again, from the totals remembered for its other
+    // rows, while the item table keeps the order those rows were collected in.
+    if (key && cache.valid && cache.itemCount == itens.recordCount() && itens.currentIndex() >= 0 &&
+        cache.filtered == itens.filtered() && cache.indexFieldNames == itens.indexFieldNames() &&
+        cache.indexName == itens.indexName() &&
+        (!cache.filtered || cache.filter == itens.filter())) {
         const dataset::Row* row = itens.rowAt(itens.currentIndex());
         auto it = cache.rows.find(*key);
-        // The posted row must still be one of its lot's rows (its lot did not change).
-        if (it != cache.rows.end() &&
-            std::find(it->second.begin(), it->second.end(), row) != it->second.end()) {
-            double sum = 0;
-            for (const dataset::Row* r : it->second) {
-                const dataset::Value& v = r->values[totalIdx];
-                sum += v.isNull() ? 0.0 : v.asFloat();
+        if (it != cache.rows.end()) {
+            LotCache::Lot& lot = it->second;
+            auto pos = std::find(lot.rows.begin(), lot.rows.end(), row);
+            // The posted row must still be one of its lot's rows (its lot did not change).
+            if (pos != lot.rows.end()) {
+                lot.totals[pos - lot.rows.begin()] = number(row->values[cache.totalIdx]);
+                double sum = 0;
+                for (double t : lot.totals)
+                    sum += t;
+                writeLot(*key, sum);
+                return;
             }
-            writeLot(*key, sum);
-            return;
         }
     }
 
     // Every lot, over all items in the item table's current order.
     cache.rows.clear();
-    std::unordered_map<std::string, double> sums;
+    cache.loteIdx = itens.field("LOTE").index();
+    cache.totalIdx = itens.field("TOTAL").index();
     const int n = itens.recordCount();
     for (int i = 0; i < n; ++i) {
         const dataset::Row* row = itens.rowAt(i);
-        const dataset::Value& lote = row->values[loteIdx];
+        const dataset::Value& lote = row->values[cache.loteIdx];
         if (lote.isNull()) continue;
-        std::string k = chaveLote(lote.asBytes());
-        const dataset::Value& t = row->values[totalIdx];
-        sums[k] += t.isNull() ? 0.0 : t.asFloat();
-        cache.rows[std::move(k)].push_back(row);
+        LotCache::Lot& lot = cache.rows[chaveLote(lote.asBytes())];
+        lot.rows.push_back(row);
+        lot.totals.push_back(number(row->values[cache.totalIdx]));
     }
-    cache.valid = stable;
-    cache.order = order;
+    cache.valid = stableOrder(itens);
+    cache.indexFieldNames = itens.indexFieldNames();
+    cache.indexName = itens.indexName();
+    cache.filtered = itens.filtered();
+    cache.filter = itens.filter();
     cache.itemCount = n;
     const int keyIdx = lotes.field("LOTE").index();
     for (int j = 0, m = lotes.recordCount(); j < m; ++j) {
         const std::string k(lotes.valueAt(j, keyIdx).asBytes());
-        auto s = sums.find(k);
-        writeLot(k, s == sums.end() ? 0.0 : s->second);
+        auto found = cache.rows.find(k);
+        double sum = 0;
+        if (found != cache.rows.end()) {
+            for (double t : found->second.totals)
+                sum += t;
+        }
+        writeLot(k, sum);
     }
 }
 
