@@ -27,6 +27,7 @@ void Paginator::newPage(bool withHeader) {
         page.items.push_back(std::move(p));
     }
     cursor_ = top_;
+    freshCursor_ = top_;
     headerOnPage_ = false;
     if (withHeader) ensureHeader();
     freshCursor_ = cursor_;
@@ -34,6 +35,11 @@ void Paginator::newPage(bool withHeader) {
 
 void Paginator::ensureHeader() {
     if (headerOnPage_) return;
+    // A title that ends at the foot of the first page leaves the captions to the next page.
+    if (header_.height > bottom_ - cursor_ + kEps && cursor_ > top_ + kEps) {
+        newPage(true);
+        return;
+    }
     headerOnPage_ = true;
     Block h = header_;
     put(h);

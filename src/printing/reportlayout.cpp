@@ -79,6 +79,7 @@ QString Run::textOf(Element& e) {
                 dataset::formatFloat(e.displayFormat.toStdString(), sums_[&e]));
         case ElementKind::Variable: {
             report_.forEach([&](Element& o) {
+                if (o.name.isEmpty()) return;
                 if (o.kind == ElementKind::Calc)
                     script_.setObjectValue(o.name, sums_[&o]);
                 else if (o.kind == ElementKind::Variable)
@@ -241,7 +242,7 @@ std::vector<Block> Run::body() {
             part.height =
                 layoutElements(detail->elements, mmToRef(detail->height), x0, part.items, c);
             blocks.push_back(std::move(part));
-            if (!c.subReport) continue;
+            if (!c.subReport || !c.subReport->subReport) continue;
             Report& child = *c.subReport->subReport;
             Pipeline* childMain = pipe(child.mainPipeline);
             if (childMain && !childMain->isEmpty()) {

@@ -126,6 +126,7 @@ class TestReportEngine : public QObject {
     void longMemoSplitsBetweenLinesOnly();
     void bandExactlyFillingThePage();
     void zeroRecords();
+    void titleFillingFirstPageMovesCaptionsOn();
     void sumAndAmountInWords_data();
     void sumAndAmountInWords();
     void scriptFailuresBecomeText_data();
@@ -250,6 +251,19 @@ void TestReportEngine::zeroRecords() {
     QVERIFY(lines.contains("0,00"));
     QVERIFY(lines.contains("()"));  // no amount: no words
     QVERIFY(lines.contains("Rodape da pagina"));
+}
+
+void TestReportEngine::titleFillingFirstPageMovesCaptionsOn() {
+    Fixture fx(items(2));
+    Report r = sampleReport();
+    r.band(BandKind::Title)->height = 297 - 2 * 6.35 - 8 - 3;  // 3 mm left, the header needs 6
+    const Document doc = layoutReport(r, fx.pipes);
+    QCOMPARE(doc.pageCount(), 2);
+    QVERIFY(textsOf(doc.pages[0], "Cabecalho de pagina").empty());
+    auto header = textsOf(doc.pages[1], "Cabecalho de pagina");
+    QCOMPARE(int(header.size()), 1);
+    QCOMPARE(header.front()->rect.top(), mmToRef(6.35 + 1));
+    QCOMPARE(int(textsOf(doc.pages[1], "texto").size()), 2);
 }
 
 void TestReportEngine::sumAndAmountInWords_data() {
