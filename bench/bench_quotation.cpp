@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "datapacket/datapacket.h"
@@ -120,8 +121,22 @@ struct Core {
     Core() { pricing::montaProposta(p); }
 };
 
+// The first open of a run: a fresh core, whose destruction is not timed.
 double openMs(const std::string& path, int runs) {
+    double ms = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        auto c = std::make_unique<Core>();
+        const auto t0 = Clock::now();
+        if (!c->p.abreArquivo(path)) std::abort();
+        ms = std::min(ms, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return ms;
+}
+
+// An open that replaces the quotation open before (freeing its rows is part of it).
+double reopenMs(const std::string& path, int runs) {
     Core c;
+    if (!c.p.abreArquivo(path)) std::abort();
     return best(runs, [&] {
         if (!c.p.abreArquivo(path)) std::abort();
     });
@@ -203,6 +218,22 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(dir);
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "confirm") {
+        // The parts of a confirmation: packet written to memory, to the disk (flushed), read.
+        Core c;
+        if (!c.p.abreArquivo(big)) std::abort();
+        std::string bytes;
+        const double write =
+            best(5, [&] { bytes = datapacket::writeBinary(c.p.cdsPrincipal().store()); });
+        quotation::LocalFileSystem fs;
+        const auto tmp = (dir / "t.bin").string();
+        const double disk = best(5, [&] { fs.writeFile(tmp, bytes); });
+        const double read = best(5, [&] { datapacket::readFile(tmp); });
+        std::printf("write %.2f ms, to disk %.2f ms, read %.2f ms\n", write, disk, read);
+        std::printf("confirm, 20,000 items: %.2f ms\n", confirmMs(big, 10));
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
     if (editOnly) {
         std::printf("price edit + post, 20,000 items: %.2f us\n", editUs(big, 20000));
         std::filesystem::remove_all(dir);
@@ -214,6 +245,8 @@ int main(int argc, char** argv) {
     const double readMs = best(5, [&] { datapacket::readFile(big); });
     const double open20k = openMs(big, 5);
     const double open2k = openMs(mid, 9);
+    const double reopen20k = reopenMs(big, 5);
+    const double reopen2k = reopenMs(mid, 9);
     const double read2k = best(9, [&] { datapacket::readFile(mid); });
     // Items spread over the whole quotation (each edit meets rows out of the processor's
     // caches in the large one), and one item edited again and again (the rule's own cost).
@@ -240,6 +273,8 @@ int main(int argc, char** argv) {
     std::printf(
         "whole open, 2,000 items:          %9.2f ms   20,000 / 2,000 = %.2fx (target <= 12x)\n",
         open2k, open20k / open2k);
+    std::printf("open over an open quotation:      %9.2f ms (20,000), %.2f ms (2,000): %.2fx\n",
+                reopen20k, reopen2k, reopen20k / reopen2k);
     std::printf("whole open, 40,000 items:         %9.2f ms   40,000 / 20,000 = %.2fx\n", open40k,
                 open40k / open20k);
     std::printf("price edit + post, 20,000 items:  %9.2f us   (items spread over the quotation)\n",

@@ -36,9 +36,20 @@ std::unique_ptr<dataset::RowStore> conformaLayout(dataset::RowStore& src,
     auto out = std::make_unique<dataset::RowStore>(layout);
     const dataset::Layout& from = src.layout();
     std::vector<int> map(layout->fields.size());
-    for (size_t i = 0; i < map.size(); ++i)
+    bool same = from.fields.size() == map.size();
+    bool nested = false;
+    for (size_t i = 0; i < map.size(); ++i) {
         map[i] = from.indexOf(layout->fields[i].name);
+        same = same && map[i] == static_cast<int>(i) &&
+               from.fields[i].type == layout->fields[i].type;
+        nested = nested || layout->nested[i];
+    }
     for (const auto& row : src.rows()) {
+        // A level with the same columns in the same order keeps its rows' values as they are.
+        if (same && !nested) {
+            out->appendRaw(std::move(row->values));
+            continue;
+        }
         auto values = out->newValues();
         for (size_t i = 0; i < map.size(); ++i) {
             if (map[i] < 0) continue;
