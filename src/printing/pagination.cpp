@@ -60,7 +60,12 @@ void Paginator::put(Block& block) {
     cursor_ += block.height;
 }
 
-void Paginator::place(Block block) {
+void Paginator::place(Block block, const Block* next) {
+    if (block.keepWithNext && next && !pageIsFresh()) {
+        const double together = block.height + next->height;
+        const double room = bottom_ - (top_ + header_.height);
+        if (together > bottom_ - cursor_ + kEps && together <= room + kEps) newPage(true);
+    }
     for (;;) {
         const double avail = bottom_ - cursor_;
         if (block.height <= avail + kEps) {

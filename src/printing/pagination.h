@@ -11,7 +11,8 @@ namespace printing {
 struct Block {
     std::vector<Primitive> items;  // y relative to the block's top
     double height = 0;
-    QString outlineTitle;  // when set, an outline node where the block starts
+    QString outlineTitle;       // when set, an outline node where the block starts
+    bool keepWithNext = false;  // never the last thing on a page (a child report's captions)
 };
 
 class Paginator {
@@ -23,7 +24,8 @@ class Paginator {
     void start(bool withHeader);
     // Places the page header here unless the current page already has it.
     void ensureHeader();
-    void place(Block block);
+    // Places `block`; `next` is the block that follows it, for keepWithNext.
+    void place(Block block, const Block* next = nullptr);
     // Adds the outline: one node for the report, one per page, child report nodes under the page
     // where they start.
     void finish(const QString& title);

@@ -254,6 +254,9 @@ std::vector<Block> Run::body() {
                         title += ' ' + main->text(child.outlineField, QString()).trimmed();
                     inner.front().outlineTitle = title;
                 }
+                // The child's captions stay with its first record.
+                if (inner.size() > 1 && child.band(BandKind::Title))
+                    inner.front().keepWithNext = true;
                 for (auto& blk : inner)
                     blocks.push_back(std::move(blk));
             }
@@ -293,7 +296,8 @@ Document layoutReport(Report& report, const Pipelines& pipelines, ReportScript* 
     const bool hasTitle = report.band(BandKind::Title) != nullptr;
     pager.start(!hasTitle);
     for (size_t i = 0; i < blocks.size(); ++i) {
-        pager.place(std::move(blocks[i]));
+        const Block* next = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
+        pager.place(std::move(blocks[i]), next);
         if (hasTitle && i == 0) pager.ensureHeader();
     }
     if (hasTitle && blocks.empty()) pager.ensureHeader();

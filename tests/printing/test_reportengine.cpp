@@ -133,6 +133,7 @@ class TestReportEngine : public QObject {
     void scriptFailuresBecomeText();
     void runawayScriptIsInterrupted();
     void childReportPerDetailRecord();
+    void childCaptionsNeverEndAPage();
     void pdfHasEmbeddedFontsA4AndOutline();
     void richTextPrintsItsText_data();
     void richTextPrintsItsText();
@@ -344,7 +345,7 @@ namespace {
 class LotItems : public Pipeline {
   public:
     LotItems(const MemoryPipeline& lots) : lots_(lots) {}
-    int count() const { return int(lots_.current()) + 1; }  // lot n has n items
+    int count() const { return int(lots_.current() % 4) + 1; }  // 1 to 4 items a lot
     bool isEmpty() const override { return false; }
     void first() override { i_ = 0; }
     void next() override { ++i_; }
@@ -361,11 +362,10 @@ class LotItems : public Pipeline {
 
 }  // namespace
 
-void TestReportEngine::childReportPerDetailRecord() {
-    Fixture fx(items(3));
-    LotItems lotItems(fx.itens);
-    fx.pipes["ppLotItems"] = &lotItems;
-    Report r = sampleReport();
+namespace {
+
+// The sample report with a child report on ppLotItems inside its detail band.
+void addChildReport(Report& r) {
     auto child = std::make_shared<Report>();
     child->mainPipeline = "ppLotItems";
     child->outlineNode = "Itens do Lote";
@@ -381,7 +381,16 @@ void TestReportEngine::childReportPerDetailRecord() {
     sub.subReport = child;
     r.band(BandKind::Detail)->height = 9;
     r.band(BandKind::Detail)->elements.push_back(sub);
+}
 
+}  // namespace
+
+void TestReportEngine::childReportPerDetailRecord() {
+    Fixture fx(items(3));
+    LotItems lotItems(fx.itens);
+    fx.pipes["ppLotItems"] = &lotItems;
+    Report r = sampleReport();
+    addChildReport(r);
     const Document doc = layoutReport(r, fx.pipes);
     QStringList seq;
     for (const QString& l : doc.pageLines(0))
@@ -394,6 +403,28 @@ void TestReportEngine::childReportPerDetailRecord() {
         nodes << QString::number(o.level) + ":" + o.title;
     QCOMPARE(nodes.join('|'), QString("0:Relatório de teste|1:Página 1|2:Itens do Lote 1|"
                                       "2:Itens do Lote 2|2:Itens do Lote 3"));
+}
+
+void TestReportEngine::childCaptionsNeverEndAPage() {
+    // Many band heights, so that some child captions fall at the foot of a page.
+    int pagesSeen = 0;
+    for (double title = 20; title < 40; title += 0.5) {
+        Fixture fx(items(40));
+        LotItems lotItems(fx.itens);
+        fx.pipes["ppLotItems"] = &lotItems;
+        Report r = sampleReport();
+        r.band(BandKind::Title)->height = title;
+        addChildReport(r);
+        const Document doc = layoutReport(r, fx.pipes);
+        for (int i = 0; i + 1 < doc.pageCount(); ++i) {
+            const QStringList lines = doc.pageLines(i);
+            QVERIFY(lines.size() > 2);
+            // The last line above the footer.
+            QVERIFY2(lines[lines.size() - 2] != "Itens do Lote", qPrintable(lines.join('|')));
+            ++pagesSeen;
+        }
+    }
+    QVERIFY(pagesSeen >= 80);
 }
 
 void TestReportEngine::pdfHasEmbeddedFontsA4AndOutline() {
