@@ -182,7 +182,12 @@ bool Proposta::abreArquivo(const std::string& path) {
     lotItems.setIndexFieldNames("ITEM");
     lotItems.first();
     caminho_ = path;
-    ajustesPosCarga();
+    try {
+        ajustesPosCarga();
+    } catch (const std::exception& e) {
+        // The quotation is open; only the state shown beside it may be incomplete.
+        dialogs_.error(e.what());
+    }
     if (onRecarregado) onRecarregado();
     return true;
 }

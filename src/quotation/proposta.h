@@ -81,7 +81,8 @@ class Proposta {
     // Opens the quotation file at `path` (the choice of the file dialog): the missing-file
     // message, the whole read and check, the copy through every rule, the lot list and the
     // post-load state. On any failure the open quotation, its path and its pending edits stay
-    // exactly as they were, a message says why, and the result is false.
+    // exactly as they were, a message says why, and the result is false. Throws nothing, so a
+    // wait window shown around it is always closed after it.
     bool abreArquivo(const std::string& path);
     // The confirmation ("&Confirmar"): stamp, lot check, obligatory fields, return file written
     // safely, tables reopened from it, "Arquivo salvo com sucesso!". False when abandoned or when
