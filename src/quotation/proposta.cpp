@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "datapacket/datapacket.h"
 #include "dataset/codepage.h"
@@ -313,7 +314,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             Table& lotes = *lotes_;
             dataset::Field& loteKey = lotes.field("LOTE");
             dataset::Field& loteTotal = lotes.field("TOTAL");
-            std::unordered_map<std::string, bool> known;
+            std::unordered_set<std::string> known;
             const int count = static_cast<int>(itens->rows().size());
             int n = 0;
             for (const auto& r : itens->rows()) {
@@ -327,7 +328,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
                 }
                 if (!lote.isNull()) {
                     std::string key = chaveLote(lote.asRawText());
-                    if (known.emplace(key, true).second) {
+                    if (known.insert(key).second) {
                         lotes.append();
                         loteKey.setRawText(key);
                         loteTotal.setFloat(0);
