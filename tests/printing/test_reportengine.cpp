@@ -135,6 +135,7 @@ class TestReportEngine : public QObject {
     void childReportPerDetailRecord();
     void childCaptionsNeverEndAPage();
     void pdfHasEmbeddedFontsA4AndOutline();
+    void unwritableOutputIsReported();
     void richTextPrintsItsText_data();
     void richTextPrintsItsText();
 };
@@ -464,6 +465,27 @@ void TestReportEngine::pdfHasEmbeddedFontsA4AndOutline() {
     for (auto* n = outlines->First()->First(); n; n = n->Next())
         ++pageNodes;
     QCOMPARE(pageNodes, doc.pageCount());
+}
+
+void TestReportEngine::unwritableOutputIsReported() {
+    Fixture fx(items(3));
+    Report r = sampleReport();
+    const Document doc = layoutReport(r, fx.pipes);
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("nao/existe/saida.pdf");
+    QString error;
+    QVERIFY(!exportPdf(doc, missing, &error));
+    QVERIFY2(error.startsWith("Não foi possível gravar"), qPrintable(error));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());  // no partial file left behind
+    // A file already there is replaced whole.
+    const QString pdf = dir.filePath("saida.pdf");
+    QFile old(pdf);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("antigo");
+    old.close();
+    QVERIFY(exportPdf(doc, pdf, &error));
+    QCOMPARE(test::pdfPageCount(pdf), doc.pageCount());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"saida.pdf"});
 }
 
 void TestReportEngine::richTextPrintsItsText_data() {
