@@ -22,7 +22,8 @@ inline const QString kTituloAtualizacao =
     QStringLiteral("Prendal / Proposta Escrita / Atualização Cadastral");
 inline const QString kTituloProposta = QStringLiteral("Prendal / Proposta Escrita");
 
-// Layout n (1 to 4) as built into the program. Throws std::out_of_range for another n.
+// Layout n (1 to 4) as built into the program. Captions are measured, so a QGuiApplication must
+// exist. Throws std::out_of_range for another n.
 std::unique_ptr<Report> buildLayout(int n);
 // The layout's caption in the print menu, without its number.
 QString layoutCaption(int n);
