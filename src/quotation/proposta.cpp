@@ -217,7 +217,29 @@ namespace {
 struct FieldMap {
     int source;
     dataset::Field* target;
+    bool lastUse = false;  // the staged value can be handed over instead of copied
 };
+
+// Marks the last use of each staged value, so that the copy hands it over there.
+void markLastUses(std::vector<FieldMap>& map) {
+    for (size_t i = 0; i < map.size(); ++i) {
+        map[i].lastUse = true;
+        for (size_t j = i + 1; j < map.size(); ++j) {
+            if (map[j].source == map[i].source) map[i].lastUse = false;
+        }
+    }
+}
+
+// Copies one staged record into the working table's insert buffer, field by field through the
+// rules, in the file's field order.
+void copyRecord(const std::vector<FieldMap>& map, dataset::Row& row) {
+    for (const FieldMap& m : map) {
+        if (m.lastUse)
+            m.target->setValue(std::move(row.values[m.source]));
+        else
+            m.target->setValue(row.values[m.source]);
+    }
+}
 
 // Item and lot-item fields: a staged field is copied when the working table has a field of its
 // name; the value is the staged field of the trimmed, upper-cased name, into the working field
@@ -262,7 +284,7 @@ std::vector<FieldMap> mapSupplier(const dataset::Layout& staged, Table& target) 
     return map;
 }
 
-const dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
+dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
     return field < 0 ? nullptr : row.values[field].asNested();
 }
 
@@ -275,11 +297,11 @@ struct InsertPermit {
 
 }  // namespace
 
-void Proposta::copiaArquivo(const dataset::RowStore& staged) {
+void Proposta::copiaArquivo(dataset::RowStore& staged) {
     Table& header = *principal_;
     if (!staged.rows().empty()) {
         const dataset::Layout& layout = staged.layout();
-        const dataset::Row& row = *staged.rows().front();
+        dataset::Row& row = *staged.rows().front();
         int fornecSrc = -1, itensSrc = -1, loteSrc = -1;
         header.append();
         for (size_t i = 0; i < layout.fields.size(); ++i) {
@@ -296,20 +318,21 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             }
         }
 
-        if (const dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
+        if (dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
             Table& t = cdsFornec();
-            const auto map = mapSupplier(fornec->layout(), t);
+            auto map = mapSupplier(fornec->layout(), t);
+            markLastUses(map);
             for (const auto& r : fornec->rows()) {
                 t.append();
-                for (const FieldMap& m : map)
-                    m.target->setValue(r->values[m.source]);
+                copyRecord(map, *r);
                 t.post();
             }
         }
 
-        if (const dataset::RowStore* itens = nestedOf(row, itensSrc)) {
+        if (dataset::RowStore* itens = nestedOf(row, itensSrc)) {
             Table& t = cdsItens();
-            const auto map = mapByName(itens->layout(), t);
+            auto map = mapByName(itens->layout(), t);
+            markLastUses(map);
             dataset::Field& lote = t.field("LOTE");
             Table& lotes = *lotes_;
             dataset::Field& loteKey = lotes.field("LOTE");
@@ -322,8 +345,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
                 {
                     InsertPermit permit(t);
                     t.append();
-                    for (const FieldMap& m : map)
-                        m.target->setValue(r->values[m.source]);
+                    copyRecord(map, *r);
                     t.post();
                 }
                 if (!lote.isNull()) {
@@ -339,18 +361,18 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             if (count > 0) lotes.mergeChangeLog();
         }
 
-        if (const dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
+        if (dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
             Table& t = cdsItensDoLote();
             t.setIndexFieldNames("");
-            const auto map = mapByName(itensLote->layout(), t);
+            auto map = mapByName(itensLote->layout(), t);
+            markLastUses(map);
             const int count = static_cast<int>(itensLote->rows().size());
             int n = 0;
             for (const auto& r : itensLote->rows()) {
                 if (onProgresso) onProgresso(++n, count);
                 InsertPermit permit(t);
                 t.append();
-                for (const FieldMap& m : map)
-                    m.target->setValue(r->values[m.source]);
+                copyRecord(map, *r);
                 t.post();
             }
         }
