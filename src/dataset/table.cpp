@@ -767,19 +767,11 @@ void Table::open(std::shared_ptr<RowStore> rows) {
 
 void Table::close() {
     if (state_ == TableState::Inactive && !store_) return;
-    buf_.reset();
-    for (auto& d : details_) {
-        if (d) d->closeDetail();
-    }
-    attachStore(nullptr);
-    view_.clear();
-    cur_ = -1;
-    bof_ = eof_ = true;
-    state_ = TableState::Inactive;
+    closeDetail();
     owned_.reset();
-    forObservers([&](TableObserver& o) { o.tableReset(*this); });
 }
 
+// Lets go of the rows (a nested table's rows belong to its master's row) and of every detail.
 void Table::closeDetail() {
     buf_.reset();
     for (auto& d : details_) {
