@@ -22,15 +22,31 @@ constexpr int kRuns = 5;
 Schema itemSchema() {
     auto s = [](const char* n, int size) { return FieldDef::string(n, size); };
     auto f = [](const char* n, FieldType t) { return FieldDef::of(n, t); };
-    return {f("CODIF", FieldType::Integer), s("NUMORC", 10), f("ITEM", FieldType::Integer),
-            f("ITEMORC", FieldType::Integer), s("CADPRO", 15), s("DESCRICAO", 1024),
-            f("DESCRICAO_DETALHADA", FieldType::Memo), s("UNIDADE", 30), f("QTD", FieldType::Float),
-            f("VALOR", FieldType::Float), f("TOTAL", FieldType::Float), s("OBS", 255),
-            s("OBS_ITEM", 1024), f("VAMED1", FieldType::Float), f("VATOMED1", FieldType::Float),
-            f("PERC", FieldType::Float), s("LOTE", 500), f("VATOLOTE", FieldType::Float),
-            s("ITEM_LC147", 1), s("FLG_MARCA", 16), f("PERC_BDI", FieldType::Float),
-            f("PERC_ENCSOC", FieldType::Float), f("COTA_QTD_FORNECIMENTO", FieldType::Float),
-            f("COTA_VALOR_FORNECIMENTO", FieldType::Float), s("FLG_PRC_POR_ITEM", 3)};
+    return {f("CODIF", FieldType::Integer),
+            s("NUMORC", 10),
+            f("ITEM", FieldType::Integer),
+            f("ITEMORC", FieldType::Integer),
+            s("CADPRO", 15),
+            s("DESCRICAO", 1024),
+            f("DESCRICAO_DETALHADA", FieldType::Memo),
+            s("UNIDADE", 30),
+            f("QTD", FieldType::Float),
+            f("VALOR", FieldType::Float),
+            f("TOTAL", FieldType::Float),
+            s("OBS", 255),
+            s("OBS_ITEM", 1024),
+            f("VAMED1", FieldType::Float),
+            f("VATOMED1", FieldType::Float),
+            f("PERC", FieldType::Float),
+            s("LOTE", 500),
+            f("VATOLOTE", FieldType::Float),
+            s("ITEM_LC147", 1),
+            s("FLG_MARCA", 16),
+            f("PERC_BDI", FieldType::Float),
+            f("PERC_ENCSOC", FieldType::Float),
+            f("COTA_QTD_FORNECIMENTO", FieldType::Float),
+            f("COTA_VALOR_FORNECIMENTO", FieldType::Float),
+            s("FLG_PRC_POR_ITEM", 3)};
 }
 
 // The same 25 values as a plain struct.
@@ -57,13 +73,16 @@ Input makeInput() {
         s = "Entrega parcelada ";
         in.obsItem.push_back(s.append(std::to_string(i % 7)));
         s = "LOTE ";
-        in.lote.push_back(s.append(std::to_string(100 + i % 50)).append(" - MATERIAL DE EXPEDIENTE"));
+        in.lote.push_back(
+            s.append(std::to_string(100 + i % 50)).append(" - MATERIAL DE EXPEDIENTE"));
         in.cadpro.push_back(std::to_string(1000000 + i));
     }
     return in;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -74,9 +93,11 @@ long counter = 0;
 double fillTable(const Input& in, Table& t, double& sum) {
     const auto start = std::chrono::steady_clock::now();
     t.createDataSet(itemSchema());
-    for (int i = 0; i < t.fieldCount(); ++i) t.field(i).onChange = [](Field&) { ++counter; };
+    for (int i = 0; i < t.fieldCount(); ++i)
+        t.field(i).onChange = [](Field&) { ++counter; };
     Field* f[25];
-    for (int i = 0; i < 25; ++i) f[i] = &t.field(i);
+    for (int i = 0; i < 25; ++i)
+        f[i] = &t.field(i);
     for (int r = 0; r < kRows; ++r) {
         const int k = r % 1000;
         t.append();
@@ -109,7 +130,8 @@ double fillTable(const Input& in, Table& t, double& sum) {
     }
     sum = 0;
     Field& total = t["TOTAL"];
-    for (t.first(); !t.eof(); t.next()) sum += total.asFloat();
+    for (t.first(); !t.eof(); t.next())
+        sum += total.asFloat();
     return seconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -144,7 +166,8 @@ double fillVector(const Input& in, std::vector<ItemRow>& v, double& sum) {
         v.push_back(std::move(row));
     }
     sum = 0;
-    for (const auto& row : v) sum += row.total;
+    for (const auto& row : v)
+        sum += row.total;
     return seconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -152,8 +175,9 @@ size_t rawBytes(const std::vector<ItemRow>& v) {
     size_t n = 0;
     for (const auto& r : v) {
         n += 3 * sizeof(int) + 11 * sizeof(double);
-        for (const std::string* s : {&r.numorc, &r.cadpro, &r.descricao, &r.detalhada, &r.unidade,
-                                     &r.obs, &r.obsItem, &r.lote, &r.lc147, &r.flgMarca, &r.porItem})
+        for (const std::string* s :
+             {&r.numorc, &r.cadpro, &r.descricao, &r.detalhada, &r.unidade, &r.obs, &r.obsItem,
+              &r.lote, &r.lc147, &r.flgMarca, &r.porItem})
             n += s->size();
     }
     return n;
@@ -216,8 +240,8 @@ int main() {
     const double memRatio = static_cast<double>(tableBytes) / raw;
     std::printf("memory: table %.1f MB, plain vector %.1f MB, raw values %.1f MB\n",
                 tableBytes / 1e6, vectorBytes / 1e6, raw / 1e6);
-    std::printf("memory ratio table/raw values: %.3fx (target <= 2x) %s; table/plain vector: %.2fx\n",
-                memRatio, memRatio <= 2 ? "OK" : "MISSED",
-                static_cast<double>(tableBytes) / vectorBytes);
+    std::printf(
+        "memory ratio table/raw values: %.3fx (target <= 2x) %s; table/plain vector: %.2fx\n",
+        memRatio, memRatio <= 2 ? "OK" : "MISSED", static_cast<double>(tableBytes) / vectorBytes);
     return 0;
 }

@@ -22,7 +22,8 @@ void printHelp(std::FILE* out) {
     auto sorted = commands();
     std::sort(sorted.begin(), sorted.end(),
               [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
-    for (const auto& c : sorted) std::fprintf(out, "%s\n", c.usage);
+    for (const auto& c : sorted)
+        std::fprintf(out, "%s\n", c.usage);
     std::fprintf(out,
                  "\nSaída: resultados em stdout, erros em stderr; código 0 em caso de sucesso,\n"
                  "1 para arquivo inválido ou argumentos incorretos.\n");

@@ -6,7 +6,8 @@
 
 TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(tituloAplicacao());
-    auto* banner = new QLabel(QStringLiteral(" Prendal / Proposta Escrita / Atualização Cadastral"), this);
+    auto* banner =
+        new QLabel(QStringLiteral(" Prendal / Proposta Escrita / Atualização Cadastral"), this);
     setCentralWidget(banner);
     resize(1000, 700);
 }

@@ -5,7 +5,7 @@
 
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFPrincipal(QWidget* parent = nullptr);
 
     // The caption: program name and the compiled-in four-part version.

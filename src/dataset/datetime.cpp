@@ -15,7 +15,9 @@ int64_t daysFromCivil(int64_t y, int m, int d) {
 constexpr int64_t kEpoch1899 = -25569;  // 1899-12-30 relative to 1970-01-01
 }  // namespace
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

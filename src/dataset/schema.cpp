@@ -47,20 +47,34 @@ bool isTextType(FieldType t) {
 
 const char* fieldTypeName(FieldType t) {
     switch (t) {
-        case FieldType::String: return "string";
-        case FieldType::WideString: return "widestring";
-        case FieldType::Integer: return "integer";
-        case FieldType::Unsigned: return "unsigned";
-        case FieldType::Float: return "float";
-        case FieldType::Boolean: return "boolean";
-        case FieldType::Date: return "date";
-        case FieldType::Time: return "time";
-        case FieldType::DateTime: return "datetime";
-        case FieldType::Memo: return "memo";
-        case FieldType::WideMemo: return "widememo";
-        case FieldType::Blob: return "blob";
-        case FieldType::Nested: return "nested";
-        case FieldType::Opaque: return "opaque";
+        case FieldType::String:
+            return "string";
+        case FieldType::WideString:
+            return "widestring";
+        case FieldType::Integer:
+            return "integer";
+        case FieldType::Unsigned:
+            return "unsigned";
+        case FieldType::Float:
+            return "float";
+        case FieldType::Boolean:
+            return "boolean";
+        case FieldType::Date:
+            return "date";
+        case FieldType::Time:
+            return "time";
+        case FieldType::DateTime:
+            return "datetime";
+        case FieldType::Memo:
+            return "memo";
+        case FieldType::WideMemo:
+            return "widememo";
+        case FieldType::Blob:
+            return "blob";
+        case FieldType::Nested:
+            return "nested";
+        case FieldType::Opaque:
+            return "opaque";
     }
     return "unknown";
 }

@@ -11,7 +11,9 @@
 
 namespace dataset {
 
-void silentAbort() { throw Abort(); }
+void silentAbort() {
+    throw Abort();
+}
 
 namespace {
 
@@ -19,13 +21,16 @@ const Value kNull;
 
 std::string upper(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -185,7 +190,8 @@ RowStore::RowStore(std::shared_ptr<const Layout> layout) : layout_(std::move(lay
 
 RowStore::~RowStore() {
     auto cursors = cursors_;
-    for (Table* c : cursors) c->onStoreDestroyed();
+    for (Table* c : cursors)
+        c->onStoreDestroyed();
 }
 
 Row& RowStore::appendRaw(std::unique_ptr<Value[]> values, RowStatus status) {
@@ -260,9 +266,11 @@ void RowStore::cancelUpdates() {
         if (r->status == RowStatus::Inserted) continue;
         kept.push_back(std::move(r));
     }
-    for (auto& r : deleted_) kept.push_back(std::move(r));
+    for (auto& r : deleted_)
+        kept.push_back(std::move(r));
     deleted_.clear();
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
+    std::sort(kept.begin(), kept.end(),
+              [](const auto& a, const auto& b) { return a->seq < b->seq; });
     for (auto& r : kept) {
         if (r->original) {
             keepNested(*layout_, r->values.get(), r->original.get());
@@ -280,7 +288,9 @@ void RowStore::cancelUpdates() {
     notifyReset();
 }
 
-void RowStore::attach(Table* cursor) { cursors_.push_back(cursor); }
+void RowStore::attach(Table* cursor) {
+    cursors_.push_back(cursor);
+}
 
 void RowStore::detach(Table* cursor) {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
@@ -288,31 +298,41 @@ void RowStore::detach(Table* cursor) {
 
 void RowStore::notifyInserted(Row* row, Table* origin) {
     auto cursors = cursors_;
-    for (Table* c : cursors) c->onStoreInserted(row, origin);
+    for (Table* c : cursors)
+        c->onStoreInserted(row, origin);
 }
 
 void RowStore::notifyRemoved(Row* row, Table*) {
     auto cursors = cursors_;
-    for (Table* c : cursors) c->onStoreRemoved(row);
+    for (Table* c : cursors)
+        c->onStoreRemoved(row);
 }
 
 void RowStore::notifyChanged(Row* row, const std::vector<int>& changedFields) {
     auto cursors = cursors_;
-    for (Table* c : cursors) c->onStoreChanged(row, changedFields);
+    for (Table* c : cursors)
+        c->onStoreChanged(row, changedFields);
 }
 
 void RowStore::notifyReset() {
     auto cursors = cursors_;
-    for (Table* c : cursors) c->onStoreReset();
+    for (Table* c : cursors)
+        c->onStoreReset();
 }
 
 // ---------------------------------------------------------------- Field
 
-const FieldDef& Field::def() const { return table_->layout().fields[index_]; }
+const FieldDef& Field::def() const {
+    return table_->layout().fields[index_];
+}
 
-const Value& Field::value() const { return table_->currentValue(index_); }
+const Value& Field::value() const {
+    return table_->currentValue(index_);
+}
 
-std::string_view Field::asRawText() const { return value().asBytes(); }
+std::string_view Field::asRawText() const {
+    return value().asBytes();
+}
 
 std::string Field::asString() const {
     const Value& v = value();
@@ -339,7 +359,8 @@ std::string Field::asString() const {
         }
         case ValueKind::Text: {
             const auto t = type();
-            if (t == FieldType::WideString || t == FieldType::WideMemo) return std::string(v.asBytes());
+            if (t == FieldType::WideString || t == FieldType::WideMemo)
+                return std::string(v.asBytes());
             return cp1252ToUtf8(v.asBytes());
         }
         case ValueKind::Bytes:
@@ -388,7 +409,8 @@ bool Field::asBoolean() const {
     const Value& v = value();
     if (v.kind() == ValueKind::Text) {
         const auto s = v.asBytes();
-        return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'S' || s[0] == 's' || s[0] == '1');
+        return !s.empty() &&
+               (s[0] == 'T' || s[0] == 't' || s[0] == 'S' || s[0] == 's' || s[0] == '1');
     }
     return numberOf(v) != 0;
 }
@@ -593,8 +615,8 @@ void Field::setDateTime(double v) {
         case FieldType::Date:
             return assign(Value::date(static_cast<int32_t>(std::floor(v))));
         case FieldType::Time:
-            return assign(
-                Value::time(static_cast<int32_t>(std::llround((v - std::floor(v)) * kMsecsPerDay))));
+            return assign(Value::time(
+                static_cast<int32_t>(std::llround((v - std::floor(v)) * kMsecsPerDay))));
         default:
             return setFloat(v);
     }
@@ -648,8 +670,7 @@ void Field::setValue(Value&& v) {
 }
 
 void Field::clear() {
-    if (type() == FieldType::Nested)
-        throw DatasetError("Field '" + name() + "' is a nested table");
+    if (type() == FieldType::Nested) throw DatasetError("Field '" + name() + "' is a nested table");
     assign(Value());
 }
 
@@ -1022,7 +1043,9 @@ const Value& Table::currentValue(int field) const {
     return kNull;
 }
 
-Value* Table::buffer() { return buf_.get(); }
+Value* Table::buffer() {
+    return buf_.get();
+}
 
 void Table::fieldAssigned(int field) {
     modified_ = true;
@@ -1162,7 +1185,8 @@ void Table::append() {
     requireActive("append");
     checkBrowseMode();
     if (!store_) {
-        throw DatasetError(name_ + ": Cannot insert a record: the master table has no current record");
+        throw DatasetError(name_ +
+                           ": Cannot insert a record: the master table has no current record");
     }
     if (beforeInsert) beforeInsert(*this);
     buf_ = store_->newValues();
@@ -1188,7 +1212,8 @@ void Table::post() {
     }
     if (disabled_ == 0) {
         auto observers = observers_;
-        for (auto* o : observers) o->aboutToPost(*this);
+        for (auto* o : observers)
+            o->aboutToPost(*this);
         if (state_ != TableState::Edit && state_ != TableState::Insert) return;
     }
     if (beforePost) beforePost(*this);
@@ -1363,7 +1388,8 @@ void Table::setFiltered(bool on) {
         eof_ = view_.empty();
         syncDetails();
         forObservers([&](TableObserver& o) { o.tableReset(*this); });
-        if (old != cur_) forObservers([&](TableObserver& o) { o.currentChanged(*this, old, cur_); });
+        if (old != cur_)
+            forObservers([&](TableObserver& o) { o.currentChanged(*this, old, cur_); });
     }
 }
 
@@ -1491,11 +1517,15 @@ const Value& Table::valueAt(int viewIndex, int fieldIndex) const {
     return row->values[fieldIndex];
 }
 
-RowStatus Table::statusAt(int viewIndex) const { return rowAt(viewIndex)->status; }
+RowStatus Table::statusAt(int viewIndex) const {
+    return rowAt(viewIndex)->status;
+}
 
 // ---- observers
 
-void Table::disableControls() { ++disabled_; }
+void Table::disableControls() {
+    ++disabled_;
+}
 
 void Table::enableControls() {
     if (disabled_ == 0) return;

@@ -27,14 +27,14 @@ class Field;
 // The silent abort: cancels the operation in progress, shows nothing. Callers that start an
 // operation on behalf of the user (a grid, a loader) catch it and stop there.
 class Abort : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 [[noreturn]] void silentAbort();
 
 // Misuse of the engine or a refused operation with a message (a required field left empty).
 class DatasetError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -50,7 +50,7 @@ struct Row {
 
 // The rows of one table level, shared by every cursor open on it.
 class RowStore {
-public:
+  public:
     explicit RowStore(std::shared_ptr<const Layout> layout);
     ~RowStore();
     RowStore(const RowStore&) = delete;
@@ -78,7 +78,7 @@ public:
     void mergeChangeLog();
     void cancelUpdates();
 
-private:
+  private:
     friend class Table;
     void attach(Table* cursor);
     void detach(Table* cursor);
@@ -95,7 +95,7 @@ private:
 };
 
 class Field {
-public:
+  public:
     Table& table() const { return *table_; }
     int index() const { return index_; }
     const FieldDef& def() const;
@@ -106,15 +106,15 @@ public:
     // Value of the current row (the edit buffer while editing or inserting).
     const Value& value() const;
     bool isNull() const { return value().isNull(); }
-    std::string asString() const;  // UTF-8 text; numbers and dates in plain form; "" for null
+    std::string asString() const;        // UTF-8 text; numbers and dates in plain form; "" for null
     std::string_view asRawText() const;  // stored bytes of a text field (Windows-1252)
     int64_t asInteger() const;           // 0 for null
     double asFloat() const;              // 0 for null (an empty number counts as 0)
     bool asBoolean() const;
-    int32_t asDate() const;       // day count; 0 for null
-    int32_t asTime() const;       // milliseconds since midnight
-    double asDateTime() const;    // days since 30 December 1899, time as fraction
-    Table& nested() const;        // the nested table's cursor (FieldType::Nested)
+    int32_t asDate() const;     // day count; 0 for null
+    int32_t asTime() const;     // milliseconds since midnight
+    double asDateTime() const;  // days since 30 December 1899, time as fraction
+    Table& nested() const;      // the nested table's cursor (FieldType::Nested)
 
     // Assignments: the table must be in edit or insert state. Each runs onChange afterwards.
     void setString(std::string_view utf8);  // converted to the field's type; "" gives null
@@ -129,12 +129,12 @@ public:
     void setValue(const Value& v);  // converted to the field's type
     // The same, taking the value's text over instead of copying it when no conversion is needed.
     void setValue(Value&& v);
-    void clear();                   // null
+    void clear();  // null
 
     // Runs on every assignment, also of an equal value, right after the value is stored.
     std::function<void(Field&)> onChange;
 
-private:
+  private:
     friend class Table;
     Field(Table* table, int index) : table_(table), index_(index) {}
     void assign(Value v);
@@ -144,7 +144,7 @@ private:
 
 // Receives change notifications, in terms of one cursor's visible rows (view indices).
 class TableObserver {
-public:
+  public:
     virtual ~TableObserver() = default;
     virtual void tableReset(Table&) {}  // opened, closed, reordered, refiltered, resumed
     virtual void rowInserted(Table&, int /*viewIndex*/) {}
@@ -165,7 +165,7 @@ struct IndexDef {
 };
 
 class Table {
-public:
+  public:
     explicit Table(std::string name = {});
     ~Table();
     Table(const Table&) = delete;
@@ -194,7 +194,7 @@ public:
     // ---- fields
     int fieldCount() const { return static_cast<int>(fieldObjs_.size()); }
     Field& field(int index);
-    Field& field(std::string_view name);     // throws DatasetError when absent
+    Field& field(std::string_view name);      // throws DatasetError when absent
     Field* findField(std::string_view name);  // case-insensitive; null when absent
     Field& operator[](std::string_view name) { return field(name); }
 
@@ -210,7 +210,8 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool locate(std::string_view fieldName, const Value& value, bool caseInsensitive = false);
-    bool locate(std::string_view fieldName, std::string_view utf8Text, bool caseInsensitive = false);
+    bool locate(std::string_view fieldName, std::string_view utf8Text,
+                bool caseInsensitive = false);
     int currentIndex() const { return cur_; }  // view index of the current row; -1 when none
 
     // ---- editing
@@ -219,8 +220,8 @@ public:
     void edit();
     void post();
     void cancel();
-    void remove();  // the dataset's Delete
-    void checkBrowseMode();  // posts an edit in progress
+    void remove();                   // the dataset's Delete
+    void checkBrowseMode();          // posts an edit in progress
     RowStatus updateStatus() const;  // of the current row
     // A field was assigned since the row went into edit or insert state.
     bool modified() const { return modified_; }
@@ -242,7 +243,8 @@ public:
     std::vector<IndexDef>& indexDefs() { return indexDefs_; }
     void addIndexDef(IndexDef def);
     const IndexDef* findIndexDef(std::string_view name) const;
-    void setIndexName(std::string_view name);  // throws DatasetError when not defined; clears fields
+    void setIndexName(
+        std::string_view name);  // throws DatasetError when not defined; clears fields
     const std::string& indexName() const { return indexName_; }
 
     // ---- sums over the visible rows; null when no row is visible
@@ -266,7 +268,7 @@ public:
     std::function<void(Table&)> beforeInsert, afterInsert, beforePost, afterPost, beforeDelete,
         afterDelete, afterScroll, afterOpen, afterCancel, beforeEdit;
 
-private:
+  private:
     friend class Field;
     friend class RowStore;
 
@@ -319,7 +321,8 @@ private:
     template <typename F>
     void forObservers(F&& f) {
         if (disabled_ > 0) return;
-        for (auto* o : observers_) f(*o);
+        for (auto* o : observers_)
+            f(*o);
     }
 
     std::string name_;

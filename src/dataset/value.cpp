@@ -10,7 +10,9 @@ namespace dataset {
 // Layout of raw_: bytes 0..13 inline text or payload; byte 14 inline length, kHeap for heap text,
 // or 1 when a Nested value owns its rows; byte 15 the kind.
 
-Value::Value(const Value& other) { copyFrom(other); }
+Value::Value(const Value& other) {
+    copyFrom(other);
+}
 
 Value::Value(Value&& other) noexcept {
     std::memcpy(raw_, other.raw_, sizeof raw_);

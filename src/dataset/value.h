@@ -12,8 +12,8 @@ class RowStore;
 
 enum class ValueKind : uint8_t {
     Null,
-    Int,       // any integer width, kept as int64
-    Float,     // double
+    Int,    // any integer width, kept as int64
+    Float,  // double
     Bool,
     Date,      // day count, day 0 = 30 December 1899 (int32)
     Time,      // milliseconds since midnight (int32)
@@ -24,7 +24,7 @@ enum class ValueKind : uint8_t {
 };
 
 class Value {
-public:
+  public:
     Value() noexcept { clearRaw(); }
     ~Value() { release(); }
     Value(const Value& other);
@@ -73,7 +73,7 @@ public:
     // Same kind and same content (nested tables compare by identity).
     bool operator==(const Value& other) const noexcept;
 
-private:
+  private:
     static constexpr uint8_t kHeap = 0xFF;  // raw_[14] when the text lives on the heap
 
     template <typename T>

@@ -40,8 +40,8 @@ std::unique_ptr<dataset::RowStore> conformaLayout(dataset::RowStore& src,
     bool nested = false;
     for (size_t i = 0; i < map.size(); ++i) {
         map[i] = from.indexOf(layout->fields[i].name);
-        same = same && map[i] == static_cast<int>(i) &&
-               from.fields[i].type == layout->fields[i].type;
+        same =
+            same && map[i] == static_cast<int>(i) && from.fields[i].type == layout->fields[i].type;
         nested = nested || layout->nested[i];
     }
     for (const auto& row : src.rows()) {

@@ -7,7 +7,7 @@
 
 class TestApp : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void captionCarriesTheVersion() {
         TFPrincipal w;
         QVERIFY(w.windowTitle().startsWith("Prendal / Proposta Escrita"));

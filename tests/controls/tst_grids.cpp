@@ -536,7 +536,8 @@ void TestGrids::leavingDropsAnUntouchedNewRow() {
     else
         other->setFocus();
     const bool kept = how != 0;
-    if (key == 0) QCOMPARE(t->state(), kept ? dataset::TableState::Insert : dataset::TableState::Browse);
+    if (key == 0)
+        QCOMPARE(t->state(), kept ? dataset::TableState::Insert : dataset::TableState::Browse);
     QCOMPARE(g->model()->rowCount(), kept ? 4 : 3);
     if (!kept) QCOMPARE(t->recordCount(), 3);
 }

@@ -11,12 +11,9 @@ namespace {
 
 Schema itemSchema() {
     return {
-        FieldDef::of("ITEM", FieldType::Integer),
-        FieldDef::string("LOTE", 8),
-        FieldDef::of("QTD", FieldType::Float),
-        FieldDef::of("VALOR", FieldType::Float),
-        FieldDef::of("TOTAL", FieldType::Float),
-        FieldDef::string("OBS", 10),
+        FieldDef::of("ITEM", FieldType::Integer), FieldDef::string("LOTE", 8),
+        FieldDef::of("QTD", FieldType::Float),    FieldDef::of("VALOR", FieldType::Float),
+        FieldDef::of("TOTAL", FieldType::Float),  FieldDef::string("OBS", 10),
     };
 }
 
@@ -32,7 +29,8 @@ void addItem(Table& t, int item, const char* lote, double qtd, double valor) {
 std::vector<int64_t> column(Table& t, const char* name) {
     std::vector<int64_t> out;
     const int f = t.field(name).index();
-    for (int i = 0; i < t.recordCount(); ++i) out.push_back(t.valueAt(i, f).asInt());
+    for (int i = 0; i < t.recordCount(); ++i)
+        out.push_back(t.valueAt(i, f).asInt());
     return out;
 }
 
@@ -41,15 +39,19 @@ struct Recorder : TableObserver {
     void tableReset(Table&) override { events << "reset"; }
     void rowInserted(Table&, int i) override { events << QString("insert %1").arg(i); }
     void rowRemoved(Table&, int i) override { events << QString("remove %1").arg(i); }
-    void rowChanged(Table&, int i, int f) override { events << QString("change %1 %2").arg(i).arg(f); }
-    void currentChanged(Table&, int a, int b) override { events << QString("current %1 %2").arg(a).arg(b); }
+    void rowChanged(Table&, int i, int f) override {
+        events << QString("change %1 %2").arg(i).arg(f);
+    }
+    void currentChanged(Table&, int a, int b) override {
+        events << QString("current %1 %2").arg(a).arg(b);
+    }
 };
 
 }  // namespace
 
 class TestTable : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void fieldRulesReEnterOneAnother() {
         // QTD recomputes TOTAL, TOTAL recomputes VALOR, VALOR recomputes TOTAL again: the rules
         // run synchronously on every assignment, also of an equal value.
@@ -69,7 +71,8 @@ private slots:
         t["TOTAL"].onChange = [&](Field& f) {
             enter("TOTAL");
             const double qtd = f.table()["QTD"].asFloat();
-            if (qtd > 0 && trace.count("VALOR") == 0) f.table()["VALOR"].setFloat(f.asFloat() / qtd);
+            if (qtd > 0 && trace.count("VALOR") == 0)
+                f.table()["VALOR"].setFloat(f.asFloat() / qtd);
             --depth;
         };
         t["VALOR"].onChange = [&](Field& f) {
@@ -106,7 +109,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Abort, t.post());
         QCOMPARE(t.state(), TableState::Edit);
         QCOMPARE(t["VALOR"].asFloat(), 7.25);
-        QCOMPARE(t.valueAt(0, t["VALOR"].index()).asFloat(), 7.25);  // the grid shows the typed value
+        QCOMPARE(t.valueAt(0, t["VALOR"].index()).asFloat(),
+                 7.25);  // the grid shows the typed value
         QCOMPARE(t.updateStatus(), RowStatus::Unmodified);
         t["OBS"].setString("marca");
         t.post();
@@ -190,13 +194,30 @@ private slots:
         addItem(t, 1, "A", 1, 1);
         try {
             switch (kind) {
-                case 0: t.field("NOPE"); break;
-                case 1: t.post(); break;
-                case 2: t["QTD"].setFloat(3); break;
-                case 3: t.close(); t.next(); break;
-                case 4: t.setFilter("ITEM > 3"); t.setFiltered(true); break;
-                case 5: t.setIndexName("idxX"); break;
-                case 6: t.edit(); t["QTD"].setString("12,3,4"); break;
+                case 0:
+                    t.field("NOPE");
+                    break;
+                case 1:
+                    t.post();
+                    break;
+                case 2:
+                    t["QTD"].setFloat(3);
+                    break;
+                case 3:
+                    t.close();
+                    t.next();
+                    break;
+                case 4:
+                    t.setFilter("ITEM > 3");
+                    t.setFiltered(true);
+                    break;
+                case 5:
+                    t.setIndexName("idxX");
+                    break;
+                case 6:
+                    t.edit();
+                    t["QTD"].setString("12,3,4");
+                    break;
             }
             QFAIL("no error raised");
         } catch (const DatasetError& e) {
@@ -223,7 +244,7 @@ private slots:
         t.first();
         t.edit();
         t["VALOR"].setFloat(99);
-        t.post();  // modified row 1
+        t.post();                   // modified row 1
         addItem(t, 4, "C", 1, 40);  // inserted row 4
         QCOMPARE(t.changeCount(), 3);
         QCOMPARE(t.statusAt(0), RowStatus::Modified);
@@ -259,7 +280,8 @@ private slots:
 
     void filterAndSumOverVisibleRows() {
         Table t("cdsItensDoLote");
-        t.createDataSet({FieldDef::of("ITEMP", FieldType::Integer), FieldDef::of("VATO", FieldType::Float)});
+        t.createDataSet(
+            {FieldDef::of("ITEMP", FieldType::Integer), FieldDef::of("VATO", FieldType::Float)});
         t.addSumAggregate("TOTAL_LOTE", "VATO");
         const double rows[][2] = {{1, 10.5}, {2, 1}, {1, 0.25}, {3, 7}, {1, 4}};
         for (const auto& r : rows) {
@@ -294,7 +316,8 @@ private slots:
     void cloneCursorMovesAlone() {
         Table t("cdsItens"), clone("cdsItensClone");
         t.createDataSet(itemSchema());
-        for (int i = 1; i <= 5; ++i) addItem(t, i, "A", 1, i);
+        for (int i = 1; i <= 5; ++i)
+            addItem(t, i, "A", 1, i);
         t.setRecNo(3);
         int scrolls = 0;
         t.afterScroll = [&](Table&) { ++scrolls; };
@@ -365,7 +388,8 @@ private slots:
         t.first();
         QVERIFY(t.eof() && t.bof());
         QCOMPARE(t.recNo(), 0);
-        for (int i = 1; i <= 3; ++i) addItem(t, i, "A", 1, 1);
+        for (int i = 1; i <= 3; ++i)
+            addItem(t, i, "A", 1, 1);
         scrolls = 0;
         t.first();
         int visited = 0;
@@ -446,7 +470,8 @@ private slots:
     void observersSeeExactlyWhatChanged() {
         Table t;
         t.createDataSet(itemSchema());
-        for (int i = 1; i <= 3; ++i) addItem(t, i, "A", 1, 1);
+        for (int i = 1; i <= 3; ++i)
+            addItem(t, i, "A", 1, 1);
         Recorder r;
         t.addObserver(&r);
         t.setRecNo(2);

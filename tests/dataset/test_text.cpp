@@ -10,16 +10,19 @@ using namespace dataset;
 
 class TestText : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void storedAsWindows1252_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("size");
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("accents") << "Atualização" << 20 << QByteArray("Atualiza\xe7\xe3o") << "Atualização";
+        QTest::newRow("accents") << "Atualização" << 20 << QByteArray("Atualiza\xe7\xe3o")
+                                 << "Atualização";
         QTest::newRow("cut by characters") << "ÇÃOÉ" << 3 << QByteArray("\xc7\xc3O") << "ÇÃO";
-        QTest::newRow("euro and quotes") << "€ “x”" << 10 << QByteArray("\x80 \x93x\x94") << "€ “x”";
-        QTest::newRow("outside the code page") << "Ωmega 😀" << 10 << QByteArray("?mega ?") << "?mega ?";
+        QTest::newRow("euro and quotes")
+            << "€ “x”" << 10 << QByteArray("\x80 \x93x\x94") << "€ “x”";
+        QTest::newRow("outside the code page")
+            << "Ωmega 😀" << 10 << QByteArray("?mega ?") << "?mega ?";
         QTest::newRow("exact size") << "ABCDEFGH" << 8 << QByteArray("ABCDEFGH") << "ABCDEFGH";
     }
     void storedAsWindows1252() {
