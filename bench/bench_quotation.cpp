@@ -242,12 +242,12 @@ int main(int argc, char** argv) {
     const double sizeMb = std::filesystem::file_size(big) / (1024.0 * 1024.0);
     const double baseMb = peakMb("");
     const double peak = peakMb(big);
-    const double readMs = best(5, [&] { datapacket::readFile(big); });
-    const double open20k = openMs(big, 5);
-    const double open2k = openMs(mid, 9);
+    const double readMs = best(11, [&] { datapacket::readFile(big); });
+    const double open20k = openMs(big, 11);
+    const double open2k = openMs(mid, 41);
     const double reopen20k = reopenMs(big, 5);
     const double reopen2k = reopenMs(mid, 9);
-    const double read2k = best(9, [&] { datapacket::readFile(mid); });
+    const double read2k = best(41, [&] { datapacket::readFile(mid); });
     // Items spread over the whole quotation (each edit meets rows out of the processor's
     // caches in the large one), and one item edited again and again (the rule's own cost).
     double edit20k = 1e300, edit200 = 1e300, same20k = 1e300, same200 = 1e300;

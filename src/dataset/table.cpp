@@ -192,10 +192,45 @@ RowStore::~RowStore() {
     auto cursors = cursors_;
     for (Table* c : cursors)
         c->onStoreDestroyed();
+    dying_ = true;
+}
+
+namespace {
+constexpr size_t kRowsPerBlock = 256;
+}
+
+void RowStore::RowRelease::operator()(Row* row) const noexcept {
+    row->values.reset();
+    row->original.reset();
+    row->seq = 0;
+    row->status = RowStatus::Unmodified;
+    RowStore* store = row->owner;
+    if (store->dying_) return;
+    try {
+        store->free_.push_back(row);
+    } catch (...) {
+        // Without room to remember it, the row stays unused until the store goes.
+    }
+}
+
+RowStore::RowPtr RowStore::newRow() {
+    Row* row;
+    if (!free_.empty()) {
+        row = free_.back();
+        free_.pop_back();
+    } else {
+        if (blocks_.empty() || blockUsed_ == kRowsPerBlock) {
+            blocks_.push_back(std::make_unique<Row[]>(kRowsPerBlock));
+            blockUsed_ = 0;
+        }
+        row = &blocks_.back()[blockUsed_++];
+        row->owner = this;
+    }
+    return RowPtr(row);
 }
 
 Row& RowStore::appendRaw(std::unique_ptr<Value[]> values, RowStatus status) {
-    auto row = std::make_unique<Row>();
+    auto row = newRow();
     row->values = std::move(values);
     row->seq = nextSeq_++;
     row->status = status;
@@ -206,7 +241,7 @@ Row& RowStore::appendRaw(std::unique_ptr<Value[]> values, RowStatus status) {
 }
 
 void RowStore::appendDeletedRaw(std::unique_ptr<Value[]> values) {
-    auto row = std::make_unique<Row>();
+    auto row = newRow();
     row->values = std::move(values);
     row->seq = nextSeq_++;
     row->status = RowStatus::Deleted;
@@ -260,7 +295,7 @@ void RowStore::mergeChangeLog() {
 }
 
 void RowStore::cancelUpdates() {
-    std::vector<std::unique_ptr<Row>> kept;
+    std::vector<RowPtr> kept;
     kept.reserve(rows_.size() + deleted_.size());
     for (auto& r : rows_) {
         if (r->status == RowStatus::Inserted) continue;
@@ -283,7 +318,7 @@ void RowStore::cancelUpdates() {
         }
     }
     // Rows inserted since the last merge are freed only after every cursor has let go of them.
-    std::vector<std::unique_ptr<Row>> dropped = std::move(rows_);
+    std::vector<RowPtr> dropped = std::move(rows_);
     rows_ = std::move(kept);
     notifyReset();
 }
@@ -874,10 +909,40 @@ void Table::rebuildView() {
     for (const auto& r : store_->rows_) {
         if (passesFilter(*r)) view_.push_back(r.get());
     }
-    if (!order_.empty()) {
-        std::sort(view_.begin(), view_.end(),
-                  [this](const Row* a, const Row* b) { return lessThan(*a, *b); });
+    if (!order_.empty()) sortView();
+}
+
+// Sorts the view on keys gathered once per row, so that comparisons do not go through each
+// row's value array again and again (a large table's rows are far apart in memory).
+void Table::sortView() {
+    const size_t n = view_.size(), k = order_.size();
+    struct Entry {
+        Row* row;
+        uint32_t seq;
+    };
+    std::vector<Entry> entries(n);
+    std::vector<const Value*> keys(n * k);
+    for (size_t i = 0; i < n; ++i) {
+        entries[i] = {view_[i], view_[i]->seq};
+        for (size_t j = 0; j < k; ++j)
+            keys[i * k + j] = &view_[i]->values[order_[j].field];
     }
+    const auto less = [&](uint32_t a, uint32_t b) {
+        for (size_t j = 0; j < k; ++j) {
+            const auto& key = order_[j];
+            const int c = compareValues(*keys[a * k + j], *keys[b * k + j], key.caseInsensitive);
+            if (c != 0) return key.descending ? c > 0 : c < 0;
+        }
+        return entries[a].seq < entries[b].seq;
+    };
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = static_cast<uint32_t>(i);
+    // Files usually come in the order asked for already: one pass tells.
+    if (std::is_sorted(order.begin(), order.end(), less)) return;
+    std::sort(order.begin(), order.end(), less);
+    for (size_t i = 0; i < n; ++i)
+        view_[i] = entries[order[i]].row;
 }
 
 int Table::insertionIndex(const Row* row) const {
@@ -1233,7 +1298,7 @@ void Table::commitEdit() {
     modified_ = false;
     if (state_ == TableState::Insert) {
         state_ = TableState::Browse;
-        auto row = std::make_unique<Row>();
+        auto row = store_->newRow();
         row->values = std::move(values);
         row->seq = store_->nextSeq_++;
         row->status = RowStatus::Inserted;
@@ -1292,7 +1357,7 @@ void Table::remove() {
     auto& rows = store_->rows_;
     auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.get() == row; });
     if (it == rows.end()) return;
-    std::unique_ptr<Row> owned = std::move(*it);
+    RowStore::RowPtr owned = std::move(*it);
     rows.erase(it);
     store_->notifyRemoved(row, this);
     if (owned->status != RowStatus::Inserted) {

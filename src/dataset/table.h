@@ -44,6 +44,7 @@ enum class TableState : uint8_t { Inactive, Browse, Edit, Insert };
 struct Row {
     std::unique_ptr<Value[]> values;
     std::unique_ptr<Value[]> original;  // values before the first change since the last merge
+    RowStore* owner = nullptr;          // the store whose block holds this row
     uint32_t seq = 0;                   // position in the natural (insertion) order
     RowStatus status = RowStatus::Unmodified;
 };
@@ -51,6 +52,12 @@ struct Row {
 // The rows of one table level, shared by every cursor open on it.
 class RowStore {
   public:
+    // Rows are carved out of blocks owned by their store and go back to it when released.
+    struct RowRelease {
+        void operator()(Row* row) const noexcept;
+    };
+    using RowPtr = std::unique_ptr<Row, RowRelease>;
+
     explicit RowStore(std::shared_ptr<const Layout> layout);
     ~RowStore();
     RowStore(const RowStore&) = delete;
@@ -61,14 +68,14 @@ class RowStore {
     int fieldCount() const { return static_cast<int>(layout_->fields.size()); }
 
     // Live rows in natural order (deleted rows excluded).
-    const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
+    const std::vector<RowPtr>& rows() const { return rows_; }
     size_t size() const { return rows_.size(); }
 
     // Bulk filling by a file reader: no events, no change log. Values must match the layout
     // (nested fields hold a RowStore of the nested layout, or null).
     Row& appendRaw(std::unique_ptr<Value[]> values, RowStatus status = RowStatus::Unmodified);
     // Rows marked deleted in the change log, with their values, kept for cancelUpdates.
-    const std::vector<std::unique_ptr<Row>>& deletedRows() const { return deleted_; }
+    const std::vector<RowPtr>& deletedRows() const { return deleted_; }
     void appendDeletedRaw(std::unique_ptr<Value[]> values);
 
     std::unique_ptr<Value[]> newValues() const;  // all null, nested fields with empty stores
@@ -87,9 +94,17 @@ class RowStore {
     void notifyChanged(Row* row, const std::vector<int>& changedFields);
     void notifyReset();
 
+    RowPtr newRow();
+
+    // Declared first: the rows below go back to the pool while the store is destroyed.
+    std::vector<std::unique_ptr<Row[]>> blocks_;
+    size_t blockUsed_ = 0;
+    std::vector<Row*> free_;
+    bool dying_ = false;
+
     std::shared_ptr<const Layout> layout_;
-    std::vector<std::unique_ptr<Row>> rows_;
-    std::vector<std::unique_ptr<Row>> deleted_;
+    std::vector<RowPtr> rows_;
+    std::vector<RowPtr> deleted_;
     std::vector<Table*> cursors_;
     uint32_t nextSeq_ = 1;
 };
@@ -294,6 +309,7 @@ class Table {
     void closeDetail();
     void bindDetail(RowStore* store);
     void rebuildView();
+    void sortView();
     void refreshView();
     void placeCurrent(const Row* current);
     bool passesFilter(const Row& row) const;
