@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
     // The confirmation replaces the opened file by its return file: it works on a copy.
     const auto copy = dir / "copia.xml";
     std::filesystem::copy_file(big, copy);
-    const double confirm20k = confirmMs(copy.string(), 3);
+    const double confirm20k = confirmMs(copy.string(), 11);
 
     std::printf("file of 20,000 items: %.1f MB\n", sizeMb);
     std::printf("bare packet read, 20,000 items:   %9.2f ms\n", readMs);

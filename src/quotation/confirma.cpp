@@ -150,19 +150,20 @@ bool Proposta::verificaLotes() {
     const int loteIdx = itens.field("LOTE").index();
     const int totalIdx = itens.field("TOTAL").index();
     const int vatoloteIdx = itens.field("VATOLOTE").index();
-    const auto text = [](const dataset::Value& v) { return std::string(v.asBytes()); };
+    // Lot texts are looked at in place: nothing edits the item rows while the lots are checked.
+    const auto text = [](const dataset::Value& v) { return v.asBytes(); };
     const auto number = [](const dataset::Value& v) { return v.isNull() ? 0.0 : v.asFloat(); };
 
     // The typed sum of each lot text, added in the item table's current order.
-    std::unordered_map<std::string, Moeda> typed;
+    std::unordered_map<std::string_view, Moeda> typed;
     for (int i = 0, n = itens.recordCount(); i < n; ++i) {
         const dataset::Row* row = itens.rowAt(i);
         typed[text(row->values[loteIdx])].add(funcoes::Arredonda(5, number(row->values[totalIdx])));
     }
 
-    std::string current;
+    std::string_view current;
     for (const auto& row : itens.store().rows()) {
-        const std::string lote = text(row->values[loteIdx]);
+        const std::string_view lote = text(row->values[loteIdx]);
         if (lote == current) continue;
         current = lote;
         const Moeda lotValue = Moeda::of(funcoes::Arredonda(5, number(row->values[vatoloteIdx])));
