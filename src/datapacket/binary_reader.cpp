@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "datapacket/binary_io.h"
-#include "datapacket/changelog.h"
 #include "datapacket/packet_internal.h"
+#include "datapacket/reader_levels.h"
 
 namespace datapacket::detail {
 
@@ -52,19 +52,85 @@ struct Column {
     uint32_t size = 0;  // fixed size, or length-prefix size for varying values
     int field = -1;     // index in the level's layout; -1 when dropped
     Level* child = nullptr;
+
+    bool isLinkField() const {
+        return name == "LINK_FIELD" && (attributes & kAttrLink) && decode == Decode::Unsigned;
+    }
+    bool holdsValue() const { return decode != Decode::Structure; }
+    FieldDef definition() const;
 };
 
-struct Level {
-    std::string name;  // "" for the top level
-    std::vector<Column> columns;
-    std::vector<Property> params;
-    std::shared_ptr<const dataset::Layout> layout;
-    std::unique_ptr<ChangeLogLevel> log;
-    int linkColumn = -1;
+struct Level : LevelBase<Column> {
     int bitmapBytes = 0;
 };
 
-class BinaryReader {
+// The field definition of a kept column, from its type word, attributes and properties.
+FieldDef Column::definition() const {
+    FieldDef f;
+    f.name = name;
+    f.packetAttributes = attributes;
+    f.required = attributes & kAttrRequired;
+    f.properties = properties;
+    switch (decode) {
+        case Decode::Signed:
+            f.type = FieldType::Integer;
+            f.size = static_cast<int>(size);
+            break;
+        case Decode::Unsigned:
+            f.type = FieldType::Unsigned;
+            f.size = static_cast<int>(size);
+            break;
+        case Decode::Bool:
+            f.type = FieldType::Boolean;
+            break;
+        case Decode::Double:
+        case Decode::Single:
+            f.type = FieldType::Float;
+            break;
+        case Decode::Date:
+            f.type = FieldType::Date;
+            break;
+        case Decode::Time:
+            f.type = FieldType::Time;
+            break;
+        case Decode::DateTime:
+        case Decode::SqlTimeStamp:
+            f.type = FieldType::DateTime;
+            break;
+        case Decode::Ansi:
+            f.type = FieldType::String;
+            f.size = widthOf(properties);
+            break;
+        case Decode::Wide:
+            f.type = FieldType::WideString;
+            f.size = widthOf(properties) / 2;
+            break;
+        case Decode::Memo:
+            f.type = FieldType::Memo;
+            break;
+        case Decode::WideMemo:
+            f.type = FieldType::WideMemo;
+            break;
+        case Decode::Blob:
+            f.type = FieldType::Blob;
+            break;
+        case Decode::OpaqueFixed:
+        case Decode::OpaqueVarying:
+            f.type = FieldType::Opaque;
+            break;
+        case Decode::Nested:
+            // The nested columns and the nested table's properties are added by the caller.
+            f.type = FieldType::Nested;
+            return f;
+        case Decode::Structure:
+            break;
+    }
+    if (f.type == FieldType::Opaque || derivedTypeWord(f) != word)
+        f.properties.push_back(Property{std::string(kTypeWordProperty), word, {}});
+    return f;
+}
+
+class BinaryReader : LevelReader<Level> {
   public:
     explicit BinaryReader(std::string_view data) : in_(data) {}
 
@@ -100,22 +166,13 @@ class BinaryReader {
         if (in_.pos() != in_.size())
             fail("há " + std::to_string(in_.size() - in_.pos()) +
                  " bytes depois da última linha (posição " + std::to_string(in_.pos()) + ")");
-        // Nested levels first: their stores belong to the parent versions.
-        for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
-            if ((*it)->log) {
-                packet.hadChangeLog = true;
-                (*it)->log->finish(static_cast<int>((*it)->layout->fields.size()));
-            }
-        }
+        finishChangeLogs(packet);
         return packet;
     }
 
   private:
     Level* readLevel(uint32_t budget, int depth, const std::string& name) {
-        if (depth > kMaxDepth) fail("tabelas aninhadas em profundidade excessiva");
-        levels_.push_back(std::make_unique<Level>());
-        Level* level = levels_.back().get();
-        level->name = name;
+        Level* level = addLevel(name, depth);
         uint32_t consumed = 0;
         while (consumed < budget) {
             Column c = readColumn();
@@ -173,9 +230,7 @@ class BinaryReader {
             } else if (base == kWide) {
                 c.decode = Decode::Wide;
             } else if (base == kBlob) {
-                std::string subtype;
-                if (const Property* p = findProperty(c.properties, "SUBTYPE"))
-                    subtype = propertyString(*p);
+                std::string subtype = subtypeOf(c.properties);
                 c.decode = subtype == "Text"       ? Decode::Memo
                            : subtype == "WideText" ? Decode::WideMemo
                                                    : Decode::Blob;
@@ -229,120 +284,6 @@ class BinaryReader {
         return props;
     }
 
-    // Field definitions and layouts of every level, from the descriptors read.
-    FieldDef fieldFor(const Column& c) {
-        FieldDef f;
-        f.name = c.name;
-        f.packetAttributes = c.attributes;
-        f.required = c.attributes & kAttrRequired;
-        f.properties = c.properties;
-        uint32_t size = sizeOf(c.word);
-        auto width = [&] {
-            std::vector<int64_t> n;
-            const Property* p = findProperty(c.properties, "WIDTH");
-            return p && propertyNumbers(*p, n) && n.size() == 1 ? static_cast<int>(n[0]) : 0;
-        };
-        switch (c.decode) {
-            case Decode::Signed:
-                f.type = FieldType::Integer;
-                f.size = static_cast<int>(size);
-                break;
-            case Decode::Unsigned:
-                f.type = FieldType::Unsigned;
-                f.size = static_cast<int>(size);
-                break;
-            case Decode::Bool:
-                f.type = FieldType::Boolean;
-                break;
-            case Decode::Double:
-            case Decode::Single:
-                f.type = FieldType::Float;
-                break;
-            case Decode::Date:
-                f.type = FieldType::Date;
-                break;
-            case Decode::Time:
-                f.type = FieldType::Time;
-                break;
-            case Decode::DateTime:
-            case Decode::SqlTimeStamp:
-                f.type = FieldType::DateTime;
-                break;
-            case Decode::Ansi:
-                f.type = FieldType::String;
-                f.size = width();
-                break;
-            case Decode::Wide:
-                f.type = FieldType::WideString;
-                f.size = width() / 2;
-                break;
-            case Decode::Memo:
-                f.type = FieldType::Memo;
-                break;
-            case Decode::WideMemo:
-                f.type = FieldType::WideMemo;
-                break;
-            case Decode::Blob:
-                f.type = FieldType::Blob;
-                break;
-            case Decode::OpaqueFixed:
-            case Decode::OpaqueVarying:
-                f.type = FieldType::Opaque;
-                break;
-            case Decode::Nested:
-            case Decode::Structure:
-                break;
-        }
-        if (c.decode == Decode::Nested) {
-            f.type = FieldType::Nested;
-            for (const auto& cc : c.child->columns)
-                if (cc.field >= 0) f.children.push_back(fieldFor(cc));
-            f.childProperties = c.child->params;
-            return f;
-        }
-        if (f.type == FieldType::Opaque || derivedTypeWord(f) != c.word)
-            f.properties.push_back(Property{std::string(kTypeWordProperty), c.word, {}});
-        return f;
-    }
-
-    // Decides which columns each level keeps and fixes its properties; then builds the layouts.
-    void planFields(Level& level) {
-        bool logPresent = false;
-        std::vector<int64_t> log = changeLog(level.params, logPresent);
-        std::vector<int> newNumber;
-        int kept = 0;
-        for (size_t i = 0; i < level.columns.size(); ++i) {
-            Column& c = level.columns[i];
-            bool link = logPresent && c.name == "LINK_FIELD" && (c.attributes & kAttrLink) &&
-                        c.decode == Decode::Unsigned;
-            if (link) level.linkColumn = static_cast<int>(i);
-            c.field = link || c.decode == Decode::Structure ? -1 : kept++;
-            newNumber.push_back(c.field + 1);
-            if (c.child) planFields(*c.child);
-        }
-        renumberColumns(level.params, newNumber);
-        std::vector<int64_t> order = defaultOrder(level.params);
-        removeProperty(level.params, "CHANGE_LOG");
-        if (logPresent && !log.empty())
-            level.log = std::make_unique<ChangeLogLevel>(
-                std::move(log), std::move(order),
-                level.name.empty() ? "tabela principal" : "tabela " + level.name);
-    }
-
-    void assignLayouts(Level& level, std::shared_ptr<const dataset::Layout> layout) {
-        level.layout = std::move(layout);
-        for (auto& c : level.columns)
-            if (c.child) assignLayouts(*c.child, level.layout->nested[c.field]);
-    }
-
-    void buildLayouts(Level& top) {
-        planFields(top);
-        dataset::Schema fields;
-        for (const auto& c : top.columns)
-            if (c.field >= 0) fields.push_back(fieldFor(c));
-        assignLayouts(top, dataset::Layout::make(std::move(fields), top.params));
-    }
-
     // ---- rows
 
     void readRow(Level& level, RowStore& store) {
@@ -375,13 +316,7 @@ class BinaryReader {
             if (static_cast<int>(i) == level.linkColumn) recNo = static_cast<uint32_t>(v.asInt());
             if (c.field >= 0) values[c.field] = std::move(v);
         }
-        if (level.log) {
-            level.log->add(&store, status, std::move(values), std::move(unchanged), recNo);
-        } else if (status & (kStatusOriginal | kStatusDeleted | kStatusUnused)) {
-            graveyard_.push_back(std::move(values));
-        } else {
-            store.appendRaw(std::move(values));
-        }
+        keepRow(level, store, status, std::move(values), std::move(unchanged), recNo);
     }
 
     std::string where(size_t at) const {
@@ -469,11 +404,6 @@ class BinaryReader {
     }
 
     ByteReader in_;
-    std::vector<std::unique_ptr<Level>> levels_;
-    // Values of rows that are not part of the view; they may own nested stores that rows of a
-    // nested level still point at until the end of the read.
-    std::vector<std::unique_ptr<Value[]>> graveyard_;
-    uint32_t row_ = 0;
 };
 
 }  // namespace

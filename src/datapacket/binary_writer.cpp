@@ -73,28 +73,13 @@ int64_t asInteger(const Value& v) {
     }
 }
 
-double asDouble(const Value& v) {
-    switch (v.kind()) {
-        case ValueKind::Float:
-        case ValueKind::DateTime:
-            return v.asFloat();
-        default:
-            return static_cast<double>(v.asInt());
-    }
-}
-
 bool numeric(const Value& v) {
     auto k = v.kind();
     return k != ValueKind::Null && k != ValueKind::Text && k != ValueKind::Bytes &&
            k != ValueKind::Nested;
 }
 
-struct Col {
-    const FieldDef* def;
-    int field;
-    uint32_t word;
-    const Layout* child;
-};
+using Col = WriteColumn;
 
 class BinaryWriter {
   public:
@@ -143,13 +128,7 @@ class BinaryWriter {
     const std::vector<Col>& plan(const Layout& layout) {
         for (auto& p : plans_)
             if (p.first == &layout) return p.second;
-        std::vector<Col> cols;
-        for (int f : writeOrder(layout.fields)) {
-            const FieldDef& def = layout.fields[f];
-            const Layout* child = def.type == FieldType::Nested ? layout.nested[f].get() : nullptr;
-            cols.push_back(Col{&def, f, typeWordOf(def), child});
-        }
-        plans_.emplace_back(&layout, std::move(cols));
+        plans_.emplace_back(&layout, writeColumns(layout));
         return plans_.back().second;
     }
 

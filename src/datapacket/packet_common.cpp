@@ -97,14 +97,18 @@ int descendantCount(const FieldDef& f) {
     return n;
 }
 
-std::vector<int> writeOrder(const dataset::Schema& fields) {
-    std::vector<int> order;
-    order.reserve(fields.size());
+std::vector<WriteColumn> writeColumns(const dataset::Layout& layout) {
+    const dataset::Schema& fields = layout.fields;
+    std::vector<WriteColumn> cols;
+    cols.reserve(fields.size());
     for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].type != FieldType::Nested) order.push_back(i);
+        if (fields[i].type != FieldType::Nested)
+            cols.push_back(WriteColumn{&fields[i], i, typeWordOf(fields[i]), nullptr});
     for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].type == FieldType::Nested) order.push_back(i);
-    return order;
+        if (fields[i].type == FieldType::Nested)
+            cols.push_back(
+                WriteColumn{&fields[i], i, typeWordOf(fields[i]), layout.nested[i].get()});
+    return cols;
 }
 
 namespace {
@@ -167,6 +171,13 @@ std::vector<Property> tablePropertiesForWrite(const std::vector<Property>& props
 uint16_t attributesForWrite(const FieldDef& f) {
     uint16_t a = f.packetAttributes & ~kAttrRequired;
     return f.required ? a | kAttrRequired : a;
+}
+
+double asDouble(const dataset::Value& v) {
+    auto kind = v.kind();
+    return kind == dataset::ValueKind::Float || kind == dataset::ValueKind::DateTime
+               ? v.asFloat()
+               : static_cast<double>(v.asInt());
 }
 
 // ---------------------------------------------------------------- properties
@@ -239,6 +250,17 @@ bool propertyNumbers(const Property& p, std::vector<int64_t>& out) {
     if (v.size() < size) return false;
     out.push_back(asNumber(base, readLE(v.data(), size), size));
     return true;
+}
+
+int widthOf(const std::vector<Property>& props) {
+    std::vector<int64_t> n;
+    const Property* p = findProperty(props, "WIDTH");
+    return p && propertyNumbers(*p, n) && n.size() == 1 ? static_cast<int>(n[0]) : 0;
+}
+
+std::string subtypeOf(const std::vector<Property>& props) {
+    const Property* p = findProperty(props, "SUBTYPE");
+    return p ? propertyString(*p) : std::string();
 }
 
 bool propertyText(const Property& p, std::string& out) {
@@ -417,7 +439,10 @@ bool parseDouble(std::string_view text, double& out) {
     return true;
 }
 
-bool parseInt(std::string_view text, int64_t& out) {
+namespace {
+// Whole numbers may have spaces around them and a leading '+'.
+template <class Integer>
+bool parseWhole(std::string_view text, Integer& out) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
@@ -426,15 +451,14 @@ bool parseInt(std::string_view text, int64_t& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
 }
+}  // namespace
+
+bool parseInt(std::string_view text, int64_t& out) {
+    return parseWhole(text, out);
+}
 
 bool parseUInt(std::string_view text, uint64_t& out) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
+    return parseWhole(text, out);
 }
 
 // Proleptic Gregorian calendar from a day count (days_from_civil and its inverse).
@@ -548,6 +572,25 @@ bool base64Decode(std::string_view text, std::string& out) {
     return true;
 }
 
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 std::string utf16leToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -565,21 +608,7 @@ std::string utf16leToUtf8(std::string_view bytes) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(out, c);
     }
     return out;
 }

@@ -87,14 +87,24 @@ uint32_t typeWordOf(const dataset::FieldDef& f);
 uint32_t derivedTypeWord(const dataset::FieldDef& f);
 // Number of column descriptors below a nested field, at every depth.
 int descendantCount(const dataset::FieldDef& f);
-// The fields in the order the writers emit them: scalar columns first, nested tables last.
-std::vector<int> writeOrder(const dataset::Schema& fields);
+// A column of a level as the writers see it.
+struct WriteColumn {
+    const dataset::FieldDef* def;
+    int field;                     // index in the layout
+    uint32_t word;                 // the type word it is written with (typeWordOf)
+    const dataset::Layout* child;  // the nested table's layout; nullptr for other columns
+};
+// The columns of a level in the order the writers emit them: scalar columns first, nested
+// tables last.
+std::vector<WriteColumn> writeColumns(const dataset::Layout& layout);
 // Column properties as written: the ones kept from the file (without this program's private
 // ones), with WIDTH and SUBTYPE brought in line with the field definition.
 std::vector<dataset::Property> columnPropertiesForWrite(const dataset::FieldDef& f);
 // Table properties as written: without CHANGE_LOG (writers write the current view).
 std::vector<dataset::Property> tablePropertiesForWrite(const std::vector<dataset::Property>& p);
 uint16_t attributesForWrite(const dataset::FieldDef& f);
+// A numeric value as a double, whether it is kept as a float or as an integer.
+double asDouble(const dataset::Value& v);
 
 // ---- properties: `value` holds the bytes that follow the type word in the binary form
 const dataset::Property* findProperty(const std::vector<dataset::Property>& props,
@@ -106,6 +116,10 @@ std::string propertyString(const dataset::Property& p);
 // Array and scalar integer properties as numbers (CHANGE_LOG, DEFAULT_ORDER, WIDTH, LCID...).
 // Returns false when the property has another kind.
 bool propertyNumbers(const dataset::Property& p, std::vector<int64_t>& out);
+// A column's WIDTH property as one number; 0 when it is absent or not one number.
+int widthOf(const std::vector<dataset::Property>& props);
+// A column's SUBTYPE property ("Text", "WideText"...); empty when it is absent.
+std::string subtypeOf(const std::vector<dataset::Property>& props);
 // The XML attribute text of a property ("1 2" for arrays, "Text" for strings).
 bool propertyText(const dataset::Property& p, std::string& out);
 // A property read from XML attribute text; the kind comes from the property's name.
@@ -144,6 +158,8 @@ double daysFromFileMs(double ms);
 
 std::string base64Encode(std::string_view bytes);
 bool base64Decode(std::string_view text, std::string& out);
+// Appends one code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
+void appendUtf8(std::string& out, uint32_t cp);
 std::string utf16leToUtf8(std::string_view bytes);
 std::string utf8ToUtf16le(std::string_view utf8);
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "datapacket/binary_io.h"
-#include "datapacket/changelog.h"
+#include "datapacket/reader_levels.h"
 #include "dataset/codepage.h"
 
 namespace datapacket::detail {
@@ -37,25 +37,6 @@ bool validUtf8(std::string_view s) {
         i += n + 1;
     }
     return true;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 bool hasDigit(std::string_view s) {
@@ -88,19 +69,20 @@ struct XField {
     Kind kind = Kind::Ansi;
     int field = -1;  // index in the layout; -1 when dropped (LINK_FIELD)
     XLevel* child = nullptr;
+
+    bool isLinkField() const {
+        return def.name == "LINK_FIELD" && (def.packetAttributes & kAttrLink) &&
+               kind == Kind::Unsigned;
+    }
+    bool holdsValue() const { return true; }
+    FieldDef definition() const { return def; }
 };
 
-struct XLevel {
-    std::string name;
-    std::vector<XField> fields;
-    std::vector<Property> params;
-    std::shared_ptr<const dataset::Layout> layout;
-    std::unique_ptr<ChangeLogLevel> log;
-    int linkField = -1;
-    std::unordered_map<std::string, int> byAttr;  // XML name -> index in `fields`
+struct XLevel : LevelBase<XField> {
+    std::unordered_map<std::string, int> byAttr;  // XML name -> index in `columns`
 };
 
-class XmlReader {
+class XmlReader : LevelReader<XLevel> {
   public:
     explicit XmlReader(std::string_view bytes) : bytes_(bytes) {}
 
@@ -120,11 +102,7 @@ class XmlReader {
         if (!fields) fail("pacote XML sem FIELDS em METADATA");
         XLevel* top = readLevel(fields, meta.child("PARAMS"), 0, "");
 
-        dataset::Schema schema;
-        planLevel(*top);
-        for (const auto& f : top->fields)
-            if (f.field >= 0) schema.push_back(fieldFor(f));
-        assignLayouts(*top, dataset::Layout::make(std::move(schema), top->params));
+        buildLayouts(*top);
 
         Packet packet;
         packet.form = Form::Xml;
@@ -135,12 +113,7 @@ class XmlReader {
             ++row_;
             readRow(*top, *packet.rows, row);
         }
-        for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
-            if ((*it)->log) {
-                packet.hadChangeLog = true;
-                (*it)->log->finish(static_cast<int>((*it)->layout->fields.size()));
-            }
-        }
+        finishChangeLogs(packet);
         return packet;
     }
 
@@ -168,20 +141,17 @@ class XmlReader {
 
     XLevel* readLevel(pugi::xml_node fields, pugi::xml_node params, int depth,
                       const std::string& name) {
-        if (depth > kMaxDepth) fail("tabelas aninhadas em profundidade excessiva");
-        levels_.push_back(std::make_unique<XLevel>());
-        XLevel* level = levels_.back().get();
-        level->name = name;
+        XLevel* level = addLevel(name, depth);
         for (pugi::xml_node f = fields.child("FIELD"); f; f = f.next_sibling("FIELD"))
-            level->fields.push_back(readField(f, depth));
+            level->columns.push_back(readField(f, depth));
         for (pugi::xml_attribute a = params.first_attribute(); a; a = a.next_attribute()) {
             checkName(a.name());
             level->params.push_back(
                 propertyFromText(a.name(), std::string(text(a.value(), false))));
         }
         readParamChildren(params, level->params);
-        for (size_t i = 0; i < level->fields.size(); ++i)
-            level->byAttr.emplace(level->fields[i].attrName, static_cast<int>(i));
+        for (size_t i = 0; i < level->columns.size(); ++i)
+            level->byAttr.emplace(level->columns[i].attrName, static_cast<int>(i));
         return level;
     }
 
@@ -240,11 +210,6 @@ class XmlReader {
         readParamChildren(node, d.properties);
         d.required = d.packetAttributes & kAttrRequired;
 
-        auto width = [&] {
-            std::vector<int64_t> n;
-            const Property* p = findProperty(d.properties, "WIDTH");
-            return p && propertyNumbers(*p, n) && n.size() == 1 ? static_cast<int>(n[0]) : 0;
-        };
         auto typeWord = [&](uint32_t word) {
             d.properties.push_back(Property{std::string(kTypeWordProperty), word, {}});
         };
@@ -279,15 +244,13 @@ class XmlReader {
         } else if (type == "string") {
             f.kind = Kind::Ansi;
             d.type = FieldType::String;
-            d.size = width();
+            d.size = widthOf(d.properties);
         } else if (type == "string.uni") {
             f.kind = Kind::Wide;
             d.type = FieldType::WideString;
-            d.size = width() / 2;
+            d.size = widthOf(d.properties) / 2;
         } else if (type == "bin.hex") {
-            std::string subtype;
-            if (const Property* p = findProperty(d.properties, "SUBTYPE"))
-                subtype = propertyString(*p);
+            std::string subtype = subtypeOf(d.properties);
             f.kind = subtype == "Text"       ? Kind::Memo
                      : subtype == "WideText" ? Kind::WideMemo
                                              : Kind::Blob;
@@ -304,51 +267,12 @@ class XmlReader {
         return f;
     }
 
-    void planLevel(XLevel& level) {
-        bool logPresent = false;
-        std::vector<int64_t> log = changeLog(level.params, logPresent);
-        std::vector<int> newNumber;
-        int kept = 0;
-        for (size_t i = 0; i < level.fields.size(); ++i) {
-            XField& f = level.fields[i];
-            bool link = logPresent && f.def.name == "LINK_FIELD" &&
-                        (f.def.packetAttributes & kAttrLink) && f.kind == Kind::Unsigned;
-            if (link) level.linkField = static_cast<int>(i);
-            f.field = link ? -1 : kept++;
-            newNumber.push_back(f.field + 1);
-            if (f.child) planLevel(*f.child);
-        }
-        renumberColumns(level.params, newNumber);
-        std::vector<int64_t> order = defaultOrder(level.params);
-        removeProperty(level.params, "CHANGE_LOG");
-        if (logPresent && !log.empty())
-            level.log = std::make_unique<ChangeLogLevel>(
-                std::move(log), std::move(order),
-                level.name.empty() ? "tabela principal" : "tabela " + level.name);
-    }
-
-    FieldDef fieldFor(const XField& f) {
-        FieldDef d = f.def;
-        if (f.child) {
-            for (const auto& c : f.child->fields)
-                if (c.field >= 0) d.children.push_back(fieldFor(c));
-            d.childProperties = f.child->params;
-        }
-        return d;
-    }
-
-    void assignLayouts(XLevel& level, std::shared_ptr<const dataset::Layout> layout) {
-        level.layout = std::move(layout);
-        for (auto& f : level.fields)
-            if (f.child) assignLayouts(*f.child, level.layout->nested[f.field]);
-    }
-
     // ---- rows
 
     int lookup(XLevel& level, const char* name, int& cursor) {
-        int n = static_cast<int>(level.fields.size());
+        int n = static_cast<int>(level.columns.size());
         for (int k = cursor; k < n && k < cursor + 2; ++k) {
-            if (level.fields[k].attrName == name) {
+            if (level.columns[k].attrName == name) {
                 cursor = k + 1;
                 return k;
             }
@@ -367,10 +291,10 @@ class XmlReader {
         uint32_t recNo = 0;
         int cursor = 0;
         auto take = [&](int k, std::string_view raw) {
-            XField& f = level.fields[k];
+            XField& f = level.columns[k];
             if (f.kind == Kind::Nested) return;
             Value v = parseValue(f, raw);
-            if (k == level.linkField) recNo = static_cast<uint32_t>(v.asInt());
+            if (k == level.linkColumn) recNo = static_cast<uint32_t>(v.asInt());
             if (f.field < 0) return;
             values[f.field] = std::move(v);
             if (level.log) present[f.field] = true;
@@ -391,7 +315,7 @@ class XmlReader {
             if (c.type() != pugi::node_element) continue;
             int k = lookup(level, c.name(), cursor);
             if (k < 0) continue;
-            XField& f = level.fields[k];
+            XField& f = level.columns[k];
             if (f.kind != Kind::Nested) {
                 take(k, c.child_value());
                 continue;
@@ -410,13 +334,7 @@ class XmlReader {
                 for (size_t f = 0; f < present.size(); ++f)
                     unchanged[f] = !present[f];
         }
-        if (level.log) {
-            level.log->add(&store, status, std::move(values), std::move(unchanged), recNo);
-        } else if (status & (kStatusOriginal | kStatusDeleted | kStatusUnused)) {
-            graveyard_.push_back(std::move(values));
-        } else {
-            store.appendRaw(std::move(values));
-        }
+        keepRow(level, store, status, std::move(values), std::move(unchanged), recNo);
     }
 
     std::string where() const { return "linha " + std::to_string(row_); }
@@ -627,9 +545,6 @@ class XmlReader {
     std::string scratch_;
     bool utf8_ = false;
     pugi::xml_document doc_;
-    std::vector<std::unique_ptr<XLevel>> levels_;
-    std::vector<std::unique_ptr<Value[]>> graveyard_;
-    uint32_t row_ = 0;
 };
 
 }  // namespace

@@ -78,11 +78,7 @@ std::string xmlName(const std::string& name) {
     return out;
 }
 
-struct Col {
-    const FieldDef* def;
-    int field;
-    uint32_t word;
-    const Layout* child;
+struct Col : WriteColumn {
     std::string name;     // attribute name
     std::string rowName;  // "ROW" + name, for nested tables
 };
@@ -107,11 +103,9 @@ class XmlWriter {
         for (auto& p : plans_)
             if (p.first == &layout) return p.second;
         std::vector<Col> cols;
-        for (int f : writeOrder(layout.fields)) {
-            const FieldDef& def = layout.fields[f];
-            const Layout* child = def.type == FieldType::Nested ? layout.nested[f].get() : nullptr;
-            std::string name = xmlName(def.name);
-            cols.push_back(Col{&def, f, typeWordOf(def), child, name, "ROW" + name});
+        for (const WriteColumn& c : writeColumns(layout)) {
+            std::string name = xmlName(c.def->name);
+            cols.push_back(Col{c, name, "ROW" + name});
         }
         plans_.emplace_back(&layout, std::move(cols));
         return plans_.back().second;
@@ -318,7 +312,8 @@ class XmlWriter {
         }
     }
 
-    void number(int64_t v) {
+    template <class Integer>
+    void number(Integer v) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         out_.append(buf, r.ptr);
@@ -346,12 +341,6 @@ class XmlWriter {
         padded(ms / 60000 % 60, 2);
         out_ += ':';
         padded(ms % 60000, 5);
-    }
-
-    static double asDouble(const Value& v) {
-        return v.kind() == ValueKind::Float || v.kind() == ValueKind::DateTime
-                   ? v.asFloat()
-                   : static_cast<double>(v.asInt());
     }
 
     // Appends the value's text; false when the value cannot be written (it is then left out).
@@ -389,9 +378,7 @@ class XmlWriter {
             case FieldType::Unsigned: {
                 uint64_t u = static_cast<uint64_t>(v.asInt());
                 if (sizeOf(c.word) < 8) u &= (uint64_t{1} << (8 * sizeOf(c.word))) - 1;
-                char buf[24];
-                auto r = std::to_chars(buf, buf + sizeof buf, u);
-                out_.append(buf, r.ptr);
+                number(u);
                 return true;
             }
             case FieldType::Float:
