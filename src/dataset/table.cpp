@@ -692,18 +692,6 @@ void Field::setValue(const Value& v) {
     }
 }
 
-void Field::setValue(Value&& v) {
-    const FieldType t = type();
-    const auto k = v.kind();
-    const size_t n = v.asBytes().size();
-    const bool takeOver =
-        (k == ValueKind::Text && n > 0 &&
-         ((t == FieldType::String && n <= static_cast<size_t>(size())) || t == FieldType::Memo)) ||
-        (k == ValueKind::Bytes && n > 0 && (t == FieldType::Blob || t == FieldType::Opaque));
-    if (takeOver) return assign(std::move(v));
-    setValue(static_cast<const Value&>(v));
-}
-
 void Field::clear() {
     if (type() == FieldType::Nested) throw DatasetError("Field '" + name() + "' is a nested table");
     assign(Value());

@@ -142,9 +142,7 @@ class Field {
     void setDateTime(double v);
     void setBytes(std::string_view bytes);
     void setValue(const Value& v);  // converted to the field's type
-    // The same, taking the value's text over instead of copying it when no conversion is needed.
-    void setValue(Value&& v);
-    void clear();  // null
+    void clear();                   // null
 
     // Runs on every assignment, also of an equal value, right after the value is stored.
     std::function<void(Field&)> onChange;

@@ -217,28 +217,14 @@ namespace {
 struct FieldMap {
     int source;
     dataset::Field* target;
-    bool lastUse = false;  // the staged value can be handed over instead of copied
 };
 
-// Marks the last use of each staged value, so that the copy hands it over there.
-void markLastUses(std::vector<FieldMap>& map) {
-    for (size_t i = 0; i < map.size(); ++i) {
-        map[i].lastUse = true;
-        for (size_t j = i + 1; j < map.size(); ++j) {
-            if (map[j].source == map[i].source) map[i].lastUse = false;
-        }
-    }
-}
-
 // Copies one staged record into the working table's insert buffer, field by field through the
-// rules, in the file's field order.
-void copyRecord(const std::vector<FieldMap>& map, dataset::Row& row) {
-    for (const FieldMap& m : map) {
-        if (m.lastUse)
-            m.target->setValue(std::move(row.values[m.source]));
-        else
-            m.target->setValue(row.values[m.source]);
-    }
+// rules, in the file's field order. The values are copied, not handed over: the working rows'
+// text then lies together in memory, which later edits and the confirmation read quickly.
+void copyRecord(const std::vector<FieldMap>& map, const dataset::Row& row) {
+    for (const FieldMap& m : map)
+        m.target->setValue(row.values[m.source]);
 }
 
 // Item and lot-item fields: a staged field is copied when the working table has a field of its
@@ -284,7 +270,7 @@ std::vector<FieldMap> mapSupplier(const dataset::Layout& staged, Table& target) 
     return map;
 }
 
-dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
+const dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
     return field < 0 ? nullptr : row.values[field].asNested();
 }
 
@@ -297,11 +283,11 @@ struct InsertPermit {
 
 }  // namespace
 
-void Proposta::copiaArquivo(dataset::RowStore& staged) {
+void Proposta::copiaArquivo(const dataset::RowStore& staged) {
     Table& header = *principal_;
     if (!staged.rows().empty()) {
         const dataset::Layout& layout = staged.layout();
-        dataset::Row& row = *staged.rows().front();
+        const dataset::Row& row = *staged.rows().front();
         int fornecSrc = -1, itensSrc = -1, loteSrc = -1;
         header.append();
         for (size_t i = 0; i < layout.fields.size(); ++i) {
@@ -318,10 +304,9 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
             }
         }
 
-        if (dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
+        if (const dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
             Table& t = cdsFornec();
-            auto map = mapSupplier(fornec->layout(), t);
-            markLastUses(map);
+            const auto map = mapSupplier(fornec->layout(), t);
             for (const auto& r : fornec->rows()) {
                 t.append();
                 copyRecord(map, *r);
@@ -329,10 +314,9 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
             }
         }
 
-        if (dataset::RowStore* itens = nestedOf(row, itensSrc)) {
+        if (const dataset::RowStore* itens = nestedOf(row, itensSrc)) {
             Table& t = cdsItens();
-            auto map = mapByName(itens->layout(), t);
-            markLastUses(map);
+            const auto map = mapByName(itens->layout(), t);
             dataset::Field& lote = t.field("LOTE");
             Table& lotes = *lotes_;
             dataset::Field& loteKey = lotes.field("LOTE");
@@ -361,11 +345,10 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
             if (count > 0) lotes.mergeChangeLog();
         }
 
-        if (dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
+        if (const dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
             Table& t = cdsItensDoLote();
             t.setIndexFieldNames("");
-            auto map = mapByName(itensLote->layout(), t);
-            markLastUses(map);
+            const auto map = mapByName(itensLote->layout(), t);
             const int count = static_cast<int>(itensLote->rows().size());
             int n = 0;
             for (const auto& r : itensLote->rows()) {
