@@ -227,6 +227,12 @@ void copyRecord(const std::vector<FieldMap>& map, const dataset::Row& row) {
         m.target->setValue(row.values[m.source]);
 }
 
+// A staged record already copied is not needed again, whatever happens to the load: letting it
+// go at once gives its memory to the next working rows instead of growing the heap.
+void releaseStaged(dataset::Row& row) {
+    row.values.reset();
+}
+
 // Item and lot-item fields: a staged field is copied when the working table has a field of its
 // name; the value is the staged field of the trimmed, upper-cased name, into the working field
 // of that name.
@@ -270,7 +276,7 @@ std::vector<FieldMap> mapSupplier(const dataset::Layout& staged, Table& target) 
     return map;
 }
 
-const dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
+dataset::RowStore* nestedOf(const dataset::Row& row, int field) {
     return field < 0 ? nullptr : row.values[field].asNested();
 }
 
@@ -283,7 +289,7 @@ struct InsertPermit {
 
 }  // namespace
 
-void Proposta::copiaArquivo(const dataset::RowStore& staged) {
+void Proposta::copiaArquivo(dataset::RowStore& staged) {
     Table& header = *principal_;
     if (!staged.rows().empty()) {
         const dataset::Layout& layout = staged.layout();
@@ -304,7 +310,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             }
         }
 
-        if (const dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
+        if (dataset::RowStore* fornec = nestedOf(row, fornecSrc)) {
             Table& t = cdsFornec();
             const auto map = mapSupplier(fornec->layout(), t);
             for (const auto& r : fornec->rows()) {
@@ -314,7 +320,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             }
         }
 
-        if (const dataset::RowStore* itens = nestedOf(row, itensSrc)) {
+        if (dataset::RowStore* itens = nestedOf(row, itensSrc)) {
             Table& t = cdsItens();
             const auto map = mapByName(itens->layout(), t);
             dataset::Field& lote = t.field("LOTE");
@@ -332,6 +338,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
                     copyRecord(map, *r);
                     t.post();
                 }
+                releaseStaged(*r);
                 if (!lote.isNull()) {
                     std::string key = chaveLote(lote.asRawText());
                     if (known.insert(key).second) {
@@ -345,7 +352,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
             if (count > 0) lotes.mergeChangeLog();
         }
 
-        if (const dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
+        if (dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
             Table& t = cdsItensDoLote();
             t.setIndexFieldNames("");
             const auto map = mapByName(itensLote->layout(), t);
@@ -357,6 +364,7 @@ void Proposta::copiaArquivo(const dataset::RowStore& staged) {
                 t.append();
                 copyRecord(map, *r);
                 t.post();
+                releaseStaged(*r);
             }
         }
         header.post();

@@ -130,7 +130,7 @@ class Proposta {
   private:
     void criaTabelas();
     void instalaRegras();
-    void copiaArquivo(const dataset::RowStore& staged);
+    void copiaArquivo(dataset::RowStore& staged);
     void ajustesPosCarga();
     bool verificaLotes();
     bool gravaRetorno(std::string& novoCaminho);
