@@ -287,6 +287,18 @@ struct InsertPermit {
     ~InsertPermit() { table.tag = 0; }
 };
 
+// Appends one staged record through the rules under the table's insertion permit, then lets the
+// staged record go.
+void appendStaged(Table& t, const std::vector<FieldMap>& map, dataset::Row& staged) {
+    {
+        InsertPermit permit(t);
+        t.append();
+        copyRecord(map, staged);
+        t.post();
+    }
+    releaseStaged(staged);
+}
+
 }  // namespace
 
 void Proposta::copiaArquivo(dataset::RowStore& staged) {
@@ -332,13 +344,7 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
             int n = 0;
             for (const auto& r : itens->rows()) {
                 if (onProgresso) onProgresso(++n, count);
-                {
-                    InsertPermit permit(t);
-                    t.append();
-                    copyRecord(map, *r);
-                    t.post();
-                }
-                releaseStaged(*r);
+                appendStaged(t, map, *r);
                 if (!lote.isNull()) {
                     std::string key = chaveLote(lote.asRawText());
                     if (known.insert(key).second) {
@@ -360,11 +366,7 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
             int n = 0;
             for (const auto& r : itensLote->rows()) {
                 if (onProgresso) onProgresso(++n, count);
-                InsertPermit permit(t);
-                t.append();
-                copyRecord(map, *r);
-                t.post();
-                releaseStaged(*r);
+                appendStaged(t, map, *r);
             }
         }
         header.post();
