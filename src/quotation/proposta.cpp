@@ -217,14 +217,28 @@ namespace {
 struct FieldMap {
     int source;
     dataset::Field* target;
+    bool unicode = false;  // the file holds this field as Unicode text (kept as UTF-8)
 };
+
+bool isUnicodeText(const dataset::FieldDef& f) {
+    return f.type == dataset::FieldType::WideString || f.type == dataset::FieldType::WideMemo;
+}
+
+// One staged value into a working field. Unicode text from the file is converted to the field's
+// code page; every other value goes as it is.
+void copyValue(dataset::Field& target, const dataset::Value& v, bool unicode) {
+    if (unicode && v.kind() == dataset::ValueKind::Text)
+        target.setString(v.asBytes());
+    else
+        target.setValue(v);
+}
 
 // Copies one staged record into the working table's insert buffer, field by field through the
 // rules, in the file's field order. The values are copied, not handed over: the working rows'
 // text then lies together in memory, which later edits and the confirmation read quickly.
 void copyRecord(const std::vector<FieldMap>& map, const dataset::Row& row) {
     for (const FieldMap& m : map)
-        m.target->setValue(row.values[m.source]);
+        copyValue(*m.target, row.values[m.source], m.unicode);
 }
 
 // A staged record already copied is not needed again, whatever happens to the load: letting it
@@ -244,7 +258,7 @@ std::vector<FieldMap> mapByName(const dataset::Layout& staged, Table& target) {
         const std::string clean = upperAscii(trim(name));
         int source = staged.indexOf(clean);
         if (source < 0) source = static_cast<int>(i);
-        map.push_back({source, target.findField(clean)});
+        map.push_back({source, target.findField(clean), isUnicodeText(staged.fields[source])});
     }
     return map;
 }
@@ -271,7 +285,7 @@ std::vector<FieldMap> mapSupplier(const dataset::Layout& staged, Table& target) 
         if (!f) continue;
         int source = staged.indexOf(upperAscii(trim(name)));
         if (source < 0) source = static_cast<int>(i);
-        map.push_back({source, f});
+        map.push_back({source, f, isUnicodeText(staged.fields[source])});
     }
     return map;
 }
@@ -318,7 +332,8 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
             } else if (def.name == kItensLote || def.name == kItensDoLote) {
                 if (nested) loteSrc = static_cast<int>(i);
             } else if (dataset::Field* f = header.findField(def.name)) {
-                if (f->type() != dataset::FieldType::Nested) f->setValue(row.values[i]);
+                if (f->type() != dataset::FieldType::Nested)
+                    copyValue(*f, row.values[i], isUnicodeText(def));
             }
         }
 

@@ -227,6 +227,31 @@ class TestCarga : public QObject {
         QCOMPARE(text(c.p.cdsItens(), "DESCRICAO"), std::string(1024, 'D'));
     }
 
+    void unicodeTextInTheFileComesInAsText_data() {
+        QTest::addColumn<bool>("xmlForm");
+        QTest::newRow("binary") << false;
+        QTest::newRow("xml") << true;
+    }
+    void unicodeTextInTheFileComesInAsText() {
+        QFETCH(bool, xmlForm);
+        Core c;
+        TempDir dir;
+        QuoteBuilder b;
+        for (auto& f : childrenOf(b, quotation::kItensPrendal)) {
+            if (f.name == "DESCRICAO") f.type = dataset::FieldType::WideString;
+        }
+        for (auto& f : b.schema) {
+            if (f.name == "NOME") f.type = dataset::FieldType::WideString;
+        }
+        b.begin({{"NOME", S("Prefeitura de São João – SP")}});
+        b.item({{"ITEM", I(1)}, {"DESCRICAO", S("Caneta esferográfica – azul")}});
+        QVERIFY(c.p.abreArquivo(b.write(dir.path("c.cds"), xmlForm)));
+        QCOMPARE(text(c.p.cdsPrincipal(), "NOME"), std::string("Prefeitura de São João – SP"));
+        QCOMPARE(text(c.p.cdsItens(), "DESCRICAO"), std::string("Caneta esferográfica – azul"));
+        QCOMPARE(std::string(c.p.cdsItens().field("DESCRICAO").asRawText()),
+                 dataset::utf8ToCp1252("Caneta esferográfica – azul"));
+    }
+
     void lotKeysAreEightCharacters() {
         Core c;
         TempDir dir;
