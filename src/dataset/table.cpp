@@ -8,6 +8,7 @@
 
 #include "dataset/codepage.h"
 #include "dataset/datetime.h"
+#include "dataset/format.h"
 
 namespace dataset {
 
@@ -78,23 +79,6 @@ int compareValues(const Value& a, const Value& b, bool caseInsensitive) {
     return sa.size() < sb.size() ? -1 : (sa.size() > sb.size() ? 1 : 0);
 }
 
-// Numbers as people type them here: decimal comma or point, thousands dots with a comma.
-bool parseTypedNumber(std::string_view text, double& out) {
-    text = trim(text);
-    if (text.empty()) return false;
-    std::string s;
-    const bool hasComma = text.find(',') != std::string_view::npos;
-    for (char c : text) {
-        if (c == '.' && hasComma) continue;  // thousands separator
-        s += c == ',' ? '.' : c;
-    }
-    const char* begin = s.data();
-    const char* end = s.data() + s.size();
-    if (*begin == '+') ++begin;
-    auto [p, ec] = std::from_chars(begin, end, out);
-    return ec == std::errc() && p == end;
-}
-
 bool parseInt(std::string_view text, int64_t& out) {
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -121,34 +105,6 @@ bool parseTime(std::string_view text, int32_t& out) {
     if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
     out = encodeTime(h, mi, s);
     return true;
-}
-
-std::string floatText(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    std::string s(buf);
-    for (auto& c : s) {
-        if (c == '.') c = ',';
-    }
-    return s;
-}
-
-std::string twoDigits(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
-std::string dateText(int32_t day) {
-    const auto c = decodeDate(day);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
-    return buf;
-}
-
-std::string timeText(int32_t ms) {
-    const auto t = decodeTime(ms);
-    return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
 }
 
 bool sameShape(const Layout& a, const Layout& b) {
@@ -377,19 +333,19 @@ std::string Field::asString() const {
         case ValueKind::Int:
             return std::to_string(v.asInt());
         case ValueKind::Float:
-            return floatText(v.asFloat());
+            return formatFloat("", v.asFloat());
         case ValueKind::Bool:
             return v.asBool() ? "True" : "False";
         case ValueKind::Date:
-            return dateText(v.asDate());
+            return formatDate(v.asDate());
         case ValueKind::Time:
-            return timeText(v.asTime());
+            return formatTime(v.asTime());
         case ValueKind::DateTime: {
             const double d = v.asDateTime();
             const double day = std::floor(d);
             const auto ms = static_cast<int32_t>(std::llround((d - day) * kMsecsPerDay));
-            std::string s = dateText(static_cast<int32_t>(day));
-            if (ms != 0) s += " " + timeText(ms);
+            std::string s = formatDate(static_cast<int32_t>(day));
+            if (ms != 0) s += " " + formatTime(ms);
             return s;
         }
         case ValueKind::Text: {
@@ -433,7 +389,7 @@ double Field::asFloat() const {
     if (v.kind() == ValueKind::Time) return static_cast<double>(v.asTime()) / kMsecsPerDay;
     if (v.kind() == ValueKind::Text) {
         double r = 0;
-        if (!parseTypedNumber(cp1252ToUtf8(v.asBytes()), r))
+        if (!parseNumber(cp1252ToUtf8(v.asBytes()), r))
             throw DatasetError("'" + asString() + "' is not a valid floating point value");
         return r;
     }
@@ -539,7 +495,7 @@ void Field::setString(std::string_view utf8) {
         }
         case FieldType::Float: {
             double v = 0;
-            if (!parseTypedNumber(utf8, v)) throw bad("floating point");
+            if (!parseNumber(utf8, v)) throw bad("floating point");
             return setFloat(v);
         }
         case FieldType::Boolean: {
@@ -609,7 +565,7 @@ void Field::setFloat(double v) {
         case FieldType::DateTime:
             return assign(Value::dateTime(v));
         default:
-            return setString(floatText(v));
+            return setString(formatFloat("", v));
     }
 }
 
@@ -626,7 +582,7 @@ void Field::setDate(int32_t d) {
         case FieldType::DateTime:
             return assign(Value::dateTime(d));
         default:
-            if (isTextType(type())) return setString(dateText(d));
+            if (isTextType(type())) return setString(formatDate(d));
             return setInteger(d);
     }
 }
@@ -638,7 +594,7 @@ void Field::setTime(int32_t ms) {
         case FieldType::DateTime:
             return assign(Value::dateTime(static_cast<double>(ms) / kMsecsPerDay));
         default:
-            if (isTextType(type())) return setString(timeText(ms));
+            if (isTextType(type())) return setString(formatTime(ms));
             return setFloat(static_cast<double>(ms) / kMsecsPerDay);
     }
 }
@@ -1221,7 +1177,7 @@ bool Table::locate(std::string_view fieldName, std::string_view utf8Text, bool c
         }
         default: {
             double d = 0;
-            if (!parseTypedNumber(utf8Text, d)) return false;
+            if (!parseNumber(utf8Text, d)) return false;
             v = Value::floating(d);
         }
     }
@@ -1419,7 +1375,7 @@ void Table::parseFilter() {
         double d = 0;
         if (parseInt(rhs, i)) {
             parsed.value = Value::integer(i);
-        } else if (parseTypedNumber(rhs, d)) {
+        } else if (parseNumber(rhs, d)) {
             parsed.value = Value::floating(d);
         } else {
             throw DatasetError(name_ + ": Filter expression not supported: " + filterText_);
@@ -1434,7 +1390,7 @@ void Table::setFiltered(bool on) {
     filtered_ = on;
     if (active()) {
         if (on) parseFilter();
-        refreshView();
+        rebuildView();
         const int old = cur_;
         cur_ = view_.empty() ? -1 : 0;
         bof_ = true;
