@@ -238,6 +238,8 @@ int RowStore::pendingChanges() const {
 }
 
 void RowStore::mergeChangeLog() {
+    // Cursors showing deleted rows let go of them in the reset below, before they are freed.
+    std::vector<RowPtr> dropped = std::move(deleted_);
     deleted_.clear();
     for (auto& r : rows_) {
         r->status = RowStatus::Unmodified;
@@ -658,6 +660,8 @@ void Field::clear() {
 Table::Table(std::string name) : name_(std::move(name)) {}
 
 Table::~Table() {
+    // Widgets bound to this table let go of it now, while it can still be read.
+    notifyObservers([&](TableObserver& o) { o.tableDestroyed(*this); });
     observers_.clear();
     details_.clear();
     if (store_) store_->detach(this);
@@ -831,6 +835,11 @@ Field& Table::field(std::string_view name) {
 // ---- view
 
 bool Table::passesFilter(const Row& row) const {
+    if (statusFilter_.empty()) {
+        if (row.status == RowStatus::Deleted) return false;
+    } else if (!statusFilter_.contains(row.status)) {
+        return false;
+    }
     if (!filtered_ || filterParsed_.field < 0) return true;
     const Value& v = row.values[filterParsed_.field];
     if (v.isNull()) return filterParsed_.value.isNull();
@@ -852,6 +861,15 @@ void Table::rebuildView() {
     view_.reserve(store_->rows_.size());
     for (const auto& r : store_->rows_) {
         if (passesFilter(*r)) view_.push_back(r.get());
+    }
+    if (statusFilter_.contains(RowStatus::Deleted) && !store_->deleted_.empty()) {
+        for (const auto& r : store_->deleted_) {
+            if (passesFilter(*r)) view_.push_back(r.get());
+        }
+        // Deleted rows go back to their places in the natural order.
+        if (order_.empty())
+            std::sort(view_.begin(), view_.end(),
+                      [](const Row* a, const Row* b) { return a->seq < b->seq; });
     }
     if (!order_.empty()) sortView();
 }
@@ -948,6 +966,16 @@ void Table::onStoreInserted(Row* row, Table* origin) {
 }
 
 void Table::onStoreRemoved(Row* row) {
+    if (row->status == RowStatus::Deleted && passesFilter(*row)) {
+        // This cursor shows deleted rows: the row stays, or comes into view, as deleted.
+        const int shown = indexOfRow(row);
+        if (shown >= 0) {
+            forObservers([&](TableObserver& o) { o.rowChanged(*this, shown, -1); });
+        } else {
+            onStoreInserted(row, nullptr);
+        }
+        return;
+    }
     const int idx = indexOfRow(row);
     if (idx < 0) return;
     const int old = cur_;
@@ -971,8 +999,11 @@ void Table::onStoreRemoved(Row* row) {
 }
 
 void Table::onStoreChanged(Row* row, const std::vector<int>& changedFields) {
-    const bool reposition = std::any_of(changedFields.begin(), changedFields.end(),
-                                        [this](int f) { return keyField(f); });
+    // A row also moves when its new change status takes it into or out of a status filter.
+    const bool reposition =
+        std::any_of(changedFields.begin(), changedFields.end(),
+                    [this](int f) { return keyField(f); }) ||
+        (!statusFilter_.empty() && (indexOfRow(row) >= 0) != passesFilter(*row));
     if (!reposition && (observers_.empty() || disabled_ > 0)) return;
     // The row posted is nearly always the current one: no search then.
     const int idx = cur_ >= 0 && view_[cur_] == row ? cur_ : indexOfRow(row);
@@ -1208,6 +1239,8 @@ void Table::edit() {
     requireActive("edit");
     if (state_ == TableState::Edit || state_ == TableState::Insert) return;
     if (view_.empty() || cur_ < 0) return append();
+    if (view_[cur_]->status == RowStatus::Deleted)
+        throw DatasetError(name_ + ": Cannot modify a deleted record");
     if (beforeEdit) beforeEdit(*this);
     buf_ = copyValues(*layout_, view_[cur_]->values.get(), false);
     setState(TableState::Edit);
@@ -1220,9 +1253,10 @@ void Table::post() {
                            "Dataset not in edit or insert mode");
     }
     if (disabled_ == 0) {
-        auto observers = observers_;
-        for (auto* o : observers)
-            o->aboutToPost(*this);
+        // An editor may post or cancel from its notice; the ones after it then have nothing to do.
+        notifyObservers([&](TableObserver& o) {
+            if (state_ == TableState::Edit || state_ == TableState::Insert) o.aboutToPost(*this);
+        });
         if (state_ != TableState::Edit && state_ != TableState::Insert) return;
     }
     if (beforePost) beforePost(*this);
@@ -1296,6 +1330,8 @@ void Table::remove() {
     if (view_.empty() || cur_ < 0)
         throw DatasetError(name_ + ": Cannot perform this operation on an empty dataset");
     checkBrowseMode();
+    if (view_[cur_]->status == RowStatus::Deleted)
+        throw DatasetError(name_ + ": Cannot delete a deleted record");
     if (beforeDelete) beforeDelete(*this);
     Row* row = view_[cur_];
     auto& rows = store_->rows_;
@@ -1303,11 +1339,13 @@ void Table::remove() {
     if (it == rows.end()) return;
     RowStore::RowPtr owned = std::move(*it);
     rows.erase(it);
-    store_->notifyRemoved(row, this);
+    // The row takes its place in the change log first, so that cursors showing deleted rows see
+    // it as deleted; a row inserted since the last merge is freed at the end of this function.
     if (owned->status != RowStatus::Inserted) {
         owned->status = RowStatus::Deleted;
         store_->deleted_.push_back(std::move(owned));
     }
+    store_->notifyRemoved(row, this);
     if (afterDelete) afterDelete(*this);
     if (afterScroll) afterScroll(*this);
 }
@@ -1382,6 +1420,13 @@ void Table::parseFilter() {
         }
     }
     filterParsed_ = std::move(parsed);
+}
+
+void Table::setStatusFilter(StatusSet statuses) {
+    if (statuses == statusFilter_) return;
+    if (active()) checkBrowseMode();
+    statusFilter_ = statuses;
+    if (active()) refreshView();
 }
 
 void Table::setFiltered(bool on) {
@@ -1545,12 +1590,27 @@ void Table::enableControls() {
 }
 
 void Table::addObserver(TableObserver* o) {
+    if (!o) return;
     if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
         observers_.push_back(o);
 }
 
 void Table::removeObserver(TableObserver* o) {
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+    auto it = std::find(observers_.begin(), observers_.end(), o);
+    if (it == observers_.end() || !o) return;
+    if (notifying_ > 0) {
+        // A notification is walking the list: leave a hole, closed when it ends.
+        *it = nullptr;
+        observerHoles_ = true;
+    } else {
+        observers_.erase(it);
+    }
+}
+
+void Table::endNotification() noexcept {
+    if (--notifying_ > 0 || !observerHoles_) return;
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
+    observerHoles_ = false;
 }
 
 }  // namespace dataset

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,23 @@ class DatasetError : public std::runtime_error {
 
 enum class RowStatus : uint8_t { Unmodified, Modified, Inserted, Deleted };
 enum class TableState : uint8_t { Inactive, Browse, Edit, Insert };
+
+// A set of change statuses, for the status filter.
+class StatusSet {
+  public:
+    constexpr StatusSet() = default;
+    constexpr StatusSet(std::initializer_list<RowStatus> statuses) {
+        for (RowStatus s : statuses)
+            bits_ |= bit(s);
+    }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr bool contains(RowStatus s) const { return (bits_ & bit(s)) != 0; }
+    constexpr bool operator==(const StatusSet&) const = default;
+
+  private:
+    static constexpr uint8_t bit(RowStatus s) { return uint8_t(1u << static_cast<unsigned>(s)); }
+    uint8_t bits_ = 0;
+};
 
 struct Row {
     std::unique_ptr<Value[]> values;
@@ -156,6 +174,8 @@ class Field {
 };
 
 // Receives change notifications, in terms of one cursor's visible rows (view indices).
+// Observers may be added and removed while a notification runs: one removed is not called again,
+// one added hears from the next notification on.
 class TableObserver {
   public:
     virtual ~TableObserver() = default;
@@ -168,6 +188,9 @@ class TableObserver {
     // Right before a row in edit or insert state is stored: an editor still holding typed text
     // writes it now. Throwing Abort here refuses the post.
     virtual void aboutToPost(Table&) {}
+    // The table is being destroyed: whoever watches it lets go of it and never calls it again.
+    // The table can still be read during the call. Must not throw.
+    virtual void tableDestroyed(Table&) {}
 };
 
 struct IndexDef {
@@ -249,6 +272,12 @@ class Table {
     const std::string& filter() const { return filterText_; }
     void setFiltered(bool on);
     bool filtered() const { return filtered_; }
+
+    // ---- status filter: the change statuses of the rows shown. Empty (the default) shows every
+    // row still in the table; a set holding Deleted also shows the rows deleted since the last
+    // merge, which can be read but not edited.
+    void setStatusFilter(StatusSet statuses);
+    StatusSet statusFilter() const { return statusFilter_; }
 
     // ---- ordering
     void setIndexFieldNames(std::string_view names);  // "LOTE;ITEMORC"; clears indexName
@@ -335,9 +364,23 @@ class Table {
     template <typename F>
     void forObservers(F&& f) {
         if (disabled_ > 0) return;
-        for (auto* o : observers_)
-            f(*o);
+        notifyObservers(f);
     }
+    // Calls every observer, also while controls are disabled. Observers may come and go meanwhile:
+    // the list is walked by position, and a removed observer only leaves a hole until the outermost
+    // notification ends.
+    template <typename F>
+    void notifyObservers(F&& f) {
+        struct Scope {
+            Table& t;
+            explicit Scope(Table& table) : t(table) { ++t.notifying_; }
+            ~Scope() { t.endNotification(); }
+        } scope(*this);
+        for (size_t i = 0, n = observers_.size(); i < n; ++i) {
+            if (TableObserver* o = observers_[i]) f(*o);
+        }
+    }
+    void endNotification() noexcept;
 
     std::string name_;
     std::shared_ptr<RowStore> owned_;  // top-level rows this table keeps alive
@@ -366,7 +409,11 @@ class Table {
     Table* master_ = nullptr;
     int masterField_ = -1;
 
-    std::vector<TableObserver*> observers_;
+    StatusSet statusFilter_;
+
+    std::vector<TableObserver*> observers_;  // null: removed during a notification
+    int notifying_ = 0;
+    bool observerHoles_ = false;
     int disabled_ = 0;
 };
 

@@ -5,7 +5,13 @@
 
 #include "dataset/table.h"
 
+#include <functional>
+#include <memory>
+
 using namespace dataset;
+
+Q_DECLARE_METATYPE(dataset::StatusSet)
+Q_DECLARE_METATYPE(std::vector<int64_t>)
 
 namespace {
 
@@ -493,6 +499,185 @@ class TestTable : public QObject {
         t.remove();
         QCOMPARE(r.events, (QStringList{"current 2 0", "remove 0", "current 0 0"}));
         t.removeObserver(&r);
+    }
+
+    // Widgets bind and unbind themselves from inside a notification (a grid reacting to a cursor
+    // move by binding an edit to the same table, a window closing a grid from an event).
+    void observersComeAndGoDuringANotification() {
+        Table t;
+        t.createDataSet(itemSchema());
+        for (int i = 1; i <= 3; ++i)
+            addItem(t, i, "A", 1, 1);
+        std::vector<std::unique_ptr<Recorder>> added;
+        Recorder before, after;
+        auto dropped = std::make_unique<Recorder>();
+        struct Binder : TableObserver {
+            std::function<void(Table&)> onMove;
+            void currentChanged(Table& tb, int, int) override { onMove(tb); }
+        } binder;
+        binder.onMove = [&](Table& tb) {
+            tb.removeObserver(&binder);  // unbinds itself
+            tb.removeObserver(dropped.get());
+            dropped.reset();  // and the widget it unbound is gone
+            for (int i = 0; i < 16; ++i) {  // enough to move the list elsewhere in memory
+                added.push_back(std::make_unique<Recorder>());
+                tb.addObserver(added.back().get());
+            }
+        };
+        t.addObserver(&before);
+        t.addObserver(&binder);
+        t.addObserver(dropped.get());
+        t.addObserver(&after);
+        t.setRecNo(2);
+        // Every observer still bound heard the move exactly once; the new ones hear the next.
+        QCOMPARE(before.events, QStringList{"current 2 1"});
+        QCOMPARE(after.events, QStringList{"current 2 1"});
+        QVERIFY(added.back()->events.isEmpty());
+        t.setRecNo(3);
+        QCOMPARE(after.events, (QStringList{"current 2 1", "current 1 2"}));
+        QCOMPARE(added.front()->events, QStringList{"current 1 2"});
+        QCOMPARE(added.size(), size_t(16));  // the binder was not called again
+
+        // The notice before a post: an editor that closes another editor.
+        struct Editor : TableObserver {
+            std::function<void()> onPost;
+            int posts = 0;
+            void aboutToPost(Table&) override {
+                ++posts;
+                if (onPost) onPost();
+            }
+        } first;
+        auto second = std::make_unique<Editor>();
+        first.onPost = [&] {
+            t.removeObserver(second.get());
+            second.reset();
+        };
+        t.addObserver(&first);
+        t.addObserver(second.get());
+        t.edit();
+        t["OBS"].setString("x");
+        t.post();
+        QCOMPARE(first.posts, 1);
+        QCOMPARE(t.state(), TableState::Browse);
+        for (auto& r : added)
+            t.removeObserver(r.get());
+        t.removeObserver(&first);
+        t.removeObserver(&before);
+        t.removeObserver(&after);
+    }
+
+    // A table destroyed before the widgets bound to it (a window's tables go first when the
+    // window is torn down in the other order) tells them, so that none calls it afterwards.
+    void observersHearThatTheTableGoesAway() {
+        Schema header = {FieldDef::string("TITULO", 20),
+                         FieldDef::nested("ITENSPRENDAL", itemSchema())};
+        struct Watcher : TableObserver {
+            Table* table = nullptr;
+            int records = -1;
+            void tableDestroyed(Table& tb) override {
+                records = tb.recordCount();  // still readable
+                tb.removeObserver(this);
+                table = nullptr;
+            }
+        } master, detail, twice;
+        {
+            auto p = std::make_unique<Table>("cdsPrincipal");
+            p->createDataSet(header);
+            p->append();
+            p->post();
+            Table& items = (*p)["ITENSPRENDAL"].nested();
+            addItem(items, 1, "A", 1, 1);
+            addItem(items, 2, "A", 1, 1);
+            master.table = p.get();
+            detail.table = &items;
+            twice.table = p.get();
+            p->addObserver(&master);
+            p->addObserver(&twice);
+            items.addObserver(&detail);
+            p->disableControls();  // suspended observers hear it too
+        }
+        QCOMPARE(master.table, nullptr);
+        QCOMPARE(master.records, 1);
+        QCOMPARE(twice.table, nullptr);
+        QCOMPARE(detail.table, nullptr);
+        QCOMPARE(detail.records, 2);
+    }
+
+    void statusFilterShowsDeletedRows_data() {
+        QTest::addColumn<StatusSet>("filter");
+        QTest::addColumn<std::vector<int64_t>>("items");
+        QTest::addColumn<QString>("statuses");
+        // Rows 1..5; 2 modified, 3 deleted, 4 modified then deleted, 6 inserted, 7 inserted and
+        // deleted (gone for good).
+        QTest::newRow("no filter: the live rows")
+            << StatusSet{} << std::vector<int64_t>{1, 2, 5, 6} << "UMUI";
+        QTest::newRow("deleted only")
+            << StatusSet{RowStatus::Deleted} << std::vector<int64_t>{3, 4} << "DD";
+        QTest::newRow("every status, natural order")
+            << StatusSet{RowStatus::Unmodified, RowStatus::Modified, RowStatus::Inserted,
+                         RowStatus::Deleted}
+            << std::vector<int64_t>{1, 2, 3, 4, 5, 6} << "UMDDUI";
+        QTest::newRow("modified and inserted")
+            << StatusSet{RowStatus::Modified, RowStatus::Inserted} << std::vector<int64_t>{2, 6}
+            << "MI";
+    }
+
+    void statusFilterShowsDeletedRows() {
+        QFETCH(StatusSet, filter);
+        QFETCH(std::vector<int64_t>, items);
+        QFETCH(QString, statuses);
+        Table t("cdsItensDoLote"), other("clone");
+        t.createDataSet(itemSchema());
+        for (int i = 1; i <= 5; ++i)
+            addItem(t, i, "A", 1, i);
+        t.mergeChangeLog();
+        other.cloneCursor(t);
+        other.setStatusFilter(filter);
+        t.setRecNo(2);
+        t.edit();
+        t["VALOR"].setFloat(20);
+        t.post();
+        t.setRecNo(3);
+        t.remove();
+        QVERIFY(t.locate("ITEM", Value::integer(4)));
+        t.edit();
+        t["VALOR"].setFloat(40);
+        t.post();
+        t.remove();
+        addItem(t, 6, "A", 1, 6);
+        addItem(t, 7, "A", 1, 7);
+        t.remove();
+        const auto status = [&](Table& c) {
+            QString s;
+            for (int i = 0; i < c.recordCount(); ++i)
+                s += "UMID"[static_cast<int>(c.statusAt(i))];
+            return s;
+        };
+        QCOMPARE(column(other, "ITEM"), items);
+        QCOMPARE(status(other), statuses);
+        // The clone followed the changes as they happened: the same rows as a filter set afresh.
+        Table fresh;
+        fresh.cloneCursor(t);
+        fresh.setStatusFilter(filter);
+        QCOMPARE(column(fresh, "ITEM"), items);
+        // A deleted row can be read, never edited or deleted again.
+        if (statuses.contains('D')) {
+            other.setRecNo(statuses.indexOf('D') + 1);
+            QCOMPARE(other.updateStatus(), RowStatus::Deleted);
+            QCOMPARE(other["VALOR"].asFloat(), 3.0);
+            QVERIFY_THROWS_EXCEPTION(DatasetError, other.edit());
+            QVERIFY_THROWS_EXCEPTION(DatasetError, other.remove());
+            QCOMPARE(other.state(), TableState::Browse);
+        }
+        // Cancelling the changes brings the rows back; merging forgets the deleted ones.
+        t.cancelUpdates();
+        QCOMPARE(t.recordCount(), 5);
+        const bool showsUnmodified = filter.empty() || filter.contains(RowStatus::Unmodified);
+        QCOMPARE(other.recordCount(), showsUnmodified ? 5 : 0);
+        t.setRecNo(1);
+        t.remove();
+        t.mergeChangeLog();
+        QCOMPARE(other.recordCount(), showsUnmodified ? 4 : 0);
     }
 };
 
