@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
             best(5, [&] { bytes = datapacket::writeBinary(c.p.cdsPrincipal().store()); });
         quotation::LocalFileSystem fs;
         const auto tmp = (dir / "t.bin").string();
-        const double disk = best(5, [&] { fs.writeFile(tmp, bytes); });
+        const double disk = best(5, [&] { files::saveFile(fs, tmp, bytes); });
         const double read = best(5, [&] { datapacket::readFile(tmp); });
         std::printf("write %.2f ms, to disk %.2f ms, read %.2f ms\n", write, disk, read);
         std::printf("confirm, 20,000 items: %.2f ms\n", confirmMs(big, 10));

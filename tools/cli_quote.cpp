@@ -1,12 +1,13 @@
-// prendal-cli quote load: opens a quotation file through the program's own core (every rule,
-// the lot list and lot totals, the post-load state) and prints what the program would show.
+// prendal-cli quote load|confirm: opens a quotation file through the program's own core (every
+// rule, the lot list and lot totals, the post-load state) and prints what the program would show,
+// or confirms it as the window's "&Confirmar" does.
 
 #include <cstdio>
 #include <string>
 
 #include "cli.h"
+#include "console.h"
 #include "datapacket/dump.h"
-#include "pricing/montagem.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
 
@@ -17,28 +18,6 @@ const char* kUsage =
     "      Abre a cotação como o programa a abre (regras de preço, lotes, totais) e mostra em\n"
     "      JSON o cabeçalho, o fornecedor, os itens na ordem da grade, os itens dos lotes, a\n"
     "      lista de lotes e o estado (julgamento, lotes, fornecedor, total).";
-
-// Messages go to stderr, as the program would show them; questions take their default answer.
-class CliDialogs : public quotation::Dialogs {
-  public:
-    void information(std::string_view t) override { print(t); }
-    void warning(std::string_view t) override { print(t); }
-    void error(std::string_view t) override { print(t); }
-    bool askYesNo(std::string_view t, bool defaultYes) override {
-        print(t);
-        return defaultYes;
-    }
-    void focus(const quotation::FocusTarget&) override {}
-
-  private:
-    static void print(std::string_view t) {
-        std::string line(t);
-        for (char& c : line) {
-            if (c == '\r') c = '\n';
-        }
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
-};
 
 // The "rows" array of a packet dump of `store`: values typed exactly as `packet dump` types them.
 std::string rowsJson(const dataset::RowStore& store) {
@@ -87,11 +66,8 @@ const char* judgementName(quotation::Julgamento j) {
 }
 
 int load(const std::string& path) {
-    CliDialogs dialogs;
-    quotation::SystemClock clock;
-    quotation::LocalFileSystem fs;
-    quotation::Proposta p(dialogs, clock, fs);
-    pricing::montaProposta(p);
+    cli::Core core;
+    quotation::Proposta& p = core.p;
     if (!p.abreArquivo(path)) return 1;
 
     std::string header = viewJson(p.cdsPrincipal(), [](const dataset::FieldDef& f) {
@@ -123,12 +99,19 @@ int load(const std::string& path) {
     return 0;
 }
 
+// Nobody can answer the lot question here: it is printed, answered No, and nothing is written.
+int confirm(const std::string& path) {
+    cli::Core core(cli::ConsoleDialogs::Answers::No);
+    if (!core.p.abreArquivo(path) || !core.p.confirma()) return 1;
+    std::printf("%s\n", core.p.caminho().c_str());
+    return 0;
+}
+
 int run(const cli::Args& args) {
-    if (args.size() != 2 || args[0] != "load") {
-        std::fprintf(stderr, "Uso:\n%s\n", kUsage);
-        return 1;
-    }
-    return load(args[1]);
+    if (args.size() == 2 && args[0] == "load") return load(args[1]);
+    if (args.size() == 2 && args[0] == "confirm") return confirm(args[1]);
+    std::fprintf(stderr, "Uso:\n%s\n", kUsage);
+    return 1;
 }
 
 const bool registered = cli::registerCommand({"quote", kUsage, run});

@@ -1,11 +1,7 @@
 #include "datapacket/datapacket.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-
 #include "datapacket/binary_io.h"
+#include "files/filesystem.h"
 
 namespace datapacket {
 
@@ -30,11 +26,9 @@ Packet read(std::string_view bytes) {
 }
 
 Packet readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw PacketError("Não foi possível abrir o arquivo " + path + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw PacketError("Não foi possível ler o arquivo " + path + ".");
+    std::string bytes;
+    if (files::FileResult r = files::LocalFileSystem().readFile(path, bytes); !r)
+        throw PacketError(r.error);
     return read(bytes);
 }
 
@@ -50,25 +44,9 @@ std::string write(const dataset::RowStore& rows, Form form) {
 }
 
 void writeFile(const dataset::RowStore& rows, Form form, const std::string& path) {
-    std::string bytes = write(rows, form);
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw PacketError("Não foi possível gravar o arquivo " + path + ": " +
-                              std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw PacketError("Não foi possível gravar o arquivo " + path + ".");
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        std::remove(temp.c_str());
-        throw PacketError("Não foi possível gravar o arquivo " + path + ": " + std::strerror(err));
-    }
+    files::LocalFileSystem fs;
+    if (files::FileResult r = files::saveFile(fs, path, write(rows, form)); !r)
+        throw PacketError(r.error);
 }
 
 const char* formName(Form form) {

@@ -59,7 +59,7 @@ Packet readFile(const std::string& path);
 std::string writeBinary(const dataset::RowStore& rows);
 std::string writeXml(const dataset::RowStore& rows);
 std::string write(const dataset::RowStore& rows, Form form);
-// Writes to a file through a temporary beside it, so that a failed write leaves the old file.
+// Writes to a file safely (files::saveFile): a failed write leaves the old file as it was.
 void writeFile(const dataset::RowStore& rows, Form form, const std::string& path);
 
 const char* formName(Form form);  // "binary" or "xml"

@@ -47,6 +47,10 @@ void cdsItensTOTALChange(const Itens& c) {
 }
 
 void cdsItensPERCChange(const Itens& c) {
+    // An empty percentage on a priced item is no percentage at all: a return file reopened under
+    // a percentage judgement carries the unit prices typed under lot grouping with PERC empty,
+    // and they must come back as they were saved.
+    if (c.perc->isNull() && c.valor->asFloat() != 0) return;
     if (c.vamed1->asFloat() <= 0) return;
     const Julgamento j = c.julgamento();
     long double factor;

@@ -16,14 +16,6 @@ using dataset::Table;
 
 namespace {
 
-size_t lastSeparator(const std::string& path) {
-#ifdef _WIN32
-    return path.find_last_of("/\\");
-#else
-    return path.find_last_of('/');
-#endif
-}
-
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
         s.replace(pos, from.size(), to);
@@ -74,15 +66,28 @@ bool isEditing(const Table& t) {
 }  // namespace
 
 std::string Proposta::nomeRetorno(const std::string& path) {
-    const size_t sep = lastSeparator(path);
-    const std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-    const std::string name = upperAscii(sep == std::string::npos ? path : path.substr(sep + 1));
+    const std::string folder = files::folderOf(path);
+    const std::string name = upperAscii(files::nameOf(path));
     if (name.rfind("RET", 0) == 0) return folder + name;
     return folder + "RET_" + name;
 }
 
 bool Proposta::confirma() {
+    if (recusaSeOcupada()) return false;
     if (!aberta()) return false;
+    Ocupacao busy(*this, Operacao::Gravacao);
+    try {
+        return confirmaPassos();
+    } catch (const dataset::Abort&) {
+        // A guard refused the row in edit state and has said why; the row stays as it is.
+        return false;
+    } catch (const std::exception& e) {
+        dialogs_.error("Arquivo não foi salvo! " + mensagemDe(e));
+        return false;
+    }
+}
+
+bool Proposta::confirmaPassos() {
     Table& itens = cdsItens();
     Table& fornec = cdsFornec();
     if (isEditing(itens)) itens.post();
@@ -113,28 +118,15 @@ bool Proposta::confirma() {
         return false;
     }
 
-    // 6 and 7. The change logs are merged only once the file is safely in place, so that a failed
-    // write leaves the edits counted as unsaved.
+    // 6 and 7. The change logs count as merged only once the file is safely in place and read
+    // back, so that a failed write leaves the edits counted as unsaved.
     std::string novoCaminho;
-    if (!gravaRetorno(novoCaminho)) return false;
+    std::shared_ptr<dataset::RowStore> salvas;
+    if (!gravaRetorno(novoCaminho, salvas)) return false;
     caminho_ = novoCaminho;
 
-    // 8. Read back what was written, so that what is shown is what was saved.
-    std::string bytes;
-    datapacket::Packet packet;
-    bool reread = false;
-    if (fs_.readFile(caminho_, bytes)) {
-        try {
-            packet = datapacket::read(bytes);
-            reread = true;
-        } catch (const std::exception&) {
-        }
-    }
-    if (reread) {
-        reabre(packet.rows);
-    } else {
-        principal_->mergeChangeLog();
-    }
+    // 8. What is shown is what was saved.
+    reabre(std::move(salvas));
 
     // 9. Total again.
     total_ = funcoes::FormataMoeda(somaItensMoeda());
@@ -190,43 +182,58 @@ bool Proposta::verificaLotes() {
     return true;
 }
 
-// Writes the return file beside the opened one: a temporary file in the same folder, flushed,
-// renamed over the return file's name (an older one is replaced), and only then the opened file
-// deleted. Any failure is reported with its reason and leaves the opened file where it was.
-bool Proposta::gravaRetorno(std::string& novoCaminho) {
-    const size_t sep = lastSeparator(caminho_);
-    const std::string folder =
-        sep == std::string::npos ? std::string() : caminho_.substr(0, sep + 1);
-    const std::string name =
-        upperAscii(sep == std::string::npos ? caminho_ : caminho_.substr(sep + 1));
+// Writes the return file beside the opened one: a new file with a name of its own in the same
+// folder, flushed and read back whole, renamed over the return file's name (an older one is
+// replaced), the folder flushed, and only then the opened file deleted, unless it is the return
+// file itself under another spelling (a case-insensitive disk). Any failure is reported with its
+// reason and leaves the opened file where it was. `salvas` receives the rows read back, in the
+// program's layout.
+bool Proposta::gravaRetorno(std::string& novoCaminho, std::shared_ptr<dataset::RowStore>& salvas) {
+    const std::string folder = files::folderOf(caminho_);
+    const std::string name = upperAscii(files::nameOf(caminho_));
     std::string workName = name;
     replaceAll(workName, "XML", "XML2");
     const bool isReturn = name.rfind("RET", 0) == 0;
     const std::string finalPath = nomeRetorno(caminho_);
-    std::string tempPath = folder + (isReturn ? "" : "RET_") + workName;
-    // Without "XML" in the name the work name is the final name: the temporary needs its own.
-    if (tempPath == finalPath || tempPath == caminho_) tempPath = finalPath + ".TMP";
 
     if (isEditing(*principal_)) principal_->post();
-    std::string bytes;
+    std::string temp;
+    {
+        const std::string bytes = datapacket::writeBinary(principal_->store());
+        if (FileResult r =
+                fs_.writeNewFile(folder, (isReturn ? "" : "RET_") + workName + ".", bytes, temp);
+            !r) {
+            dialogs_.error("Arquivo não foi salvo! " + r.error);
+            return false;
+        }
+    }
+    const auto abandon = [&](const std::string& why) {
+        fs_.remove(temp);
+        dialogs_.error("Arquivo não foi salvo! " + why);
+        return false;
+    };
+    // What is on the disk must read back before it replaces anything.
     try {
-        bytes = datapacket::writeBinary(principal_->store());
+        std::string back;
+        if (FileResult r = fs_.readFile(temp, back); !r) return abandon(r.error);
+        datapacket::Packet packet = datapacket::read(back);
+        back = {};
+        // The rows take the program's own field definitions (display formats, required flags).
+        salvas = conformaLayout(*packet.rows, dataset::Layout::make(schemaPrincipal()));
     } catch (const std::exception& e) {
-        dialogs_.error(std::string("Arquivo não foi salvo! ") + e.what());
-        return false;
+        return abandon("O arquivo gravado não pôde ser lido de volta: " + mensagemDe(e));
     }
-    if (FileResult r = fs_.writeFile(tempPath, bytes); !r) {
-        fs_.remove(tempPath);
+    if (FileResult r = fs_.rename(temp, finalPath); !r) return abandon(r.error);
+    if (FileResult r = fs_.syncFolder(folder); !r) {
+        // The new file is in place but might not survive a power cut: the quotation file stays,
+        // and the edits still count as unsaved.
         dialogs_.error("Arquivo não foi salvo! " + r.error);
         return false;
     }
-    if (FileResult r = fs_.rename(tempPath, finalPath); !r) {
-        fs_.remove(tempPath);
-        dialogs_.error("Arquivo não foi salvo! " + r.error);
-        return false;
-    }
-    if (caminho_ != finalPath && fs_.exists(caminho_)) {
-        if (FileResult r = fs_.remove(caminho_); !r) {
+    if (caminho_ != finalPath && !fs_.sameFile(caminho_, finalPath) && fs_.exists(caminho_)) {
+        FileResult r = fs_.remove(caminho_);
+        if (r) r = fs_.syncFolder(folder);
+        if (!r) {
             // The return file is complete and in place; only the old quotation file stays behind.
             dialogs_.warning(
                 "O arquivo de retorno foi salvo, mas o arquivo da cotação não pôde "
@@ -241,18 +248,10 @@ bool Proposta::gravaRetorno(std::string& novoCaminho) {
 // Replaces the header's rows with those read back from the return file; the lot list and the
 // lot modes keep what the load gave them, and the items are ordered by ITEMORC.
 void Proposta::reabre(std::shared_ptr<dataset::RowStore> rows) {
-    std::shared_ptr<dataset::RowStore> conformed;
-    try {
-        // The rows take the program's own field definitions (display formats, required flags).
-        conformed = conformaLayout(*rows, dataset::Layout::make(schemaPrincipal()));
-    } catch (const std::exception&) {
-        principal_->mergeChangeLog();
-        return;
-    }
     clone_->close();
     lotCache_->valid = false;
     lotCache_->rows.clear();
-    assumeLinhas(std::move(conformed));
+    assumeLinhas(std::move(rows));
     Table& itens = cdsItens();
     itens.setIndexFieldNames("ITEMORC");
     if (itens.afterOpen) itens.afterOpen(itens);

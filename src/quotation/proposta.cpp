@@ -121,26 +121,56 @@ struct LoadingFlag {
 
 }  // namespace
 
+std::string mensagemDe(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "memória insuficiente.";
+    return e.what();
+}
+
+Proposta::Ocupacao::Ocupacao(Proposta& p, Operacao op) : p_(p) {
+    p_.operacao_ = op;
+}
+Proposta::Ocupacao::~Ocupacao() {
+    p_.operacao_ = Operacao::Nenhuma;
+}
+
+bool Proposta::recusaSeOcupada() {
+    if (operacao_ == Operacao::Nenhuma) return false;
+    dialogs_.information(operacao_ == Operacao::Carga ? kAguardeCarga : kAguardeGravacao);
+    return true;
+}
+
 bool Proposta::abreArquivo(const std::string& path) {
+    // The wait window lets clicks through during a load: a second open must not start inside
+    // the first.
+    if (recusaSeOcupada()) return false;
+    Ocupacao busy(*this, Operacao::Carga);
+    try {
+        return carrega(path);
+    } catch (const std::exception& e) {
+        // Only the hand-over after the copy ends here, and it puts the old rows back first.
+        dialogs_.error("Arquivo não pôde ser carregado: " + mensagemDe(e));
+        return false;
+    }
+}
+
+bool Proposta::carrega(const std::string& path) {
     if (!fs_.exists(path)) {
         dialogs_.information("Arquivo não encontrado. Favor verificar!!!");
         return false;
     }
     // The whole file is read and checked before anything of the open quotation is touched.
-    std::string bytes;
-    if (FileResult r = fs_.readFile(path, bytes); !r) {
-        dialogs_.error(r.error);
-        return false;
-    }
     datapacket::Packet staged;
     try {
+        std::string bytes;
+        if (FileResult r = fs_.readFile(path, bytes); !r) {
+            dialogs_.error(r.error);
+            return false;
+        }
         staged = datapacket::read(bytes);
     } catch (const std::exception& e) {
-        dialogs_.error(e.what());
+        dialogs_.error("Arquivo não pôde ser carregado: " + mensagemDe(e));
         return false;
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
 
     // The copy goes into scratch tables; the open quotation stays as it is, and stays open if
     // any record of the file is refused.
@@ -165,35 +195,55 @@ bool Proposta::abreArquivo(const std::string& path) {
         precoPorItem_ = oldPrecoPorItem;
         const bool silent = dynamic_cast<const dataset::Abort*>(&e) != nullptr;
         dialogs_.error(silent ? std::string("Arquivo não pôde ser carregado: registro recusado.")
-                              : std::string("Arquivo não pôde ser carregado: ") + e.what());
+                              : "Arquivo não pôde ser carregado: " + mensagemDe(e));
         return false;
     }
+    staged = {};
     // The program's own tables take the new rows: the same table objects for the whole run, so
     // that whatever watches them keeps watching.
     auto rows = principal_->sharedStore();
     auto lotRows = lotes_->sharedStore();
     swapTables();
-    lotCache_ = std::make_unique<LotCache>();
-    assumeLinhas(std::move(rows));
-    lotes_->open(std::move(lotRows));
-    lotes_->setIndexFieldNames("LOTE");
+    precoPorItem_ = oldPrecoPorItem;
     scratch.reset();
     scratchLotes.reset();
-    Table& lotItems = cdsItensDoLote();
-    lotItems.setIndexFieldNames("ITEM");
-    lotItems.first();
+    auto oldLotRows = lotes_->sharedStore();
+    assumeLinhas(std::move(rows));
+    try {
+        lotes_->open(std::move(lotRows));
+        lotes_->setIndexFieldNames("LOTE");
+    } catch (...) {
+        if (oldLotRows) lotes_->open(std::move(oldLotRows));
+        throw;
+    }
+    lotCache_ = std::make_unique<LotCache>();
     caminho_ = path;
     try {
+        Table& lotItems = cdsItensDoLote();
+        lotItems.setIndexFieldNames("ITEM");
+        lotItems.first();
         ajustesPosCarga();
     } catch (const std::exception& e) {
         // The quotation is open; only the state shown beside it may be incomplete.
-        dialogs_.error(e.what());
+        dialogs_.error(mensagemDe(e));
     }
     if (onRecarregado) onRecarregado();
     return true;
 }
 
+// Gives the program's tables new rows. When that fails midway (out of memory), the rows they
+// had come back before the error goes on, so that the quotation is never left half replaced.
 void Proposta::assumeLinhas(std::shared_ptr<dataset::RowStore> rows) {
+    auto old = principal_->sharedStore();
+    try {
+        abreLinhas(std::move(rows));
+    } catch (...) {
+        if (old) abreLinhas(std::move(old));
+        throw;
+    }
+}
+
+void Proposta::abreLinhas(std::shared_ptr<dataset::RowStore> rows) {
     if (principal_->active()) {
         // Settings of the previous quotation would sort and filter the new rows for nothing.
         cdsItens().setIndexFieldNames("");

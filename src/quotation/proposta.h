@@ -11,6 +11,7 @@
 // `pricing::montaProposta` (pricing/montagem.h) attaches all of them and is what the program and
 // prendal-cli use. A Proposta without them loads and saves files but runs no field rule.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,14 @@ enum class Julgamento {
 };
 // Case-sensitive search; "Desconto" wins when both words occur.
 Julgamento julgamentoDe(std::string_view tipoJulgamento);
+
+// What an open or a confirmation says when it is asked for while another one is under way.
+inline constexpr std::string_view kAguardeCarga = "Aguarde: um arquivo está sendo carregado.";
+inline constexpr std::string_view kAguardeGravacao = "Aguarde: o arquivo está sendo salvo.";
+
+// The text shown for an error that ended an operation: the engine's and the file layers'
+// messages are Portuguese already; running out of memory gets its own.
+std::string mensagemDe(const std::exception& e);
 
 class Proposta {
   public:
@@ -76,18 +85,24 @@ class Proposta {
     const std::string& total() const { return total_; }
     // Edits not yet written (the close guard asks about them).
     bool alteracoesPendentes();
+    // An open or a confirmation is under way (the wait window lets clicks through meanwhile):
+    // another one is refused with a message, and the window disables both actions.
+    bool ocupada() const { return operacao_ != Operacao::Nenhuma; }
 
     // ---- operations
     // Opens the quotation file at `path` (the choice of the file dialog): the missing-file
     // message, the whole read and check, the copy through every rule, the lot list and the
     // post-load state. On any failure the open quotation, its path and its pending edits stay
     // exactly as they were, a message says why, and the result is false. Throws nothing, so a
-    // wait window shown around it is always closed after it.
+    // wait window shown around it is always closed after it. Refused while an open or a
+    // confirmation is under way.
     bool abreArquivo(const std::string& path);
     // The confirmation ("&Confirmar"): stamp, lot check, obligatory fields, return file written
-    // safely, tables reopened from it, "Arquivo salvo com sucesso!". False when abandoned or when
-    // the write failed (the edits then still count as unsaved). An item or lot-item row still in
-    // edit state is stored first; its guards may refuse it with dataset::Abort.
+    // safely and read back, tables reopened from it, "Arquivo salvo com sucesso!". False when
+    // abandoned or when anything failed: the reason is told through Dialogs, nothing is deleted,
+    // and the edits still count as unsaved. An item or lot-item row still in edit state is
+    // stored first; when its guards refuse it, the row stays in edit state. Throws nothing.
+    // Refused while an open or a confirmation is under way.
     bool confirma();
     // Sum of QTD x VALOR over the items as a 64-bit float, without rounding (the header total
     // after a load), and the same sum in four-decimal currency arithmetic (at confirmation).
@@ -128,14 +143,30 @@ class Proposta {
     FileSystem& fileSystem() { return fs_; }
 
   private:
+    enum class Operacao { Nenhuma, Carga, Gravacao };
+    // Marks an operation under way for as long as it lives.
+    class Ocupacao {
+      public:
+        Ocupacao(Proposta& p, Operacao op);
+        ~Ocupacao();
+        Ocupacao(const Ocupacao&) = delete;
+        Ocupacao& operator=(const Ocupacao&) = delete;
+
+      private:
+        Proposta& p_;
+    };
+    bool recusaSeOcupada();
+    bool carrega(const std::string& path);
+    bool confirmaPassos();
     void criaTabelas();
     void instalaRegras();
     void copiaArquivo(dataset::RowStore& staged);
     void ajustesPosCarga();
     bool verificaLotes();
-    bool gravaRetorno(std::string& novoCaminho);
+    bool gravaRetorno(std::string& novoCaminho, std::shared_ptr<dataset::RowStore>& salvas);
     void reabre(std::shared_ptr<dataset::RowStore> rows);
     void assumeLinhas(std::shared_ptr<dataset::RowStore> rows);
+    void abreLinhas(std::shared_ptr<dataset::RowStore> rows);
 
     Dialogs& dialogs_;
     Clock& clock_;
@@ -150,6 +181,7 @@ class Proposta {
     const void* regrasItens_ = nullptr;
     const void* regrasItensDoLote_ = nullptr;
 
+    Operacao operacao_ = Operacao::Nenhuma;
     bool carregando_ = false;
     bool precoPorItem_ = false;
     bool agrupamento_ = false;

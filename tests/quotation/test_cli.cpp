@@ -1,4 +1,4 @@
-// prendal-cli quote load: the same core from the command line, printing valid JSON.
+// prendal-cli quote load and quote confirm: the same core from the command line.
 
 #include <QtTest>
 
@@ -12,6 +12,16 @@ struct Run {
     int code;
     QByteArray out, err;
 };
+
+QuoteBuilder& ready(QuoteBuilder& b) {
+    b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+    b.supplier({{"CODIF", I(5)}, {"VALIDADE_PROPOSTA", S("60 DIAS")}, {"RESPREENCHE", S("MARIA")}});
+    return b;
+}
+
+QStringList filesIn(const TempDir& dir) {
+    return QDir(QString::fromStdString(dir.dir().string())).entryList(QDir::Files, QDir::Name);
+}
 
 Run cli(const QStringList& args) {
     QProcess p;
@@ -96,6 +106,62 @@ class TestCli : public QObject {
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+    }
+
+    // The confirmation writes the return file, prints its path, and quote load reads it.
+    void confirmPrintsTheReturnFile() {
+        TempDir dir;
+        QuoteBuilder b;
+        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"VALOR", F(3.5)}, {"TOTAL", F(7)}});
+        const QString opened = QString::fromStdString(b.write(dir.path("proposta.xml"), true));
+        const Run r = cli({"quote", "confirm", opened});
+        QCOMPARE(r.code, 0);
+        const QString saved = QString::fromStdString(dir.path("RET_PROPOSTA.XML"));
+        QCOMPARE(r.out, (saved + "\n").toUtf8());
+        QCOMPARE(r.err, QByteArray("Arquivo salvo com sucesso!\n"));
+        QCOMPARE(filesIn(dir), QStringList{"RET_PROPOSTA.XML"});
+        const Run load = cli({"quote", "load", saved});
+        QCOMPARE(load.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(load.out).object();
+        QCOMPARE(o["items"].toArray()[0].toObject()["TOTAL"].toDouble(), 7.0);
+        QVERIFY(!o["supplier"].toArray()[0].toObject()["DTPREENCHE"].toString().isEmpty());
+    }
+
+    // Where the window would ask or tell, the command prints the text, writes nothing and fails.
+    void confirmThatWouldAskOrTell_data() {
+        QTest::addColumn<bool>("lotMismatch");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("lot that does not add up")
+            << true
+            << QByteArray(
+                   "Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\n\n"
+                   "Lote: LOTE 1\nValor Total do Lote: R$ 10,00\n\n"
+                   "Valor Total dos Itens do Lote (Digitado): R$ 7,00\n\n"
+                   "Tem certeza que deseja salvar assim mesmo?\n"
+                   "Arquivo não foi salvo! Preencha os dados corretamente!\n");
+        QTest::newRow("obligatory field missing")
+            << false << QByteArray("O campo Resposável pelo preenchimento é obrigatório!\n");
+    }
+    void confirmThatWouldAskOrTell() {
+        QFETCH(bool, lotMismatch);
+        QFETCH(QByteArray, err);
+        TempDir dir;
+        QuoteBuilder b;
+        b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+        b.supplier({{"VALIDADE_PROPOSTA", S("60 DIAS")},
+                    {"RESPREENCHE", lotMismatch ? S("MARIA") : dataset::Value()}});
+        b.item({{"ITEM", I(1)},
+                {"QTD", F(2)},
+                {"VALOR", F(3.5)},
+                {"TOTAL", F(7)},
+                {"LOTE", lotMismatch ? S("LOTE 1") : dataset::Value()},
+                {"VATOLOTE", F(10)}});
+        const std::string opened = b.write(dir.path("proposta.xml"));
+        const Run r = cli({"quote", "confirm", QString::fromStdString(opened)});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, err);
+        QCOMPARE(filesIn(dir), QStringList{"proposta.xml"});
     }
 };
 

@@ -339,8 +339,8 @@ class TestConfirma : public QObject {
         QVERIFY(!c.p.confirma());
         QCOMPARE(c.dialogs.texts("error").size(), size_t(1));
         QVERIFY(c.dialogs.texts("error")[0].find(step == 0
-                                                     ? "No space left on device"
-                                                     : "Permission denied") != std::string::npos);
+                                                     ? "não há espaço livre no disco"
+                                                     : "permissão negada") != std::string::npos);
         QVERIFY(c.dialogs.texts("information").empty());
         QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"proposta.xml"});
         QCOMPARE(c.p.caminho(), opened);

@@ -1,12 +1,23 @@
 #include "testkit.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <fstream>
+#include <new>
 #include <random>
 
 #include "dataset/codepage.h"
 
 namespace testkit {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 
 dataset::Value S(std::string_view utf8) {
     return dataset::Value::text(dataset::utf8ToCp1252(utf8));
@@ -67,6 +78,92 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+}
+
+namespace {
+std::string nameOnly(const std::string& path) {
+    return files::nameOf(path);
+}
+}  // namespace
+
+quotation::FileResult FlakyFileSystem::readFile(const std::string& path, std::string& out) const {
+    steps.push_back("read " + nameOnly(path));
+    if (readOutOfMemory) throw std::bad_alloc();
+    quotation::FileResult r = LocalFileSystem::readFile(path, out);
+    if (r && damageReads && std::find(written.begin(), written.end(), path) != written.end())
+        out.resize(out.size() / 2);
+    return r;
+}
+
+quotation::FileResult FlakyFileSystem::writeNewFile(const std::string& folder,
+                                                    const std::string& prefix,
+                                                    std::string_view bytes, std::string& created) {
+    if (failWrite) {
+        steps.push_back("write " + prefix);
+        return quotation::FileResult::failure("Não foi possível gravar o arquivo", folder + prefix,
+                                              ENOSPC);
+    }
+    quotation::FileResult r = LocalFileSystem::writeNewFile(folder, prefix, bytes, created);
+    steps.push_back("write " + (r ? nameOnly(created) : prefix));
+    if (r) written.push_back(created);
+    return r;
+}
+
+quotation::FileResult FlakyFileSystem::rename(const std::string& from, const std::string& to) {
+    steps.push_back("rename " + nameOnly(from) + " " + nameOnly(to));
+    if (failRename)
+        return quotation::FileResult::failure("Não foi possível renomear o arquivo", from, EACCES);
+    return LocalFileSystem::rename(from, to);
+}
+
+quotation::FileResult FlakyFileSystem::remove(const std::string& path) {
+    steps.push_back("remove " + nameOnly(path));
+    if (failRemove)
+        return quotation::FileResult::failure("Não foi possível excluir o arquivo", path, EACCES);
+    return LocalFileSystem::remove(path);
+}
+
+quotation::FileResult FlakyFileSystem::syncFolder(const std::string& folder) {
+    steps.push_back("sync");
+    if (failSync)
+        return quotation::FileResult::failure("Não foi possível gravar a pasta", folder, EIO);
+    return LocalFileSystem::syncFolder(folder);
+}
+
+std::string CaseInsensitiveFileSystem::resolve(const std::string& path) const {
+    const std::string folder = files::folderOf(path);
+    const std::string name = upper(files::nameOf(path));
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        if (upper(e.path().filename().string()) == name)
+            return folder + e.path().filename().string();
+    }
+    return path;
+}
+
+bool CaseInsensitiveFileSystem::exists(const std::string& path) const {
+    return FlakyFileSystem::exists(resolve(path));
+}
+
+quotation::FileResult CaseInsensitiveFileSystem::readFile(const std::string& path,
+                                                          std::string& out) const {
+    return FlakyFileSystem::readFile(resolve(path), out);
+}
+
+quotation::FileResult CaseInsensitiveFileSystem::rename(const std::string& from,
+                                                        const std::string& to) {
+    // The file of any spelling gives way to the new one, which takes the spelling asked for.
+    const std::string existing = resolve(to);
+    if (existing != to && FlakyFileSystem::exists(existing)) LocalFileSystem::remove(existing);
+    return FlakyFileSystem::rename(resolve(from), to);
+}
+
+quotation::FileResult CaseInsensitiveFileSystem::remove(const std::string& path) {
+    return FlakyFileSystem::remove(resolve(path));
+}
+
+bool CaseInsensitiveFileSystem::sameFile(const std::string& a, const std::string& b) const {
+    return FlakyFileSystem::sameFile(resolve(a), resolve(b));
 }
 
 double num(dataset::Table& t, const char* field) {

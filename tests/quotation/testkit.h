@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ class FakeDialogs : public quotation::Dialogs {
     std::vector<Message> log;
     std::deque<bool> answers;
     std::vector<bool> defaults;
+    // Runs while a question waits for its answer, as window messages do under a modal box.
+    std::function<void()> whileAsking;
 
     void information(std::string_view t) override {
         log.push_back({"information", std::string(t)});
@@ -40,6 +43,7 @@ class FakeDialogs : public quotation::Dialogs {
     bool askYesNo(std::string_view t, bool defaultYes) override {
         log.push_back({"ask", std::string(t)});
         defaults.push_back(defaultYes);
+        if (whileAsking) whileAsking();
         if (answers.empty()) return false;
         const bool a = answers.front();
         answers.pop_front();
@@ -67,46 +71,55 @@ class FixedClock : public quotation::Clock {
     quotation::DateTimeNow now() const override { return value; }
 };
 
-// The real disk, with each step able to fail as a full disk or a refusing folder would.
-class FlakyFileSystem : public quotation::LocalFileSystem {
+// The real disk, with each step able to fail as a full disk or a refusing folder would, and a
+// record of the steps taken, in order ("write NAME", "read NAME", "rename FROM TO",
+// "remove NAME", "sync", with file names only).
+class FlakyFileSystem : public files::LocalFileSystem {
   public:
     bool failWrite = false;
     bool failRename = false;
     bool failRemove = false;
-    std::vector<std::string> written;
+    bool failSync = false;
+    // Read back a damaged copy of the files this seam wrote (a disk that lost part of them).
+    bool damageReads = false;
+    // Thrown from readFile (a file too large for the memory left).
+    bool readOutOfMemory = false;
+    mutable std::vector<std::string> steps;
+    std::vector<std::string> written;  // paths of the files written
 
-    quotation::FileResult writeFile(const std::string& path, std::string_view bytes) override {
-        written.push_back(path);
-        if (failWrite) {
-            // A full disk: part of the file reaches the disk before the write fails.
-            LocalFileSystem::writeFile(path, bytes.substr(0, bytes.size() / 2));
-            return quotation::FileResult::failure("Não foi possível gravar o arquivo \"" + path +
-                                                  "\": No space left on device");
-        }
-        return LocalFileSystem::writeFile(path, bytes);
-    }
-    quotation::FileResult rename(const std::string& from, const std::string& to) override {
-        if (failRename)
-            return quotation::FileResult::failure("Não foi possível renomear o arquivo \"" + from +
-                                                  "\": Permission denied");
-        return LocalFileSystem::rename(from, to);
-    }
-    quotation::FileResult remove(const std::string& path) override {
-        if (failRemove)
-            return quotation::FileResult::failure("Não foi possível excluir o arquivo \"" + path +
-                                                  "\": Permission denied");
-        return LocalFileSystem::remove(path);
-    }
+    quotation::FileResult readFile(const std::string& path, std::string& out) const override;
+    quotation::FileResult writeNewFile(const std::string& folder, const std::string& prefix,
+                                       std::string_view bytes, std::string& created) override;
+    quotation::FileResult rename(const std::string& from, const std::string& to) override;
+    quotation::FileResult remove(const std::string& path) override;
+    quotation::FileResult syncFolder(const std::string& folder) override;
+};
+
+// A disk that ignores letter case in names, as vfat, exFAT, NTFS and APFS do: a name finds the
+// file whatever its spelling, and renaming onto a name replaces the file of any spelling.
+class CaseInsensitiveFileSystem : public FlakyFileSystem {
+  public:
+    bool exists(const std::string& path) const override;
+    quotation::FileResult readFile(const std::string& path, std::string& out) const override;
+    quotation::FileResult rename(const std::string& from, const std::string& to) override;
+    quotation::FileResult remove(const std::string& path) override;
+    bool sameFile(const std::string& a, const std::string& b) const override;
+
+  private:
+    // The file's name as it is on the disk, when one matches whatever the case.
+    std::string resolve(const std::string& path) const;
 };
 
 // The whole core as the program assembles it, with fakes around it.
-struct Core {
+template <typename Disk = FlakyFileSystem>
+struct BasicCore {
     FakeDialogs dialogs;
     FixedClock clock;
-    FlakyFileSystem fs;
+    Disk fs;
     quotation::Proposta p{dialogs, clock, fs};
-    Core() { pricing::montaProposta(p); }
+    BasicCore() { pricing::montaProposta(p); }
 };
+using Core = BasicCore<>;
 
 using Values = std::initializer_list<std::pair<const char*, dataset::Value>>;
 inline dataset::Value F(double v) {
