@@ -1,2 +1,2 @@
 prendal_bench(bench_printing SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_printing.cpp
-              LIBS prendal_printing prendal_quotation)
+              LIBS prendal_preview prendal_quotation)
