@@ -25,6 +25,8 @@ class Pipeline {
     virtual QString text(const QString& field, const QString& format) const = 0;
     // The field as a number; 0 for a null, non-numeric or unknown field.
     virtual double number(const QString& field) const = 0;
+    // Whether the field holds numbers: its figures are printed whole, never cut to their box.
+    virtual bool isNumeric(const QString& /*field*/) const { return false; }
     // Stop and resume updating the source's data-aware controls while a report walks it.
     virtual void suspendControls() {}
     virtual void resumeControls() {}
@@ -40,6 +42,7 @@ class TablePipeline : public Pipeline {
     bool eof() const override;
     QString text(const QString& field, const QString& format) const override;
     double number(const QString& field) const override;
+    bool isNumeric(const QString& field) const override;
     void suspendControls() override;
     void resumeControls() override;
     dataset::Table& table() const { return table_; }

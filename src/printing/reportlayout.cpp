@@ -40,6 +40,7 @@ class Run {
         return it == pipes_.end() ? nullptr : it->second;
     }
     QString textOf(Element& e);
+    bool isFigure(const Element& e) const;
     double layoutElements(std::vector<Element>& elements, double designHeight, double offsetX,
                           std::vector<Primitive>& out, Container& c);
     void addText(Element& e, double boxX, double top, double& bottom, std::vector<Primitive>& out);
@@ -93,13 +94,34 @@ QString Run::textOf(Element& e) {
     }
 }
 
+bool Run::isFigure(const Element& e) const {
+    if (e.kind == ElementKind::Calc) return true;
+    if (e.kind != ElementKind::DBText) return false;
+    const Pipeline* p = pipe(e.pipeline);
+    return p && p->isNumeric(e.field);
+}
+
 void Run::addText(Element& e, double boxX, double top, double& bottom,
                   std::vector<Primitive>& out) {
     const QString text = textOf(e);
     const double w = mmToRef(e.width);
     ShapedText shaped;
     double x = boxX;
-    if (e.autoSize && !e.wordWrap) {
+    FontSpec font = e.font;
+    double baselineShift = 0;
+    if (!e.wordWrap && isFigure(e)) {
+        // A figure is never cut: it shrinks to fit its box (a box sized to its text included),
+        // and only a figure too wide even at the smallest size passes the box, on the side away
+        // from its alignment, so that the column's digits stay aligned.
+        font = fitFigure(text, e.font, w);
+        shaped = shapeText(text, font, 0, false, HAlign::Left, true);
+        if (e.align == HAlign::Right)
+            x = boxX + w - shaped.width;
+        else if (e.align == HAlign::Center)
+            x = boxX + (w - shaped.width) / 2;
+        if (font.pointSize != e.font.pointSize)
+            baselineShift = fontAscent(e.font) - fontAscent(font);
+    } else if (e.autoSize && !e.wordWrap) {
         shaped = shapeText(text, e.font, 0, false, HAlign::Left, true);
         if (e.align == HAlign::Right)
             x = boxX + w - shaped.width;
@@ -116,10 +138,10 @@ void Run::addText(Element& e, double boxX, double top, double& bottom,
         if (line.text.trimmed().isEmpty()) continue;
         Primitive p;
         p.type = Primitive::Type::Text;
-        p.rect = QRectF(x + line.x, top + line.y, line.width, line.height);
-        p.origin = QPointF(x + line.x, top);
+        p.rect = QRectF(x + line.x, top + baselineShift + line.y, line.width, line.height);
+        p.origin = QPointF(x + line.x, top + baselineShift);
         p.text = line.text;
-        p.font = e.font;
+        p.font = font;
         p.boxLeft = boxX;
         p.runs = std::move(line.runs);
         out.push_back(std::move(p));

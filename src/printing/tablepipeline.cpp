@@ -61,6 +61,20 @@ double TablePipeline::number(const QString& name) const {
     }
 }
 
+bool TablePipeline::isNumeric(const QString& name) const {
+    if (!table_.active()) return false;
+    const dataset::Field* f = table_.findField(name.toStdString());
+    if (!f) return false;
+    switch (f->type()) {
+        case FieldType::Float:
+        case FieldType::Integer:
+        case FieldType::Unsigned:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TablePipeline::suspendControls() {
     table_.disableControls();
 }

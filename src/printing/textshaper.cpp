@@ -154,4 +154,24 @@ double textWidth(const QString& text, const FontSpec& spec) {
     return s.width;
 }
 
+double fontAscent(const FontSpec& spec) {
+    // As the laid-out lines measure it, so that baselines computed from it meet theirs.
+    const ShapedText s = shapeText(QStringLiteral("0"), spec, 0, false, HAlign::Left, true);
+    return s.lines.empty() ? 0 : s.lines.front().ascent;
+}
+
+FontSpec fitFigure(const QString& text, const FontSpec& font, double boxWidth) {
+    constexpr double kTolerance = 0.5;  // reference units, as a box's own cut
+    FontSpec f = font;
+    double width = textWidth(text, f);
+    if (width <= boxWidth + kTolerance || f.pointSize <= kMinFigurePt) return f;
+    // Widths scale with the size; start from the proportional guess and step down from there.
+    f.pointSize = std::max(kMinFigurePt, std::floor(font.pointSize * boxWidth / width * 10) / 10);
+    f.pointSize = std::min(f.pointSize, std::floor(font.pointSize * 10) / 10);
+    for (width = textWidth(text, f); width > boxWidth + kTolerance && f.pointSize > kMinFigurePt;
+         width = textWidth(text, f))
+        f.pointSize = std::max(kMinFigurePt, std::round(f.pointSize * 10 - 1) / 10);
+    return f;
+}
+
 }  // namespace printing

@@ -53,5 +53,13 @@ ShapedText shapeText(const QString& text, const FontSpec& font, double boxWidth,
                      HAlign align, bool unbounded = false);
 // Natural width of a single line of text.
 double textWidth(const QString& text, const FontSpec& font);
+// Distance from the top of a line box to the baseline.
+double fontAscent(const FontSpec& font);
+
+// The smallest size a figure is shrunk to before it may pass its box.
+constexpr double kMinFigurePt = 6.0;
+// The font, at the largest size from `font`'s down to kMinFigurePt in tenths of a point, in
+// which `text` fits `boxWidth` on one line (kMinFigurePt when none does).
+FontSpec fitFigure(const QString& text, const FontSpec& font, double boxWidth);
 
 }  // namespace printing

@@ -23,6 +23,12 @@ class MemoryPipeline : public Pipeline {
         return v.toString();
     }
     double number(const QString& field) const override { return value(field).toDouble(); }
+    bool isNumeric(const QString& field) const override {
+        const int i = int(fields_.indexOf(field));
+        if (i < 0 || rows_.empty()) return false;
+        const int type = rows_.front()[size_t(i)].typeId();
+        return type == QMetaType::Double || type == QMetaType::Int;
+    }
     void suspendControls() override { ++suspended; }
     void resumeControls() override { --suspended; }
     size_t current() const { return cur_; }

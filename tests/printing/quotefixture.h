@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "pdftools.h"
 #include "printing/pdfexport.h"
@@ -27,12 +29,19 @@ inline int32_t dayCount(int y, int m, int d) {
     return int32_t(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
 }
 
+// Quantity and unit price of an item or a lot item; the total is written as their product.
+struct Figures {
+    double qtd = 0, valor = 0;
+};
+
 struct Quote {
     int codif = 123;
     int items = 2;  // the first two make 1.234,56; more add zero-priced lines
     bool lots = false;
     QString titulo = "AQUISICAO DE MATERIAL DE EXPEDIENTE";
     QString detalhe = "DETALHE DO PRODUTO";  // the item number is appended
+    std::vector<Figures> figures;            // replace the first items' quantity and price
+    std::vector<Figures> lotFigures;         // replace the first lot's items' quantity and price
 };
 
 // Writes the quotation file of `q` at `path` (binary packet form).
@@ -57,8 +66,12 @@ inline std::string writeQuote(const Quote& q, const std::string& path, bool with
          {"DTPREENCHE", withDate ? dataset::Value::date(dayCount(2024, 3, 5)) : dataset::Value()},
          {"RESPREENCHE", S("JOÃO DA SILVA")}});
     for (int i = 1; i <= q.items; ++i) {
-        const double valor = i == 1 ? 1000 : i == 2 ? 117.28 : 0;
-        const double qtd = i == 2 ? 2 : 1;
+        double valor = i == 1 ? 1000 : i == 2 ? 117.28 : 0;
+        double qtd = i == 2 ? 2 : 1;
+        if (size_t(i) <= q.figures.size()) {
+            qtd = q.figures[size_t(i) - 1].qtd;
+            valor = q.figures[size_t(i) - 1].valor;
+        }
         const std::string lote = q.lots ? "LOTE " + std::to_string(i) : "";
         b.item({{"CODIF", I(q.codif)},
                 {"NUMORC", S("PE-045/24")},
@@ -74,7 +87,9 @@ inline std::string writeQuote(const Quote& q, const std::string& path, bool with
                 {"OBS", S("MARCA " + std::to_string(i))},
                 {"LOTE", S(lote)}});
         if (q.lots)
-            for (int k = 1; k <= (i == 1 ? 3 : 1); ++k)
+            for (int k = 1; k <= (i == 1 ? std::max<int>(3, int(q.lotFigures.size())) : 1); ++k) {
+                const bool priced = i == 1 && size_t(k) <= q.lotFigures.size();
+                const Figures f = priced ? q.lotFigures[size_t(k) - 1] : Figures{1, 0};
                 b.lotItem(
                     {{"NUMLIC", I(1)},
                      {"SESSAO", I(1)},
@@ -84,8 +99,11 @@ inline std::string writeQuote(const Quote& q, const std::string& path, bool with
                      {"CADPRO", S("LI" + std::to_string(i) + std::to_string(k))},
                      {"DISC1", S("ITEM DE LOTE " + std::to_string(i) + "." + std::to_string(k))},
                      {"UNID1", S("CX")},
-                     {"QUAN", F(1)},
+                     {"QUAN", F(f.qtd)},
+                     {"VAUN", priced ? F(f.valor) : dataset::Value()},
+                     {"VATO", priced ? F(f.qtd * f.valor) : dataset::Value()},
                      {"MARCA", S("MARCA DO ITEM " + std::to_string(k))}});
+            }
     }
     return b.write(path);
 }

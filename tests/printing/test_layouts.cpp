@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include "dataset/datetime.h"
+#include "dataset/format.h"
+#include "dataset/table.h"
 #include "pdftools.h"
 #include "printing/pdfexport.h"
 #include "printing/printflow.h"
@@ -28,6 +30,13 @@ QString firstLine(const QString& page) {
     for (const QString& l : page.split('\n'))
         if (!l.trimmed().isEmpty()) return l.trimmed();
     return {};
+}
+
+// Column rules of the item table, in millimetres from the left margin.
+const double kColumnRules[] = {2.4, 10.3, 31.8, 109.0, 122.2, 134.9, 147.6, 168.5, 193.4};
+
+double mmToPt(double mmFromMargin) {
+    return (6.35 + mmFromMargin) * 72 / 25.4;
 }
 
 int lineOf(const QString& page, const QString& needle) {
@@ -53,6 +62,8 @@ class TestLayouts : public QObject {
     void placeAndDateLine_data();
     void placeAndDateLine();
     void pdfFontsEmbeddedA4AndPagePng();
+    void figuresPrintWholeInsideTheirColumns_data();
+    void figuresPrintWholeInsideTheirColumns();
 };
 
 void TestLayouts::eachLayoutPrintsTheProposal_data() {
@@ -301,6 +312,82 @@ void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
                   &code);
     QCOMPARE(code, 0);
     QVERIFY(QFileInfo(out + "/layout3-page1.png").size() > 10000);
+}
+
+void TestLayouts::figuresPrintWholeInsideTheirColumns_data() {
+    QTest::addColumn<int>("layout");
+    for (int n = 1; n <= 4; ++n)
+        QTest::newRow(qPrintable(QString("layout %1").arg(n))) << n;
+}
+
+void TestLayouts::figuresPrintWholeInsideTheirColumns() {
+    QFETCH(int, layout);
+    Quote q;
+    q.lots = layout >= 3;
+    q.items = 4;
+    // Wider than their boxes at 8 pt: a quantity with decimals, a unit price with five decimals,
+    // totals near the largest amount the words can write.
+    q.figures = {{25000.125, 1234.56789}, {10000, 98765432.1987}, {3, 12345678.12345}, {2, 0.5}};
+    q.lotFigures = {{25000.125, 12345678.12345}, {1000, 999999999.99}, {7, 1.23456}};
+    Loaded l(q);
+    // Kept in the build folder, to be looked at.
+    const QString out = QStringLiteral(PRENDAL_BUILD_DIR "/printing-output");
+    QDir().mkpath(out);
+    const QString pdf = out + QString("/figures-layout%1.pdf").arg(layout);
+    l.print(layout, pdf);
+    const std::vector<PdfWord> words = pdfWords(pdf);
+
+    struct Column {
+        const char* table;
+        const char* field;
+        const char* format;
+        double left, right;  // mm from the left margin
+    };
+    const Column columns[] = {
+        {"itens", "QTD", "#,0.#####;-#,0.#####", 122.2, 134.9},
+        {"itens", "VALOR", "#,0.00###;-#,0.00###", 147.6, 168.5},
+        {"itens", "TOTAL", "#,0.00###;-#,0.00###", 168.5, 193.4},
+        // The lot items have no column rules: their boxes bound them.
+        {"lote", "QUAN", "#,0.#####;-#,0.#####", 122.8, 134.8},
+        {"lote", "VAUN", "#,0.00###;-#,0.00###", 147.9, 168.5},
+        {"lote", "VATO", "#,0.00###;-#,0.00###", 169.1, 193.7},
+    };
+    auto findInside = [&](const QString& figure, double left, double right) {
+        for (const PdfWord& w : words)
+            if (w.text == figure && w.xMin >= mmToPt(left) - 0.3 && w.xMax <= mmToPt(right) + 0.3)
+                return true;
+        return false;
+    };
+    QStringList figures, itemFigures;
+    for (const Column& c : columns) {
+        const bool lot = QByteArray(c.table) == "lote";
+        if (lot && layout < 3) continue;
+        dataset::Table& t = lot ? l.core.p.cdsItensDoLote() : l.core.p.cdsItens();
+        if (lot) t.setFiltered(false);
+        for (t.first(); !t.eof(); t.next()) {
+            const dataset::Field& f = t.field(c.field);
+            if (f.isNull() || f.asFloat() == 0) continue;
+            const QString figure = QString::fromStdString(dataset::formatFloat(c.format, f.asFloat()));
+            QVERIFY2(findInside(figure, c.left, c.right),
+                     qPrintable(QString("%1 %2 not whole inside its column").arg(c.field, figure)));
+            figures << figure;
+            if (!lot) itemFigures << figure;
+        }
+    }
+    QCOMPARE(figures.size(), layout >= 3 ? 12 + 12 : 12);  // lots 2 to 4 have one item of 1
+    // The sum under the table, in its box after "Total:".
+    double sum = 0;
+    dataset::Table& itens = l.core.p.cdsItens();
+    for (itens.first(); !itens.eof(); itens.next())
+        sum += itens.field("TOTAL").asFloat();
+    QVERIFY(findInside(QString::fromStdString(dataset::formatFloat("#,0.00;-#,0.00", sum)), 164.8,
+                       193.4));
+    // No figure of the item lines crosses a column rule (the lot items' lines have none).
+    for (const PdfWord& w : words)
+        if (itemFigures.contains(w.text))
+            for (double rule : kColumnRules)
+                QVERIFY2(!(w.xMin < mmToPt(rule) - 0.3 && w.xMax > mmToPt(rule) + 0.3),
+                         qPrintable(w.text + " crosses the rule at " + QString::number(rule)));
 }
 
 QTEST_MAIN(TestLayouts)

@@ -138,6 +138,8 @@ class TestReportEngine : public QObject {
     void unwritableOutputIsReported();
     void richTextPrintsItsText_data();
     void richTextPrintsItsText();
+    void figuresShrinkThenPassTheirBoxNeverCut_data();
+    void figuresShrinkThenPassTheirBoxNeverCut();
 };
 
 void TestReportEngine::growingMemoKeepsFollowersAtTheirDistance() {
@@ -516,6 +518,100 @@ void TestReportEngine::richTextPrintsItsText() {
     MemoryPipeline head({"NOTE"}, {{stored}});
     const Document doc = layoutReport(r, {{"ppHead", &head}});
     QCOMPARE(doc.pageLines(0).join('\n'), printed);
+}
+
+void TestReportEngine::figuresShrinkThenPassTheirBoxNeverCut_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<bool>("autoSize");
+    QTest::addColumn<double>("boxAt8pt");  // box width as a share of the text's width at 8 pt
+    QTest::addColumn<QString>("expected");  // "design", "shrunk", "passes" or "cut"
+    const int right = int(HAlign::Right), left = int(HAlign::Left), centre = int(HAlign::Center);
+    const QVariant big = 987654321987.65;
+    const QString bigText = "987654321987.65";
+    QTest::newRow("fits") << big << bigText << right << false << 1.1 << "design";
+    QTest::newRow("shrinks") << big << bigText << right << false << 0.85 << "shrunk";
+    QTest::newRow("box sized to its text shrinks inside its box")
+        << big << bigText << right << true << 0.85 << "shrunk";
+    QTest::newRow("integer shrinks") << QVariant(123456789) << "123456789" << centre << false << 0.9
+                                     << "shrunk";
+    QTest::newRow("passes on the left of a right-aligned box")
+        << big << bigText << right << false << 0.5 << "passes";
+    QTest::newRow("passes on the right of a left-aligned box")
+        << big << bigText << left << false << 0.5 << "passes";
+    QTest::newRow("passes on both sides of a centred box")
+        << big << bigText << centre << false << 0.5 << "passes";
+    QTest::newRow("text keeps its clipping")
+        << QVariant("ABCDEFGHIJKLMNOP") << "ABCDEFGHIJKLMNOP" << right << false << 0.5 << "cut";
+}
+
+void TestReportEngine::figuresShrinkThenPassTheirBoxNeverCut() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, printed);
+    QFETCH(int, align);
+    QFETCH(bool, autoSize);
+    QFETCH(double, boxAt8pt);
+    QFETCH(QString, expected);
+    const FontSpec design{};
+    const double boxWidth = refToMm(textWidth(printed, design)) * boxAt8pt;
+    Report r;
+    Band& b = r.addBand(BandKind::Title, 10);
+    Element e = field(ElementKind::DBText, "ppHead", "V", 50, 2, boxWidth);
+    e.align = HAlign(align);
+    e.autoSize = autoSize;
+    b.elements.push_back(e);
+    // A neighbour at design size on the same line, for the baseline.
+    b.elements.push_back(labelAt("Vizinho", 2));
+    MemoryPipeline head({"V"}, {{value}});
+    const Document doc = layoutReport(r, {{"ppHead", &head}});
+    const Primitive* figure = nullptr;
+    const Primitive* neighbour = nullptr;
+    for (const Primitive& p : doc.pages[0].items) {
+        if (p.type != Primitive::Type::Text) continue;
+        (p.text == "Vizinho" ? neighbour : figure) = &p;
+    }
+    QVERIFY(figure && neighbour);
+    const double boxLeft = mmToRef(6.35 + 50), boxRight = boxLeft + mmToRef(boxWidth);
+    const double tol = 1;
+    if (expected == "cut") {
+        QVERIFY(printed.startsWith(figure->text) && figure->text.size() < printed.size());
+        QCOMPARE(figure->font.pointSize, 8.0);
+        QVERIFY(figure->rect.left() >= boxLeft - tol && figure->rect.right() <= boxRight + tol);
+        return;
+    }
+    QCOMPARE(figure->text, printed);
+    // Same baseline as the neighbour, whatever the size.
+    QVERIFY(qAbs((figure->origin.y() + fontAscent(figure->font)) -
+                 (neighbour->origin.y() + fontAscent(neighbour->font))) < tol);
+    if (expected == "design") {
+        QCOMPARE(figure->font.pointSize, 8.0);
+    } else if (expected == "shrunk") {
+        QVERIFY2(figure->font.pointSize < 8 && figure->font.pointSize >= kMinFigurePt,
+                 qPrintable(QString::number(figure->font.pointSize)));
+        // The largest tenth of a point that fits.
+        FontSpec bigger = figure->font;
+        bigger.pointSize += 0.1;
+        QVERIFY(textWidth(printed, bigger) > mmToRef(boxWidth));
+    } else {
+        QCOMPARE(figure->font.pointSize, kMinFigurePt);
+    }
+    if (expected != "passes") {
+        QVERIFY(figure->rect.left() >= boxLeft - tol && figure->rect.right() <= boxRight + tol);
+        return;
+    }
+    switch (HAlign(align)) {
+        case HAlign::Right:
+            QVERIFY(qAbs(figure->rect.right() - boxRight) < tol && figure->rect.left() < boxLeft);
+            break;
+        case HAlign::Left:
+            QVERIFY(qAbs(figure->rect.left() - boxLeft) < tol && figure->rect.right() > boxRight);
+            break;
+        case HAlign::Center:
+            QVERIFY(figure->rect.left() < boxLeft && figure->rect.right() > boxRight);
+            QVERIFY(qAbs(figure->rect.center().x() - (boxLeft + boxRight) / 2) < tol);
+            break;
+    }
 }
 
 QTEST_MAIN(TestReportEngine)
