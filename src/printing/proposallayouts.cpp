@@ -13,6 +13,7 @@ constexpr double kFullWidth = 197.3;  // 210 mm less two margins of 6.35 mm
 constexpr double kLine8 = 3.4;        // box height of an 8 pt line
 constexpr double kLine10 = 4.2;
 constexpr double kLine12 = 5.0;
+constexpr double kFieldGap = 2.0;  // least room between neighbouring fields on a line
 
 FontSpec font(double size, bool bold = false, bool italic = false) {
     FontSpec f;
@@ -125,45 +126,57 @@ Band titleBand(const Variant& v) {
                                font(12, true), "lbDesc" + v.suffix()));
     b.elements.push_back(hline(0, 28.0, kFullWidth, v.rule()));
 
-    // Supplier region: captions and values relative to the region's top (28.6).
+    // Supplier region: captions and values relative to the region's top (28.6). Each field is as
+    // wide as the room up to the next one on its line, less a gap that keeps neighbours apart, and
+    // a value too long for it wraps: the rows below keep their distance, the region grows.
     Element regFor = region("regFor" + v.suffix(), 28.6, 30.0);
     const double r = 28.6;
     struct Cell {
         const char* caption;
         const char* field;
-        double x, w;
+        double x;
     };
     const Cell rows[4][5] = {
-        {{"Código", "CODIF", 4.5, 13.5},
-         {"Nome da Empresa", "NOME", 18.5, 102.4},
-         {"CNPJ", "INSMF", 121.4, 38.2},
-         {"Inscrição Estadual", "INEST", 160.1, 37.2},
+        {{"Código", "CODIF", 4.5},
+         {"Nome da Empresa", "NOME", 18.5},
+         {"CNPJ", "INSMF", 121.4},
+         {"Inscrição Estadual", "INEST", 160.1},
          {}},
-        {{"Endereço", "ENDERECO", 4.5, 65.6},
-         {"Complemento", "COMPL", 70.6, 31.6},
-         {"CEP", "CEP", 102.7, 18.2},
-         {"Cidade", "CIDADE", 121.4, 65.4},
-         {"UF", "UF", 187.3, 10.0}},
-        {{"Telefone", "TELEF", 4.5, 19.6},
-         {"Fax", "FAX", 24.6, 20.9},
-         {"Contato", "CONTATO", 46.0, 46.1},
-         {"Email", "EMAIL", 92.6, 51.1},
-         {"Site", "SITE", 144.2, 53.1}},
-        {{"Banco", "BANCO", 4.5, 19.6},
-         {"Agência", "AGENC", 24.6, 20.9},
-         {"Conta", "CONTA", 46.0, 54.0},
-         {},
-         {}},
+        {{"Endereço", "ENDERECO", 4.5},
+         {"Complemento", "COMPL", 70.6},
+         {"CEP", "CEP", 102.7},
+         {"Cidade", "CIDADE", 121.4},
+         {"UF", "UF", 187.3}},
+        {{"Telefone", "TELEF", 4.5},
+         {"Fax", "FAX", 24.6},
+         {"Contato", "CONTATO", 46.0},
+         {"Email", "EMAIL", 92.6},
+         {"Site", "SITE", 144.2}},
+        {{"Banco", "BANCO", 4.5}, {"Agência", "AGENC", 24.6}, {"Conta", "CONTA", 46.0}, {}, {}},
     };
     const double tops[4][2] = {{29.9, 33.3}, {37.0, 40.5}, {44.2, 47.6}, {51.3, 54.8}};
-    for (int row = 0; row < 4; ++row)
-        for (const Cell& c : rows[row]) {
-            if (!c.caption) continue;
-            const bool code = row == 0 && c.x == 4.5;
-            addCaptionAndValue(regFor, QString::fromUtf8(c.caption), c.field, c.x, tops[row][0] - r,
-                               tops[row][1] - r, c.w, code ? "lbCodigo" + v.suffix() : QString(),
-                               code ? "txCodigo" + v.suffix() : QString());
+    std::vector<QString> rowAbove;
+    for (int row = 0; row < 4; ++row) {
+        std::vector<QString> values;
+        for (int i = 0; i < 5 && rows[row][i].caption; ++i) {
+            const Cell& c = rows[row][i];
+            const bool last = i == 4 || !rows[row][i + 1].caption;
+            const double w = (last ? kFullWidth : rows[row][i + 1].x - kFieldGap) - c.x;
+            const bool code = row == 0 && i == 0;
+            Element caption = label(QString::fromUtf8(c.caption), c.x, tops[row][0] - r, w,
+                                    HAlign::Left, font(8, true),
+                                    code ? "lbCodigo" + v.suffix() : QString());
+            Element value = data(kPpFornec, c.field, c.x, tops[row][1] - r, w);
+            value.name = code ? "txCodigo" + v.suffix() : "tx" + QLatin1String(c.field) + v.suffix();
+            value.wordWrap = true;
+            value.stretch = true;
+            caption.shiftRelativeTo = value.shiftRelativeTo = rowAbove;
+            values.push_back(value.name);
+            regFor.children.push_back(caption);
+            regFor.children.push_back(value);
         }
+        rowAbove = std::move(values);
+    }
     Element forRule = hline(0, 30.0, kFullWidth, v.rule());
     forRule.alignBottom = true;
     regFor.children.push_back(forRule);

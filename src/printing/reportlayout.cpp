@@ -109,7 +109,7 @@ void Run::addText(Element& e, double boxX, double top, double& bottom,
     double x = boxX;
     FontSpec font = e.font;
     double baselineShift = 0;
-    if (!e.wordWrap && isFigure(e)) {
+    if (isFigure(e)) {
         // A figure is never cut: it shrinks to fit its box (a box sized to its text included),
         // and only a figure too wide even at the smallest size passes the box, on the side away
         // from its alignment, so that the column's digits stay aligned.

@@ -62,6 +62,8 @@ class TestLayouts : public QObject {
     void placeAndDateLine_data();
     void placeAndDateLine();
     void pdfFontsEmbeddedA4AndPagePng();
+    void supplierValuesReadWholeInTheirColumns_data();
+    void supplierValuesReadWholeInTheirColumns();
     void figuresPrintWholeInsideTheirColumns_data();
     void figuresPrintWholeInsideTheirColumns();
 };
@@ -312,6 +314,92 @@ void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
                   &code);
     QCOMPARE(code, 0);
     QVERIFY(QFileInfo(out + "/layout3-page1.png").size() > 10000);
+}
+
+void TestLayouts::supplierValuesReadWholeInTheirColumns_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("layout 1") << 1;
+    QTest::newRow("layout 4") << 4;
+}
+
+void TestLayouts::supplierValuesReadWholeInTheirColumns() {
+    QFETCH(int, layout);
+    Quote q;
+    q.lots = layout >= 3;
+    Loaded l(q);
+    // Values as long as their fields allow, or as real suppliers type them.
+    struct Cell {
+        const char* caption;
+        const char* field;
+        double x, right;  // value box: x and the next element on its line less 2 mm
+        int row;
+        const char* value;
+    };
+    const Cell cells[] = {
+        {"Nome da Empresa", "NOME", 18.5, 119.4, 1,
+         "DISTRIBUIDORA DE MATERIAIS E SERVICOS GERAIS LTDA"},
+        {"CNPJ", "INSMF", 121.4, 158.1, 1, "12.345.678/0001-95"},
+        {"Inscrição Estadual", "INEST", 160.1, 197.3, 1, "123.456.789.110"},
+        {"Endereço", "ENDERECO", 4.5, 68.6, 2,
+         "AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK, 1909 - TORRE NORTE - CONJ 12"},
+        {"Complemento", "COMPL", 70.6, 100.7, 2, "SALA 1204 BLOCO B"},
+        {"CEP", "CEP", 102.7, 119.4, 2, "04543-011"},
+        {"Cidade", "CIDADE", 121.4, 185.3, 2, "SAO JOSE DOS CAMPOS"},
+        {"Telefone", "TELEF", 4.5, 22.6, 3, "(11) 3333-4444"},
+        {"Fax", "FAX", 24.6, 44.0, 3, "(11) 3333-5555"},
+        {"Contato", "CONTATO", 46.0, 90.6, 3, "MARIA APARECIDA DOS SANTOS"},
+        {"Email", "EMAIL", 92.6, 142.2, 3, "licitacoes.comercial@distribuidoradosmateriais.com.br"},
+        {"Site", "SITE", 144.2, 197.3, 3,
+         "https://www.distribuidoradosmateriais.com.br/licitacoes"},
+        {"Banco", "BANCO", 4.5, 22.6, 4, "341"},
+        {"Agência", "AGENC", 24.6, 44.0, 4, "1234-5"},
+        {"Conta", "CONTA", 46.0, 197.3, 4, "123456-7"},
+    };
+    dataset::Table& fornec = l.core.p.cdsFornec();
+    fornec.edit();
+    for (const Cell& c : cells)
+        fornec.field(c.field).setValue(S(c.value));
+    fornec.post();
+    const QString out = QStringLiteral(PRENDAL_BUILD_DIR "/printing-output");
+    QDir().mkpath(out);
+    const QString pdf = out + QString("/supplier-layout%1.pdf").arg(layout);
+    l.print(layout, pdf);
+
+    const std::vector<Primitive>& items = l.last.pages[0].items;
+    auto topOf = [&](const QString& caption) {
+        for (const Primitive& p : items)
+            if (p.type == Primitive::Type::Text && p.text == caption) return p.rect.top();
+        return -1.0;
+    };
+    // Rows of captions, and the end of the region (the proposal region's first caption).
+    const double captionTop[6] = {0, topOf("Nome da Empresa"), topOf("Endereço"),
+                                  topOf("Telefone"), topOf("Banco"),
+                                  topOf("Validade da Proposta")};
+    QVERIFY(captionTop[1] > 0 && captionTop[5] > captionTop[4]);
+    double rowBottom[5] = {};
+    for (const Cell& c : cells) {
+        QStringList lines;
+        for (const Primitive& p : items) {
+            if (p.type != Primitive::Type::Text || p.font.bold ||
+                qAbs(p.boxLeft - mmToRef(6.35 + c.x)) > 1 || p.rect.top() < captionTop[c.row] ||
+                p.rect.top() >= captionTop[c.row + 1] - 1)
+                continue;
+            lines << p.text.trimmed();
+            QVERIFY2(p.rect.right() <= mmToRef(6.35 + c.right) + 1,
+                     qPrintable(QString("%1 passes its column: %2").arg(c.field, p.text)));
+            rowBottom[c.row] = std::max(rowBottom[c.row], p.rect.bottom());
+        }
+        // A line broken inside a word leaves no blank between its parts.
+        const QString wanted = QString::fromUtf8(c.value);
+        QVERIFY2(lines.join(' ') == wanted || lines.join(QString()) == wanted,
+                 qPrintable(QString("%1: \"%2\"").arg(c.field, lines.join('|'))));
+    }
+    // Each row of captions stands below the longest value of the row above.
+    for (int row = 2; row <= 5; ++row)
+        QVERIFY2(captionTop[row] >= rowBottom[row - 1] - 1, qPrintable(QString::number(row)));
+    // Telephone and fax read as two strings in the PDF.
+    const QString text = pdfPagesText(pdf, false).first();
+    QVERIFY(!text.contains("4444(11)"));
 }
 
 void TestLayouts::figuresPrintWholeInsideTheirColumns_data() {
