@@ -24,6 +24,38 @@ PoDoFo::PdfString pdfText(const QString& s) {
     return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.constData()));
 }
 
+// Qt tags the descriptor of each embedded subset ("QYAAAA+LiberationSans") but leaves the fonts'
+// own names bare, so readers take the subsets for whole fonts. Both names of a composite font
+// must be the tagged one (its descendant is a TrueType CIDFont).
+void nameSubsets(PoDoFo::PdfMemDocument& pdf) {
+    using PoDoFo::PdfName;
+    const PdfName font("Font"), type0("Type0"), baseFont("BaseFont");
+    for (PoDoFo::PdfObject* obj : pdf.GetObjects()) {
+        if (!obj || !obj->IsDictionary()) continue;
+        PoDoFo::PdfDictionary& dict = obj->GetDictionary();
+        const PoDoFo::PdfObject* type = dict.GetKey(PdfName::KeyType);
+        const PoDoFo::PdfObject* subtype = dict.GetKey(PdfName::KeySubtype);
+        if (!type || !type->IsName() || type->GetName() != font || !subtype ||
+            !subtype->IsName() || subtype->GetName() != type0)
+            continue;
+        PoDoFo::PdfObject* descendants = obj->GetIndirectKey("DescendantFonts");
+        if (!descendants || !descendants->IsArray() || descendants->GetArray().empty()) continue;
+        PoDoFo::PdfObject* cidFont = descendants->GetArray()[0].IsReference()
+                                         ? pdf.GetObjects().GetObject(
+                                               descendants->GetArray()[0].GetReference())
+                                         : &descendants->GetArray()[0];
+        if (!cidFont || !cidFont->IsDictionary()) continue;
+        const PoDoFo::PdfObject* descriptor = cidFont->GetIndirectKey("FontDescriptor");
+        if (!descriptor || !descriptor->IsDictionary()) continue;
+        const PoDoFo::PdfObject* name = descriptor->GetDictionary().GetKey("FontName");
+        if (!name || !name->IsName()) continue;
+        const std::string tagged = name->GetName().GetName();
+        if (tagged.size() < 8 || tagged[6] != '+') continue;
+        dict.AddKey(baseFont, PdfName(tagged));
+        cidFont->GetDictionary().AddKey(baseFont, PdfName(tagged));
+    }
+}
+
 }  // namespace
 
 bool exportPdf(const Document& doc, const QString& path, QString* error) {
@@ -52,7 +84,7 @@ bool exportPdf(const Document& doc, const QString& path, QString* error) {
         }
         painter.end();
     }
-    const bool ok = QFileInfo(temp).size() > 0 && addPdfOutline(doc, temp, outlined, error);
+    const bool ok = QFileInfo(temp).size() > 0 && finishPdf(doc, temp, outlined, error);
     QFile::remove(temp);
     if (!ok) {
         QFile::remove(outlined);
@@ -69,7 +101,7 @@ bool exportPdf(const Document& doc, const QString& path, QString* error) {
     return true;
 }
 
-bool addPdfOutline(const Document& doc, const QString& in, const QString& out, QString* error) {
+bool finishPdf(const Document& doc, const QString& in, const QString& out, QString* error) {
     PoDoFo::PdfError::EnableDebug(false);
     PoDoFo::PdfError::EnableLogging(false);
     try {
@@ -103,6 +135,7 @@ bool addPdfOutline(const Document& doc, const QString& in, const QString& out, Q
         }
         pdf.GetCatalog()->GetDictionary().AddKey(PoDoFo::PdfName("PageMode"),
                                                  PoDoFo::PdfName("UseOutlines"));
+        nameSubsets(pdf);
         pdf.Write(QFile::encodeName(out).constData());
     } catch (const PoDoFo::PdfError&) {
         setError(error, QStringLiteral("Não foi possível gravar o sumário do PDF %1.").arg(out));

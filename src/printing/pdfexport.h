@@ -1,6 +1,7 @@
 #pragma once
 // PDF output: the laid-out pages painted on a PDF writer at the reference resolution (fonts
-// embedded as subsets, text selectable), then the outline added (the Qt writer has none).
+// embedded as subsets, text selectable), then the outline added and the fonts named as subsets
+// (the Qt writer does neither).
 
 #include <QString>
 
@@ -12,8 +13,9 @@ namespace printing {
 // cannot be written; a partly written file is removed.
 bool exportPdf(const Document& doc, const QString& path, QString* error = nullptr);
 
-// Copies the PDF file `in` to `out` with `doc`'s outline added.
-bool addPdfOutline(const Document& doc, const QString& in, const QString& out,
-                   QString* error = nullptr);
+// Copies the PDF file `in`, as Qt wrote it, to `out` with `doc`'s outline added and its fonts
+// named by their subset tags.
+bool finishPdf(const Document& doc, const QString& in, const QString& out,
+               QString* error = nullptr);
 
 }  // namespace printing
