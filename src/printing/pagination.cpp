@@ -20,6 +20,13 @@ void Paginator::start(bool withHeader) {
 }
 
 void Paginator::newPage(bool withHeader) {
+    if (!doc_.pages.empty()) {
+        for (Primitive p : closing_) {
+            p.translateY(cursor_);
+            doc_.pages.back().items.push_back(std::move(p));
+        }
+    }
+    closing_.clear();
     doc_.pages.emplace_back();
     Page& page = doc_.pages.back();
     for (Primitive p : footer_.items) {
@@ -58,6 +65,16 @@ void Paginator::put(Block& block) {
         page.items.push_back(std::move(p));
     }
     cursor_ += block.height;
+    closing_ = block.closing;
+}
+
+void Paginator::breakPage(const Block& block) {
+    newPage(true);
+    if (block.continuation) {
+        Block captions = *block.continuation;
+        put(captions);
+        freshCursor_ = cursor_;  // the captions alone never make a page worth leaving
+    }
 }
 
 void Paginator::place(Block block, const Block* next) {
@@ -74,13 +91,13 @@ void Paginator::place(Block block, const Block* next) {
         }
         const double room = bottom_ - (top_ + header_.height);
         if (block.height <= room + kEps && !pageIsFresh()) {
-            newPage(true);
+            breakPage(block);
             continue;
         }
         double cut = bestCut(block, avail);
         if (cut <= kEps) {
             if (!pageIsFresh()) {
-                newPage(true);
+                breakPage(block);
                 continue;
             }
             if (avail <= kEps) {
@@ -93,7 +110,7 @@ void Paginator::place(Block block, const Block* next) {
         }
         auto [head, rest] = split(std::move(block), cut);
         put(head);
-        newPage(true);
+        breakPage(rest);
         block = std::move(rest);
     }
 }
@@ -120,6 +137,8 @@ std::pair<Block, Block> Paginator::split(Block block, double cut) {
     Block head, rest;
     head.height = cut;
     head.outlineTitle = block.outlineTitle;
+    head.closing = rest.closing = block.closing;
+    rest.continuation = block.continuation;
     rest.height = std::max(0.0, block.height - cut);
     for (auto& p : block.items) {
         const bool verticalLine =

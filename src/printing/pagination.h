@@ -4,6 +4,8 @@
 // text is ever cut in half. Every page gets the page footer at its bottom and, after the first,
 // the page header at its top.
 
+#include <memory>
+
 #include "printing/document.h"
 
 namespace printing {
@@ -13,6 +15,11 @@ struct Block {
     double height = 0;
     QString outlineTitle;       // when set, an outline node where the block starts
     bool keepWithNext = false;  // never the last thing on a page (a child report's captions)
+    // Drawn under the block when the page ends after it (the rules that close a table).
+    std::vector<Primitive> closing;
+    // Put under the page header when the block starts or goes on on a new page (a child
+    // report's captions, repeated for its records that run on).
+    std::shared_ptr<const Block> continuation;
 };
 
 class Paginator {
@@ -37,6 +44,8 @@ class Paginator {
 
   private:
     void newPage(bool withHeader);
+    // A new page for `block`: the page header, then the block's continuation captions.
+    void breakPage(const Block& block);
     void put(Block& block);
     bool pageIsFresh() const;
 
@@ -45,6 +54,7 @@ class Paginator {
     Block header_, footer_;
     double cursor_ = 0;
     double freshCursor_ = 0;
+    std::vector<Primitive> closing_;  // of the last block put on the current page
     bool headerOnPage_ = false;
     struct Node {
         QString title;

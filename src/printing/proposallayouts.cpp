@@ -298,6 +298,7 @@ std::shared_ptr<Report> lotItemsReport() {
 
 Band detailBand(const Variant& v) {
     Band b{BandKind::Detail, v.lots ? 13.5 : 8.2, {}};
+    b.closeAtPageBreak = true;
     const double y = 0.5;
     b.elements.push_back(data(kPpItens, "ITEMORC", 2.6, y, 7.1, HAlign::Center));
     b.elements.push_back(data(kPpItens, "CADPRO", 10.6, y, 20.6, HAlign::Center));
@@ -349,8 +350,9 @@ Band summaryBand(const Variant& v) {
     var.script = QStringLiteral("Value = '(' + TavornelExtenso(DBCalc1.Value) + ')';");
     b.elements.push_back(var);
     // What follows keeps its distance below the amount in words when that takes two lines.
+    // A label like every caption, so bold (the print flow writes its text).
     Element date = label(QStringLiteral("RelatorioData"), 0, 13.5, kFullWidth, HAlign::Center,
-                         font(8), QStringLiteral("RelatorioData"));
+                         font(8, true), QStringLiteral("RelatorioData"));
     date.shiftRelativeTo = {varName};
     b.elements.push_back(date);
     Element sig = hline(92.6, 24.1, 101.1, LineStyle::Solid);

@@ -75,6 +75,9 @@ struct Band {
     BandKind kind = BandKind::Detail;
     double height = 0;  // design height, mm
     std::vector<Element> elements;
+    // Detail band of a table framed by rules: where a page breaks inside its records, the band's
+    // top rules are drawn again under the last record on the page, so the table is closed there.
+    bool closeAtPageBreak = false;
 };
 
 struct PageSetup {

@@ -21,9 +21,12 @@ class Run {
     Run(Report& report, const Pipelines& pipes, ReportScript& script)
         : report_(report), pipes_(pipes), script_(script) {}
 
-    // The report's blocks in page order, except the page header and footer.
-    std::vector<Block> body();
+    // The report's blocks in page order, except the page header and footer. A child report's
+    // record blocks carry its captions as their continuation.
+    std::vector<Block> body(bool asChild = false);
     Block band(BandKind kind);
+    // The blocks of the child report of `sub` for the parent's current record.
+    void childBlocks(const Element& sub, Pipeline& parent, std::vector<Block>& out);
 
   private:
     struct Placed {
@@ -238,7 +241,38 @@ Block Run::band(BandKind kind) {
     return b;
 }
 
-std::vector<Block> Run::body() {
+// The detail band's top rules, which close its table at a page break.
+std::vector<Primitive> closingRules(const Band& detail, double x0) {
+    std::vector<Primitive> out;
+    if (!detail.closeAtPageBreak) return out;
+    for (const Element& e : detail.elements)
+        if (e.kind == ElementKind::Line && e.visible && !e.vertical && !e.alignBottom &&
+            std::abs(e.y) < kEps && e.shiftRelativeTo.empty()) {
+            const double x = x0 + mmToRef(e.x);
+            out.push_back(lineItem({x, 0}, {x + mmToRef(e.width), 0}, e));
+        }
+    return out;
+}
+
+void Run::childBlocks(const Element& sub, Pipeline& parent, std::vector<Block>& out) {
+    Report& child = *sub.subReport;
+    Pipeline* childMain = pipe(child.mainPipeline);
+    if (!childMain || childMain->isEmpty()) return;
+    Run childRun(child, pipes_, script_);
+    std::vector<Block> inner = childRun.body(true);
+    if (!inner.empty() && !child.outlineNode.isEmpty()) {
+        QString title = child.outlineNode;
+        if (!child.outlineField.isEmpty())
+            title += ' ' + parent.text(child.outlineField, QString()).trimmed();
+        inner.front().outlineTitle = title;
+    }
+    // The child's captions stay with its first record.
+    if (inner.size() > 1 && child.band(BandKind::Title)) inner.front().keepWithNext = true;
+    for (auto& blk : inner)
+        out.push_back(std::move(blk));
+}
+
+std::vector<Block> Run::body(bool asChild) {
     std::vector<Block> blocks;
     sums_.clear();
     report_.forEach([&](Element& e) {
@@ -252,39 +286,40 @@ std::vector<Block> Run::body() {
     Pipeline* main = pipe(report_.mainPipeline);
     if (main) main->first();
 
-    if (report_.band(BandKind::Title)) blocks.push_back(band(BandKind::Title));
+    std::shared_ptr<const Block> captions;
+    if (report_.band(BandKind::Title)) {
+        blocks.push_back(band(BandKind::Title));
+        if (asChild) {
+            auto repeated = std::make_shared<Block>();
+            repeated->items = blocks.back().items;
+            repeated->height = blocks.back().height;
+            captions = std::move(repeated);
+        }
+    }
 
     Band* detail = report_.band(BandKind::Detail);
     if (main && detail) {
         const double x0 = mmToRef(report_.page.marginMm);
+        const std::vector<Primitive> closing = closingRules(*detail, x0);
         for (main->first(); !main->eof(); main->next()) {
             accumulate();
+            const size_t recordStart = blocks.size();
             Block part;
             Container c;
             part.height =
                 layoutElements(detail->elements, mmToRef(detail->height), x0, part.items, c);
+            part.continuation = captions;
             blocks.push_back(std::move(part));
-            if (!c.subReport || !c.subReport->subReport) continue;
-            Report& child = *c.subReport->subReport;
-            Pipeline* childMain = pipe(child.mainPipeline);
-            if (childMain && !childMain->isEmpty()) {
-                Run childRun(child, pipes_, script_);
-                std::vector<Block> inner = childRun.body();
-                if (!inner.empty() && !child.outlineNode.isEmpty()) {
-                    QString title = child.outlineNode;
-                    if (!child.outlineField.isEmpty())
-                        title += ' ' + main->text(child.outlineField, QString()).trimmed();
-                    inner.front().outlineTitle = title;
-                }
-                // The child's captions stay with its first record.
-                if (inner.size() > 1 && child.band(BandKind::Title))
-                    inner.front().keepWithNext = true;
-                for (auto& blk : inner)
-                    blocks.push_back(std::move(blk));
+            if (c.subReport && c.subReport->subReport) {
+                childBlocks(*c.subReport, *main, blocks);
+                const double tail =
+                    mmToRef(detail->height) - mmToRef(c.subReport->y + c.subReport->height);
+                if (tail > kEps) blocks.push_back(Block{{}, tail, {}, false, {}, {}});
             }
-            const double tail =
-                mmToRef(detail->height) - mmToRef(c.subReport->y + c.subReport->height);
-            if (tail > kEps) blocks.push_back(Block{{}, tail, {}});
+            // Whatever this record prints, its child's records too, closes the table at a break.
+            if (!closing.empty())
+                for (size_t i = recordStart; i < blocks.size(); ++i)
+                    blocks[i].closing = closing;
         }
     }
 

@@ -39,6 +39,42 @@ double mmToPt(double mmFromMargin) {
     return (6.35 + mmFromMargin) * 72 / 25.4;
 }
 
+// Supplier values as long as their fields allow, or as real suppliers type them.
+struct SupplierCell {
+    const char* caption;
+    const char* field;
+    double x, right;  // value box: x and the next element on its line less 2 mm
+    int row;
+    const char* value;
+};
+const SupplierCell kLongSupplier[] = {
+    {"Nome da Empresa", "NOME", 18.5, 119.4, 1,
+     "DISTRIBUIDORA DE MATERIAIS E SERVICOS GERAIS LTDA"},
+    {"CNPJ", "INSMF", 121.4, 158.1, 1, "12.345.678/0001-95"},
+    {"Inscrição Estadual", "INEST", 160.1, 197.3, 1, "123.456.789.110"},
+    {"Endereço", "ENDERECO", 4.5, 68.6, 2,
+     "AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK, 1909 - TORRE NORTE - CONJ 12"},
+    {"Complemento", "COMPL", 70.6, 100.7, 2, "SALA 1204 BLOCO B"},
+    {"CEP", "CEP", 102.7, 119.4, 2, "04543-011"},
+    {"Cidade", "CIDADE", 121.4, 185.3, 2, "SAO JOSE DOS CAMPOS"},
+    {"Telefone", "TELEF", 4.5, 22.6, 3, "(11) 3333-4444"},
+    {"Fax", "FAX", 24.6, 44.0, 3, "(11) 3333-5555"},
+    {"Contato", "CONTATO", 46.0, 90.6, 3, "MARIA APARECIDA DOS SANTOS"},
+    {"Email", "EMAIL", 92.6, 142.2, 3, "licitacoes.comercial@distribuidoradosmateriais.com.br"},
+    {"Site", "SITE", 144.2, 197.3, 3,
+     "https://www.distribuidoradosmateriais.com.br/licitacoes"},
+    {"Banco", "BANCO", 4.5, 22.6, 4, "341"},
+    {"Agência", "AGENC", 24.6, 44.0, 4, "1234-5"},
+    {"Conta", "CONTA", 46.0, 197.3, 4, "123456-7"},
+};
+
+void fillLongSupplier(dataset::Table& fornec) {
+    fornec.edit();
+    for (const SupplierCell& c : kLongSupplier)
+        fornec.field(c.field).setValue(S(c.value));
+    fornec.post();
+}
+
 int lineOf(const QString& page, const QString& needle) {
     const QStringList lines = page.split('\n');
     for (int i = 0; i < lines.size(); ++i)
@@ -61,9 +97,11 @@ class TestLayouts : public QObject {
     void rbPrintResumesControlsWhenTheReportFails();
     void placeAndDateLine_data();
     void placeAndDateLine();
-    void pdfFontsEmbeddedA4AndPagePng();
+    void longDataPdfPerLayout();
     void supplierValuesReadWholeInTheirColumns_data();
     void supplierValuesReadWholeInTheirColumns();
+    void pageBreaksCloseTheTableAndRepeatLotCaptions_data();
+    void pageBreaksCloseTheTableAndRepeatLotCaptions();
     void figuresPrintWholeInsideTheirColumns_data();
     void figuresPrintWholeInsideTheirColumns();
 };
@@ -95,6 +133,14 @@ void TestLayouts::eachLayoutPrintsTheProposal() {
     QVERIFY(last.contains(kWords));
     QVERIFY(last.contains("SÃO PAULO, 05 de março de 2024."));
     QVERIFY(!last.contains("RelatorioData"));
+    // A label, so bold as every caption; the amount in words is not one.
+    const QString date = QStringLiteral("SÃO PAULO, 05 de março de 2024.");
+    int weighed = 0;
+    for (const Primitive& p : l.last.pages.back().items) {
+        if (p.text == date) weighed += p.font.bold ? 1 : 100;
+        if (p.text == kWords) weighed += p.font.bold ? 100 : 1;
+    }
+    QCOMPARE(weighed, 2);
     QVERIFY(last.contains("JOÃO DA SILVA"));
     QVERIFY(lineOf(last, "1.234,56") < lineOf(last, kWords));
     QVERIFY(lineOf(last, kWords) < lineOf(last, "SÃO PAULO, 05"));
@@ -282,20 +328,32 @@ void TestLayouts::placeAndDateLine() {
     QCOMPARE(labels, 5);
 }
 
-void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
-    Quote q;
-    q.lots = true;
-    q.items = 12;
-    Loaded l(q);
+void TestLayouts::longDataPdfPerLayout() {
+    // Long data everywhere: title, supplier values, detailed descriptions, large figures, a lot
+    // whose items run over a page. The PDFs and page images stay in the build folder.
     const QString out = QStringLiteral(PRENDAL_BUILD_DIR "/printing-output");
     QDir().mkpath(out);
     for (int n = 1; n <= 4; ++n) {
+        Quote q;
+        q.lots = n >= 3;
+        q.items = n >= 3 ? 8 : 40;
+        QStringList title;
+        for (int i = 0; title.join(' ').size() < 300; ++i)
+            title << QString("AQUISICAO%1 DE MATERIAIS").arg(i);
+        q.titulo = title.join(' ');
+        q.detalhe = "ESPECIFICACAO TECNICA COMPLETA DO PRODUTO, EMBALAGEM INDIVIDUAL, GARANTIA "
+                    "MINIMA DE DOZE MESES E ENTREGA CONFORME O EDITAL, ITEM";
+        q.figures = {{25000.125, 1234.56789}, {10000, 98765432.1987}, {3, 12345678.12345}};
+        q.lotFigures.assign(45, Figures{25000.125, 12345.6789});
+        Loaded l(q);
+        fillLongSupplier(l.core.p.cdsFornec());
         const QString pdf = out + QString("/layout%1.pdf").arg(n);
         l.print(n, pdf);
         QVERIFY(test::runTool("pdfinfo", {pdf})
                     .contains(QRegularExpression(
                         R"(Page size:\s+595(\.\d+)? x 842?(\.\d+)? pts \(A4\))")));
         QCOMPARE(test::pdfPageCount(pdf), l.last.pageCount());
+        // Every font embedded as a subset, named with its subset tag.
         const QStringList rows = test::runTool("pdffonts", {pdf}).split('\n').mid(2);
         int fonts = 0;
         for (const QString& row : rows) {
@@ -303,17 +361,21 @@ void TestLayouts::pdfFontsEmbeddedA4AndPagePng() {
             ++fonts;
             const QStringList cols = row.split(' ', Qt::SkipEmptyParts);
             QVERIFY2(cols.size() >= 5 && cols[cols.size() - 5] == "yes", qPrintable(row));
-            QVERIFY2(row.contains("Liberation"), qPrintable(row));
+            QVERIFY2(cols[cols.size() - 4] == "yes", qPrintable(row));
+            QVERIFY2(QRegularExpression("^[A-Z]{6}\\+Liberation").match(row).hasMatch(),
+                     qPrintable(row));
         }
         QVERIFY(fonts >= 3);  // Liberation Sans regular, bold, and the serif of the title
+        for (int page = 1; page <= 2; ++page) {
+            int code = -1;
+            const QString png = out + QString("/layout%1-page%2").arg(n).arg(page);
+            test::runTool("pdftoppm", {"-png", "-r", "110", "-f", QString::number(page), "-l",
+                                       QString::number(page), "-singlefile", pdf, png},
+                          &code);
+            QCOMPARE(code, 0);
+            QVERIFY(QFileInfo(png + ".png").size() > 10000);
+        }
     }
-    int code = -1;
-    test::runTool("pdftoppm",
-                  {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", out + "/layout3.pdf",
-                   out + "/layout3-page1"},
-                  &code);
-    QCOMPARE(code, 0);
-    QVERIFY(QFileInfo(out + "/layout3-page1.png").size() > 10000);
 }
 
 void TestLayouts::supplierValuesReadWholeInTheirColumns_data() {
@@ -327,39 +389,7 @@ void TestLayouts::supplierValuesReadWholeInTheirColumns() {
     Quote q;
     q.lots = layout >= 3;
     Loaded l(q);
-    // Values as long as their fields allow, or as real suppliers type them.
-    struct Cell {
-        const char* caption;
-        const char* field;
-        double x, right;  // value box: x and the next element on its line less 2 mm
-        int row;
-        const char* value;
-    };
-    const Cell cells[] = {
-        {"Nome da Empresa", "NOME", 18.5, 119.4, 1,
-         "DISTRIBUIDORA DE MATERIAIS E SERVICOS GERAIS LTDA"},
-        {"CNPJ", "INSMF", 121.4, 158.1, 1, "12.345.678/0001-95"},
-        {"Inscrição Estadual", "INEST", 160.1, 197.3, 1, "123.456.789.110"},
-        {"Endereço", "ENDERECO", 4.5, 68.6, 2,
-         "AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK, 1909 - TORRE NORTE - CONJ 12"},
-        {"Complemento", "COMPL", 70.6, 100.7, 2, "SALA 1204 BLOCO B"},
-        {"CEP", "CEP", 102.7, 119.4, 2, "04543-011"},
-        {"Cidade", "CIDADE", 121.4, 185.3, 2, "SAO JOSE DOS CAMPOS"},
-        {"Telefone", "TELEF", 4.5, 22.6, 3, "(11) 3333-4444"},
-        {"Fax", "FAX", 24.6, 44.0, 3, "(11) 3333-5555"},
-        {"Contato", "CONTATO", 46.0, 90.6, 3, "MARIA APARECIDA DOS SANTOS"},
-        {"Email", "EMAIL", 92.6, 142.2, 3, "licitacoes.comercial@distribuidoradosmateriais.com.br"},
-        {"Site", "SITE", 144.2, 197.3, 3,
-         "https://www.distribuidoradosmateriais.com.br/licitacoes"},
-        {"Banco", "BANCO", 4.5, 22.6, 4, "341"},
-        {"Agência", "AGENC", 24.6, 44.0, 4, "1234-5"},
-        {"Conta", "CONTA", 46.0, 197.3, 4, "123456-7"},
-    };
-    dataset::Table& fornec = l.core.p.cdsFornec();
-    fornec.edit();
-    for (const Cell& c : cells)
-        fornec.field(c.field).setValue(S(c.value));
-    fornec.post();
+    fillLongSupplier(l.core.p.cdsFornec());
     const QString out = QStringLiteral(PRENDAL_BUILD_DIR "/printing-output");
     QDir().mkpath(out);
     const QString pdf = out + QString("/supplier-layout%1.pdf").arg(layout);
@@ -377,7 +407,7 @@ void TestLayouts::supplierValuesReadWholeInTheirColumns() {
                                   topOf("Validade da Proposta")};
     QVERIFY(captionTop[1] > 0 && captionTop[5] > captionTop[4]);
     double rowBottom[5] = {};
-    for (const Cell& c : cells) {
+    for (const SupplierCell& c : kLongSupplier) {
         QStringList lines;
         for (const Primitive& p : items) {
             if (p.type != Primitive::Type::Text || p.font.bold ||
@@ -400,6 +430,59 @@ void TestLayouts::supplierValuesReadWholeInTheirColumns() {
     // Telephone and fax read as two strings in the PDF.
     const QString text = pdfPagesText(pdf, false).first();
     QVERIFY(!text.contains("4444(11)"));
+}
+
+void TestLayouts::pageBreaksCloseTheTableAndRepeatLotCaptions_data() {
+    QTest::addColumn<int>("layout");
+    for (int n = 1; n <= 4; ++n)
+        QTest::newRow(qPrintable(QString("layout %1").arg(n))) << n;
+}
+
+void TestLayouts::pageBreaksCloseTheTableAndRepeatLotCaptions() {
+    QFETCH(int, layout);
+    Quote q;
+    q.lots = layout >= 3;
+    q.items = layout >= 3 ? 6 : 70;
+    // The first lot's items run over two pages.
+    q.lotFigures.assign(80, Figures{2, 3.5});
+    Loaded l(q);
+    QTemporaryDir tmp;
+    const QStringList text = l.print(layout, tmp.filePath("p.pdf"));
+    const Document& doc = l.last;
+    QVERIFY(doc.pageCount() >= 2);
+    const double footerTop = doc.pageHeight - mmToRef(6.35 + 13.2);
+    const double left = mmToRef(6.35 + 2.4), right = mmToRef(6.35 + 193.4);
+    for (int page = 0; page + 1 < doc.pageCount(); ++page) {
+        // The lowest text of the table on this page, and the lowest rule across the table.
+        double textBottom = 0, ruleY = -1;
+        for (const Primitive& p : doc.pages[size_t(page)].items) {
+            if (p.top() >= footerTop) continue;
+            if (p.type == Primitive::Type::Text)
+                textBottom = std::max(textBottom, p.rect.bottom());
+            else if (p.p1.y() == p.p2.y() && qAbs(p.p1.x() - left) < 1 &&
+                     qAbs(p.p2.x() - right) < 1)
+                ruleY = std::max(ruleY, p.p1.y());
+        }
+        QVERIFY2(ruleY >= textBottom - 1, qPrintable(QString("page %1 left open").arg(page + 1)));
+    }
+    if (layout < 3) return;
+    // A page that goes on with a lot's items starts them under the lot-item captions.
+    int continued = 0;
+    for (int page = 1; page < text.size(); ++page) {
+        const QStringList lines = text[page].split('\n');
+        QString first;
+        for (int i = lineOf(text[page], "Descrição Detalhada") + 1;
+             i > 0 && i < lines.size() && first.isEmpty(); ++i)
+            first = lines[i].trimmed();
+        QVERIFY2(!first.startsWith("LI"), qPrintable("lot items without captions: " + first));
+        continued += first.startsWith("Itens do Lote");
+    }
+    QVERIFY(continued >= 1);
+    // The repeated captions add no outline node.
+    int lotNodes = 0;
+    for (const OutlineEntry& o : doc.outline)
+        lotNodes += o.level == 2;
+    QCOMPARE(lotNodes, 6);
 }
 
 void TestLayouts::figuresPrintWholeInsideTheirColumns_data() {

@@ -134,6 +134,8 @@ class TestReportEngine : public QObject {
     void runawayScriptIsInterrupted();
     void childReportPerDetailRecord();
     void childCaptionsNeverEndAPage();
+    void childRecordsRunningOnRepeatCaptionsAndClose_data();
+    void childRecordsRunningOnRepeatCaptionsAndClose();
     void pdfHasEmbeddedFontsA4AndOutline();
     void unwritableOutputIsReported();
     void richTextPrintsItsText_data();
@@ -428,6 +430,70 @@ void TestReportEngine::childCaptionsNeverEndAPage() {
         }
     }
     QVERIFY(pagesSeen >= 80);
+}
+
+void TestReportEngine::childRecordsRunningOnRepeatCaptionsAndClose_data() {
+    QTest::addColumn<int>("noteWords");
+    // Child records that move on whole, and one taller than a page that is split.
+    QTest::newRow("records move on") << 120;
+    QTest::newRow("record split") << 1500;
+}
+
+void TestReportEngine::childRecordsRunningOnRepeatCaptionsAndClose() {
+    QFETCH(int, noteWords);
+    Fixture fx(items(4));
+    MemoryPipeline note({"NOTE"}, {{longText(noteWords)}});
+    LotItems lotItems(fx.itens);
+    fx.pipes["ppLotItems"] = &lotItems;
+    fx.pipes["ppNote"] = &note;
+    Report r = sampleReport();
+    addChildReport(r);
+    // Each child record also prints the long note; the detail band's top rule frames the table.
+    for (Element& e : r.band(BandKind::Detail)->elements)
+        if (e.subReport)
+            e.subReport->band(BandKind::Detail)
+                ->elements.push_back(field(ElementKind::Memo, "ppNote", "NOTE", 75, 0.5, 110));
+    Element top;
+    top.kind = ElementKind::Line;
+    top.x = 0;
+    top.width = 190;
+    r.band(BandKind::Detail)->elements.push_back(top);
+    r.band(BandKind::Detail)->closeAtPageBreak = true;
+    const Document doc = layoutReport(r, fx.pipes);
+    QVERIFY(doc.pageCount() >= 3);
+    const double footerTop = doc.pageHeight - mmToRef(6.35 + 8);
+    int continued = 0;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const QStringList lines = doc.pageLines(i);
+        const int header = int(lines.indexOf("Cabecalho de pagina"));
+        QVERIFY(header >= 0 && header + 1 < lines.size());
+        // Under the page header: a parent record, or the child's captions, never a child line
+        // alone.
+        const QString first = lines[header + 1];
+        if (i > 0) {
+            QVERIFY2(!first.startsWith("item") && !first.startsWith("palavra"),
+                     qPrintable(QString("page %1 starts with %2").arg(i + 1).arg(first)));
+            continued += first == "Itens do Lote";
+        }
+        if (i + 1 == doc.pageCount()) break;
+        // The page ends with the table's top rule under its last line.
+        double textBottom = 0, ruleY = -1;
+        for (const Primitive& p : doc.pages[size_t(i)].items) {
+            if (p.top() >= footerTop - 1) continue;
+            if (p.type == Primitive::Type::Text)
+                textBottom = std::max(textBottom, p.rect.bottom());
+            else if (p.p1.y() == p.p2.y() && p.p2.x() - p.p1.x() > mmToRef(189))
+                ruleY = std::max(ruleY, p.p1.y());
+        }
+        QVERIFY2(ruleY >= textBottom - 1 && ruleY <= footerTop + 1,
+                 qPrintable(QString("page %1 left open").arg(i + 1)));
+    }
+    QVERIFY(continued >= 1);
+    // The captions repeated on later pages add no outline node.
+    int childNodes = 0;
+    for (const OutlineEntry& o : doc.outline)
+        childNodes += o.level == 2;
+    QCOMPARE(childNodes, 4);
 }
 
 void TestReportEngine::pdfHasEmbeddedFontsA4AndOutline() {
