@@ -60,19 +60,27 @@ int runPrint(const cli::Args& args) {
         return 1;
     }
 
-    // Fonts and painting need a GUI application, but never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "prendal-cli";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-
     ConsoleDialogs dialogs;
     quotation::SystemClock clock;
     quotation::LocalFileSystem fs;
     quotation::Proposta p(dialogs, clock, fs);
     pricing::montaProposta(p);
     if (!p.abreArquivo(file)) return 1;
+    // As the print menu, which offers the lot layouts only under per-item lot pricing.
+    if (layout >= 3 && !p.precoPorItemDoLote()) {
+        std::fprintf(stderr,
+                     "Layout %d indisponível: os layouts 3 e 4 (Lote e Itens) só se aplicam a "
+                     "cotações com preços por item do lote.\n",
+                     layout);
+        return 1;
+    }
+
+    // Fonts and painting need a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "prendal-cli";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
 
     printing::ProposalReports reports;
     reports.ajustaModoFornecedor(p.fornecedorConhecido());

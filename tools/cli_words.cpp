@@ -10,11 +10,16 @@
 
 namespace {
 
-// The amount as typed on a command line: digits with an optional decimal point and sign.
+// The amount as typed on a command line: an optional sign, digits with an optional decimal point,
+// and an optional exponent ("1e12", "1.5E3"). Hexadecimal, infinities and not-a-number are not
+// amounts.
 bool parseAmount(const std::string& text, double& out) {
-    if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return false;
-    const auto res =
-        std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::fixed);
+    if (text.empty() || text.find_first_not_of("-+0123456789.eE") != std::string::npos)
+        return false;
+    const char* first = text.data();
+    if (*first == '+') ++first;  // from_chars takes no plus sign in front
+    const auto res = std::from_chars(first, text.data() + text.size(), out,
+                                     std::chars_format::general);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
 }
 
@@ -42,7 +47,7 @@ int runWords(const cli::Args& args) {
 const bool registered = cli::registerCommand(
     {"words",
      "  words VALOR                escreve o valor por extenso, em reais (ponto decimal,\n"
-     "                             por exemplo 1234.56)",
+     "                             por exemplo 1234.56 ou 1.5e3)",
      runWords});
 
 }  // namespace

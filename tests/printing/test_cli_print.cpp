@@ -38,6 +38,8 @@ class TestCliPrint : public QObject {
     void emptyFillDatePrintsToday();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void refusesLotLayoutsWithoutLotPricing_data();
+    void refusesLotLayoutsWithoutLotPricing();
 };
 
 void TestCliPrint::printsEachLayout_data() {
@@ -100,6 +102,29 @@ void TestCliPrint::refusesBadArguments() {
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+}
+
+void TestCliPrint::refusesLotLayoutsWithoutLotPricing_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("3") << 3;
+    QTest::newRow("4") << 4;
+}
+
+void TestCliPrint::refusesLotLayoutsWithoutLotPricing() {
+    // The print menu offers layouts 3 and 4 only when the lots are priced item by item.
+    QFETCH(int, layout);
+    QTemporaryDir dir;
+    const std::string file = writeQuote(Quote{}, dir.filePath("C.cot").toStdString());
+    const QString pdf = dir.filePath("p.pdf");
+    const Result r =
+        cli({"print", QString::fromStdString(file), "--layout", QString::number(layout), "--pdf",
+             pdf});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QString("Layout %1 indisponível: os layouts 3 e 4 (Lote e Itens) só se "
+                            "aplicam a cotações com preços por item do lote.\n")
+                        .arg(layout));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFile::exists(pdf));
 }
 
 QTEST_MAIN(TestCliPrint)

@@ -40,6 +40,22 @@ void TestCliCnpjWords::run_data() {
     QTest::newRow("words decimal comma")
         << QStringList{"words", "1,5"} << 1 << ""
         << "Valor inválido: 1,5 (use ponto decimal, por exemplo 1234.56)\n";
+    // Exponent notation is a number like any other; 10^12 and above have no words.
+    QTest::newRow("words 1e12") << QStringList{"words", "1e12"} << 0 << "\n"
+                                << "";
+    QTest::newRow("words 1000000000000") << QStringList{"words", "1000000000000"} << 0 << "\n"
+                                         << "";
+    QTest::newRow("words 1.5E3") << QStringList{"words", "1.5E3"} << 0
+                                 << "um mil e quinhentos reais\n"
+                                 << "";
+    QTest::newRow("words 2e-2") << QStringList{"words", "2e-2"} << 0 << "dois centavos\n"
+                                << "";
+    QTest::newRow("words 1e+6") << QStringList{"words", "1e+6"} << 0 << "um milhão de reais\n"
+                                << "";
+    for (const char* bad : {"1e400", "inf", "nan", "1e", "e5", "0x10"})
+        QTest::newRow(qPrintable(QString("words %1").arg(bad)))
+            << QStringList{"words", bad} << 1 << ""
+            << QString("Valor inválido: %1 (use ponto decimal, por exemplo 1234.56)\n").arg(bad);
     QTest::newRow("words two amounts") << QStringList{"words", "1", "2"} << 1 << ""
                                        << "Uso: prendal-cli words VALOR\n";
 }
