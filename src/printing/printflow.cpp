@@ -90,15 +90,42 @@ PrintFlow::PrintFlow(ProposalReports& reports, PrintTables tables, PreviewFn pre
     }
 }
 
+namespace {
+
+// The row the item table's cursor is on, to come back to once the report has walked the table.
+const dataset::Row* currentRow(const dataset::Table* t) {
+    if (!t || !t->active() || t->state() != dataset::TableState::Browse || t->eof()) return nullptr;
+    const int i = t->currentIndex();
+    return i >= 0 && i < t->recordCount() ? t->rowAt(i) : nullptr;
+}
+
+void returnToRow(dataset::Table* t, const dataset::Row* row) {
+    if (!row || !t->active()) return;
+    for (int i = 0, n = t->recordCount(); i < n; ++i)
+        if (t->rowAt(i) == row) {
+            t->setRecNo(i + 1);
+            return;
+        }
+}
+
+}  // namespace
+
 void PrintFlow::printLayout(int n, const QString& cidade, int32_t fillDate, int32_t today) {
+    const dataset::Row* row = currentRow(tables_.itens);
     if (tables_.itens && tables_.itens->active()) {
         tables_.itens->setFilter("");
         tables_.itens->setFiltered(false);
         if (n >= 3) tables_.itens->first();
     }
-    if (loadTemplate_) loadTemplate_(n, reports_);
-    reports_.AtualizaDataRelatorio(cidade, fillDate, today);
-    RBPrint(reports_.layout(n));
+    try {
+        if (loadTemplate_) loadTemplate_(n, reports_);
+        reports_.AtualizaDataRelatorio(cidade, fillDate, today);
+        RBPrint(reports_.layout(n));
+    } catch (...) {
+        returnToRow(tables_.itens, row);
+        throw;
+    }
+    returnToRow(tables_.itens, row);
 }
 
 Document PrintFlow::render(Report& report) {

@@ -73,7 +73,8 @@ class PrintFlow {
     PrintFlow(ProposalReports& reports, PrintTables tables, PreviewFn preview);
     void setTemplateLoader(TemplateFn loader) { loadTemplate_ = std::move(loader); }
 
-    // The print menu's entries 1 to 4.
+    // The print menu's entries 1 to 4. The item table is left unfiltered, on the record it was
+    // on before (also when the print fails), so the lot items and the grid follow that record.
     void printLayout(int n, const QString& cidade, int32_t fillDate, int32_t today);
     // Lays out and previews `report`; the item table's controls are suspended meanwhile and resumed
     // on every way out, a failure included.

@@ -95,6 +95,8 @@ class TestLayouts : public QObject {
     void lotLayoutPrintsLotItemsAfterEachLot();
     void printClearsTheItemFilter();
     void rbPrintResumesControlsWhenTheReportFails();
+    void printLeavesTheItemTableOnItsRow_data();
+    void printLeavesTheItemTableOnItsRow();
     void placeAndDateLine_data();
     void placeAndDateLine();
     void longDataPdfPerLayout();
@@ -283,6 +285,59 @@ void TestLayouts::rbPrintResumesControlsWhenTheReportFails() {
     });
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, failing.RBPrint(l.reports.layout(1)));
     QVERIFY(!l.core.p.cdsItens().controlsDisabled());
+}
+
+void TestLayouts::printLeavesTheItemTableOnItsRow_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("previewFails");
+    for (int n = 1; n <= 4; ++n)
+        QTest::newRow(qPrintable(QString("layout %1").arg(n))) << n << false << false;
+    QTest::newRow("layout 1, item filter on") << 1 << true << false;
+    QTest::newRow("layout 3, item filter on") << 3 << true << false;
+    QTest::newRow("layout 4, preview fails") << 4 << false << true;
+}
+
+void TestLayouts::printLeavesTheItemTableOnItsRow() {
+    QFETCH(int, layout);
+    QFETCH(bool, filtered);
+    QFETCH(bool, previewFails);
+    Quote q;
+    q.items = 5;
+    q.lots = layout >= 3;
+    Loaded l(q);
+    dataset::Table& itens = l.core.p.cdsItens();
+    if (filtered) {
+        itens.setFilter("ITEM = 4");
+        itens.setFiltered(true);
+    } else {
+        QVERIFY(itens.locate("ITEM", dataset::Value::integer(4)));
+    }
+    QCOMPARE(itens.field("ITEM").asInteger(), 4);
+    if (previewFails)
+        l.flow = std::make_unique<PrintFlow>(
+            l.reports,
+            PrintTables{&l.core.p.cdsPrincipal(), &l.core.p.cdsFornec(), &itens,
+                        &l.core.p.cdsItensDoLote()},
+            [](Report&, Document&, const PreviewOptions&) {
+                throw std::runtime_error("impressora indisponível");
+            });
+    try {
+        l.flow->printLayout(layout, "RECIFE", dayCount(2024, 3, 5), dayCount(2025, 1, 2));
+        QVERIFY(!previewFails);
+    } catch (const std::runtime_error&) {
+        QVERIFY(previewFails);
+    }
+    // On the same record, with the lot items following it; every item stays visible.
+    QVERIFY(!itens.eof());
+    QCOMPARE(itens.field("ITEM").asInteger(), 4);
+    QCOMPARE(itens.recordCount(), 5);
+    if (layout >= 3) {
+        dataset::Table& lote = l.core.p.cdsItensDoLote();
+        QVERIFY(!lote.isEmpty());
+        for (lote.first(); !lote.eof(); lote.next())
+            QCOMPARE(lote.field("ITEMP").asInteger(), 4);
+    }
 }
 
 void TestLayouts::placeAndDateLine_data() {
