@@ -18,8 +18,8 @@ bool parseAmount(const std::string& text, double& out) {
         return false;
     const char* first = text.data();
     if (*first == '+') ++first;  // from_chars takes no plus sign in front
-    const auto res = std::from_chars(first, text.data() + text.size(), out,
-                                     std::chars_format::general);
+    const auto res =
+        std::from_chars(first, text.data() + text.size(), out, std::chars_format::general);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
 }
 

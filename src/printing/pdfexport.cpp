@@ -35,15 +35,15 @@ void nameSubsets(PoDoFo::PdfMemDocument& pdf) {
         PoDoFo::PdfDictionary& dict = obj->GetDictionary();
         const PoDoFo::PdfObject* type = dict.GetKey(PdfName::KeyType);
         const PoDoFo::PdfObject* subtype = dict.GetKey(PdfName::KeySubtype);
-        if (!type || !type->IsName() || type->GetName() != font || !subtype ||
-            !subtype->IsName() || subtype->GetName() != type0)
+        if (!type || !type->IsName() || type->GetName() != font || !subtype || !subtype->IsName() ||
+            subtype->GetName() != type0)
             continue;
         PoDoFo::PdfObject* descendants = obj->GetIndirectKey("DescendantFonts");
         if (!descendants || !descendants->IsArray() || descendants->GetArray().empty()) continue;
-        PoDoFo::PdfObject* cidFont = descendants->GetArray()[0].IsReference()
-                                         ? pdf.GetObjects().GetObject(
-                                               descendants->GetArray()[0].GetReference())
-                                         : &descendants->GetArray()[0];
+        PoDoFo::PdfObject* cidFont =
+            descendants->GetArray()[0].IsReference()
+                ? pdf.GetObjects().GetObject(descendants->GetArray()[0].GetReference())
+                : &descendants->GetArray()[0];
         if (!cidFont || !cidFont->IsDictionary()) continue;
         const PoDoFo::PdfObject* descriptor = cidFont->GetIndirectKey("FontDescriptor");
         if (!descriptor || !descriptor->IsDictionary()) continue;

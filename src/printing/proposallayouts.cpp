@@ -163,11 +163,12 @@ Band titleBand(const Variant& v) {
             const bool last = i == 4 || !rows[row][i + 1].caption;
             const double w = (last ? kFullWidth : rows[row][i + 1].x - kFieldGap) - c.x;
             const bool code = row == 0 && i == 0;
-            Element caption = label(QString::fromUtf8(c.caption), c.x, tops[row][0] - r, w,
-                                    HAlign::Left, font(8, true),
-                                    code ? "lbCodigo" + v.suffix() : QString());
+            Element caption =
+                label(QString::fromUtf8(c.caption), c.x, tops[row][0] - r, w, HAlign::Left,
+                      font(8, true), code ? "lbCodigo" + v.suffix() : QString());
             Element value = data(kPpFornec, c.field, c.x, tops[row][1] - r, w);
-            value.name = code ? "txCodigo" + v.suffix() : "tx" + QLatin1String(c.field) + v.suffix();
+            value.name =
+                code ? "txCodigo" + v.suffix() : "tx" + QLatin1String(c.field) + v.suffix();
             value.wordWrap = true;
             value.stretch = true;
             caption.shiftRelativeTo = value.shiftRelativeTo = rowAbove;

@@ -116,9 +116,8 @@ void TestCliPrint::refusesLotLayoutsWithoutLotPricing() {
     QTemporaryDir dir;
     const std::string file = writeQuote(Quote{}, dir.filePath("C.cot").toStdString());
     const QString pdf = dir.filePath("p.pdf");
-    const Result r =
-        cli({"print", QString::fromStdString(file), "--layout", QString::number(layout), "--pdf",
-             pdf});
+    const Result r = cli(
+        {"print", QString::fromStdString(file), "--layout", QString::number(layout), "--pdf", pdf});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QString("Layout %1 indisponível: os layouts 3 e 4 (Lote e Itens) só se "
                             "aplicam a cotações com preços por item do lote.\n")

@@ -61,8 +61,7 @@ const SupplierCell kLongSupplier[] = {
     {"Fax", "FAX", 24.6, 44.0, 3, "(11) 3333-5555"},
     {"Contato", "CONTATO", 46.0, 90.6, 3, "MARIA APARECIDA DOS SANTOS"},
     {"Email", "EMAIL", 92.6, 142.2, 3, "licitacoes.comercial@distribuidoradosmateriais.com.br"},
-    {"Site", "SITE", 144.2, 197.3, 3,
-     "https://www.distribuidoradosmateriais.com.br/licitacoes"},
+    {"Site", "SITE", 144.2, 197.3, 3, "https://www.distribuidoradosmateriais.com.br/licitacoes"},
     {"Banco", "BANCO", 4.5, 22.6, 4, "341"},
     {"Agência", "AGENC", 24.6, 44.0, 4, "1234-5"},
     {"Conta", "CONTA", 46.0, 197.3, 4, "123456-7"},
@@ -315,13 +314,13 @@ void TestLayouts::printLeavesTheItemTableOnItsRow() {
     }
     QCOMPARE(itens.field("ITEM").asInteger(), 4);
     if (previewFails)
-        l.flow = std::make_unique<PrintFlow>(
-            l.reports,
-            PrintTables{&l.core.p.cdsPrincipal(), &l.core.p.cdsFornec(), &itens,
-                        &l.core.p.cdsItensDoLote()},
-            [](Report&, Document&, const PreviewOptions&) {
-                throw std::runtime_error("impressora indisponível");
-            });
+        l.flow =
+            std::make_unique<PrintFlow>(l.reports,
+                                        PrintTables{&l.core.p.cdsPrincipal(), &l.core.p.cdsFornec(),
+                                                    &itens, &l.core.p.cdsItensDoLote()},
+                                        [](Report&, Document&, const PreviewOptions&) {
+                                            throw std::runtime_error("impressora indisponível");
+                                        });
     try {
         l.flow->printLayout(layout, "RECIFE", dayCount(2024, 3, 5), dayCount(2025, 1, 2));
         QVERIFY(!previewFails);
@@ -396,8 +395,9 @@ void TestLayouts::longDataPdfPerLayout() {
         for (int i = 0; title.join(' ').size() < 300; ++i)
             title << QString("AQUISICAO%1 DE MATERIAIS").arg(i);
         q.titulo = title.join(' ');
-        q.detalhe = "ESPECIFICACAO TECNICA COMPLETA DO PRODUTO, EMBALAGEM INDIVIDUAL, GARANTIA "
-                    "MINIMA DE DOZE MESES E ENTREGA CONFORME O EDITAL, ITEM";
+        q.detalhe =
+            "ESPECIFICACAO TECNICA COMPLETA DO PRODUTO, EMBALAGEM INDIVIDUAL, GARANTIA "
+            "MINIMA DE DOZE MESES E ENTREGA CONFORME O EDITAL, ITEM";
         q.figures = {{25000.125, 1234.56789}, {10000, 98765432.1987}, {3, 12345678.12345}};
         q.lotFigures.assign(45, Figures{25000.125, 12345.6789});
         Loaded l(q);
@@ -424,8 +424,9 @@ void TestLayouts::longDataPdfPerLayout() {
         for (int page = 1; page <= 2; ++page) {
             int code = -1;
             const QString png = out + QString("/layout%1-page%2").arg(n).arg(page);
-            test::runTool("pdftoppm", {"-png", "-r", "110", "-f", QString::number(page), "-l",
-                                       QString::number(page), "-singlefile", pdf, png},
+            test::runTool("pdftoppm",
+                          {"-png", "-r", "110", "-f", QString::number(page), "-l",
+                           QString::number(page), "-singlefile", pdf, png},
                           &code);
             QCOMPARE(code, 0);
             QVERIFY(QFileInfo(png + ".png").size() > 10000);
@@ -457,8 +458,11 @@ void TestLayouts::supplierValuesReadWholeInTheirColumns() {
         return -1.0;
     };
     // Rows of captions, and the end of the region (the proposal region's first caption).
-    const double captionTop[6] = {0, topOf("Nome da Empresa"), topOf("Endereço"),
-                                  topOf("Telefone"), topOf("Banco"),
+    const double captionTop[6] = {0,
+                                  topOf("Nome da Empresa"),
+                                  topOf("Endereço"),
+                                  topOf("Telefone"),
+                                  topOf("Banco"),
                                   topOf("Validade da Proposta")};
     QVERIFY(captionTop[1] > 0 && captionTop[5] > captionTop[4]);
     double rowBottom[5] = {};
@@ -593,7 +597,8 @@ void TestLayouts::figuresPrintWholeInsideTheirColumns() {
         for (t.first(); !t.eof(); t.next()) {
             const dataset::Field& f = t.field(c.field);
             if (f.isNull() || f.asFloat() == 0) continue;
-            const QString figure = QString::fromStdString(dataset::formatFloat(c.format, f.asFloat()));
+            const QString figure =
+                QString::fromStdString(dataset::formatFloat(c.format, f.asFloat()));
             QVERIFY2(findInside(figure, c.left, c.right),
                      qPrintable(QString("%1 %2 not whole inside its column").arg(c.field, figure)));
             figures << figure;

@@ -591,7 +591,7 @@ void TestReportEngine::figuresShrinkThenPassTheirBoxNeverCut_data() {
     QTest::addColumn<QString>("printed");
     QTest::addColumn<int>("align");
     QTest::addColumn<bool>("autoSize");
-    QTest::addColumn<double>("boxAt8pt");  // box width as a share of the text's width at 8 pt
+    QTest::addColumn<double>("boxAt8pt");   // box width as a share of the text's width at 8 pt
     QTest::addColumn<QString>("expected");  // "design", "shrunk", "passes" or "cut"
     const int right = int(HAlign::Right), left = int(HAlign::Left), centre = int(HAlign::Center);
     const QVariant big = 987654321987.65;
@@ -600,8 +600,8 @@ void TestReportEngine::figuresShrinkThenPassTheirBoxNeverCut_data() {
     QTest::newRow("shrinks") << big << bigText << right << false << 0.85 << "shrunk";
     QTest::newRow("box sized to its text shrinks inside its box")
         << big << bigText << right << true << 0.85 << "shrunk";
-    QTest::newRow("integer shrinks") << QVariant(123456789) << "123456789" << centre << false << 0.9
-                                     << "shrunk";
+    QTest::newRow("integer shrinks")
+        << QVariant(123456789) << "123456789" << centre << false << 0.9 << "shrunk";
     QTest::newRow("passes on the left of a right-aligned box")
         << big << bigText << right << false << 0.5 << "passes";
     QTest::newRow("passes on the right of a left-aligned box")
