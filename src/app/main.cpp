@@ -1,11 +1,5 @@
-#include <QApplication>
-
-#include "app/mainwindow.h"
+#include "app/programa.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Prendal / Proposta Escrita"));
-    TFPrincipal window;
-    window.show();
-    return app.exec();
+    return app::executaPrograma(argc, argv);
 }

@@ -1,0 +1,30 @@
+// "&Confirmar" and "&Imprimir": the return file written through the core, and the print menu.
+
+#include <QApplication>
+
+#include "app/menuimpressao.h"
+#include "app/tfprincipal.h"
+
+namespace app {
+
+void TFPrincipal::BtnOkClick() {
+    if (carregando_ || !BtnOk->isEnabled()) return;
+    // A value still in a grid cell's editor is written to its row first, as a click would.
+    BtnOk->setFocus(Qt::OtherFocusReason);
+    protegido(dialogos(), [&] {
+        if (core_->confirma()) {
+            emit recarregado();
+        } else {
+            // Abandoned: the total of the first step stays shown; nothing else changed here.
+            if (!core_->total().empty()) mostraTotal(QString::fromStdString(core_->total()));
+        }
+    });
+}
+
+void TFPrincipal::BtnImprimirClick() {
+    if (carregando_ || !BtnImprimir->isEnabled()) return;
+    BtnImprimir->setFocus(Qt::OtherFocusReason);
+    menu_->abreSob(BtnImprimir);
+}
+
+}  // namespace app

@@ -1,0 +1,154 @@
+#pragma once
+// The program's main window, TFPrincipal: title band, file band, parties band with the header
+// total `LbTotal`, the three pages (items, supplier registration, proposal data), the button band
+// and the status bar. The window mirrors the quotation core (quotation::Proposta), which it owns:
+// the rules never touch a widget, and every message reaches the person through the core's
+// dialog interface.
+//
+// Seams for the other windows and pages: `tsFor()` and `tsProposta()` are empty pages with a
+// layout for their widgets; `registraFoco` tells where a field's control is, so a rule's focus
+// request lands on it; `recarregado()` follows every load and save; the item page's
+// `lotePorItemPedido()` asks for the lot window; `btnCotaReservada` is the replicate button.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/dbcontroles.h"
+#include "app/dialogos.h"
+#include "quotation/proposta.h"
+
+namespace app {
+
+class MenuImpressao;
+class PaginaItens;
+class PainelTitulo;
+
+// What the window works with; null members take the real ones.
+struct AmbientePrincipal {
+    quotation::Dialogs* dialogs = nullptr;  // null: message boxes
+    quotation::Clock* clock = nullptr;      // null: the workstation's clock
+    quotation::FileSystem* fs = nullptr;    // null: the local disk
+    QString pastaExecutavel;                // empty: the running program's folder
+};
+
+class TFPrincipal : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TFPrincipal(AmbientePrincipal ambiente = {}, QWidget* parent = nullptr);
+    ~TFPrincipal() override;
+
+    quotation::Proposta& proposta() { return *core_; }
+    // The dialog interface the core and the controls use (closes the wait window first).
+    quotation::Dialogs& dialogos() { return *janelaDialogs_; }
+
+    // The application title: VersaoExecutavel("Prendal / Proposta Escrita").
+    QString tituloAplicacao() const;
+
+    // ---- opening
+    // BtnCarregarClick: the file dialog at the right folder, then abreArquivo.
+    void BtnCarregarClick();
+    // Opens the quotation at `caminho`: the way the button, a dropped file and the command line
+    // take. True when it was opened; on any failure the open quotation, its path and its edits
+    // stay as they were and a message said why.
+    bool abreArquivo(const QString& caminho);
+    // Chooses the file to open from `pastaInicial`; empty when cancelled. A file dialog by default.
+    std::function<QString(const QString& pastaInicial)> escolheArquivo;
+    // True while a file is being copied in.
+    bool vCarregandoArquivo() const { return carregando_; }
+
+    // ---- confirming and printing
+    void BtnOkClick();
+    void BtnImprimirClick();
+    MenuImpressao& menuImpressao() { return *menu_; }
+
+    // ---- focus
+    // The control that shows `field` of `table`, and the page that holds it. A rule's focus
+    // request for it brings the page to the front and focuses the control.
+    void registraFoco(const std::string& table, const std::string& field, QWidget* controle);
+    void focaCampo(const quotation::FocusTarget& alvo);
+
+    // ---- supplier mode as the window shows it (banner, supplier line, items page, lot panel)
+    void AjustaModoFornecedor(bool conhecido);
+
+    // ---- widgets
+    PainelTitulo* Panel1 = nullptr;
+    QLineEdit* EditCaminho = nullptr;
+    QPushButton* BtnCarregar = nullptr;
+    DBMemo* DBMemo1 = nullptr;
+    DBTexto* txCliente = nullptr;
+    DBTexto* txEndereco = nullptr;
+    DBTexto* txContato = nullptr;
+    QLabel* lbFor = nullptr;
+    DBTexto* txFor = nullptr;
+    DBTexto* txNumOrc = nullptr;
+    QLabel* LbTotal = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    PaginaItens* tsItem = nullptr;
+    QWidget* tsFor() const { return tsFor_; }
+    QWidget* tsProposta() const { return tsProposta_; }
+    QWidget* pnLegenda = nullptr;
+    QPushButton* btnCotaReservada = nullptr;
+    QPushButton* BtnOk = nullptr;
+    QPushButton* BtnCancel = nullptr;
+    QPushButton* BtnImprimir = nullptr;
+    QPushButton* BtnSair = nullptr;
+    QLabel* statusEsquerda = nullptr;
+    QLabel* statusDireita = nullptr;
+
+  signals:
+    // After a load or a save gave the tables new rows.
+    void recarregado();
+    // The supplier mode changed (after every load, and at creation).
+    void modoFornecedorAlterado(bool conhecido);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void montaJanela();
+    QWidget* montaFaixaArquivo();
+    QWidget* montaFaixaPartes();
+    QWidget* montaFaixaBotoes();
+    void FormShow();
+    void FormKeyDown(int key);
+    void ajustesPosCarga();
+    void espelhaGravacao();
+    void mostraTotal(const QString& texto);
+    void atualizaTotal();
+    void habilitaBotoesProposta();
+    void comecaCarga();
+    void terminaCarga();
+
+    AmbientePrincipal ambiente_;
+    std::unique_ptr<quotation::Dialogs> mensagens_;
+    std::unique_ptr<quotation::Clock> clock_;
+    std::unique_ptr<quotation::FileSystem> fs_;
+    std::unique_ptr<DialogosJanela> janelaDialogs_;
+    std::unique_ptr<quotation::Proposta> core_;
+    class ObservadorTotal;
+    std::unique_ptr<ObservadorTotal> observadorTotal_;
+
+    MenuImpressao* menu_ = nullptr;
+    QWidget* tsFor_ = nullptr;
+    QWidget* tsProposta_ = nullptr;
+    std::map<std::pair<std::string, std::string>, QWidget*> focos_;
+    bool carregando_ = false;
+    bool mostrada_ = false;
+    bool totalPendente_ = false;
+    bool botoesLiberados_ = false;
+};
+
+}  // namespace app
+
+using app::TFPrincipal;
