@@ -89,6 +89,7 @@ bool TFPrincipal::abreArquivo(const QString& caminho) {
 // The wait window and the guard against input go up together and come down on every way out.
 void TFPrincipal::comecaCarga() {
     carregando_ = true;
+    ativaAntesDaCarga_ = isActiveWindow();
     for (QPushButton* b : {BtnCarregar, BtnOk, BtnCancel, BtnImprimir})
         b->setEnabled(false);
     qApp->installEventFilter(this);
@@ -102,6 +103,8 @@ void TFPrincipal::terminaCarga() {
     BtnCarregar->setEnabled(true);
     for (QPushButton* b : {BtnOk, BtnCancel, BtnImprimir})
         b->setEnabled(botoesLiberados_);
+    // The keyboard comes back to this window when the wait window took it away.
+    if (ativaAntesDaCarga_ && !isActiveWindow()) activateWindow();
 }
 
 bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/menuimpressao.h"
+#include "app/paginaitens.h"
 #include "app/tfprincipal.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void TFPrincipal::BtnOkClick() {
     // A value still in a grid cell's editor is written to its row first, as a click would.
     BtnOk->setFocus(Qt::OtherFocusReason);
     protegido(dialogos(), [&] {
+        tsItem->gravaEdicaoAberta();
         if (core_->confirma()) {
             emit recarregado();
         } else {
@@ -24,6 +26,7 @@ void TFPrincipal::BtnOkClick() {
 void TFPrincipal::BtnImprimirClick() {
     if (carregando_ || !BtnImprimir->isEnabled()) return;
     BtnImprimir->setFocus(Qt::OtherFocusReason);
+    protegido(dialogos(), [&] { tsItem->gravaEdicaoAberta(); });
     menu_->abreSob(BtnImprimir);
 }
 

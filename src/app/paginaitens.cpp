@@ -217,6 +217,17 @@ void PaginaItens::GridEmpenhoDrawColumnCell(controls::DBGrid& grid, controls::Ce
     grid.DefaultDrawColumnCell(c);
 }
 
+void PaginaItens::gravaEdicaoAberta() {
+    if (!GridEmpenho->editorOpen()) return;
+    // The editor is a child of the viewport; the view's own commit writes it through the model.
+    for (QWidget* editor :
+         GridEmpenho->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isVisible())
+            QMetaObject::invokeMethod(GridEmpenho, "commitData", Qt::DirectConnection,
+                                      Q_ARG(QWidget*, editor));
+    }
+}
+
 void PaginaItens::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // tsItemShow: the grid takes the focus when it can be typed in.

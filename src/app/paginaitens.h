@@ -37,6 +37,10 @@ class PaginaItens : public QWidget {
     void setAlturaPnLote(int altura);
     int alturaPnLote() const { return alturaLote_; }
 
+    // Writes what is typed in the grid's open cell editor to its row, as leaving the cell would
+    // (a close, a confirmation or a print must not lose it).
+    void gravaEdicaoAberta();
+
     // Reserved-quota rows were painted while the legend was hidden: the window shows it.
     std::function<void()> aoPintarCotaReservada;
 

@@ -404,10 +404,9 @@ void TFPrincipal::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A value still in a grid cell's editor is written to its row, as leaving the cell would.
-    if (QWidget* w = QApplication::focusWidget(); w && isAncestorOf(w)) w->clearFocus();
     bool fecha = true;
     protegido(dialogos(), [&] {
+        tsItem->gravaEdicaoAberta();
         if (!core_->alteracoesPendentes()) return;
         fecha = dialogos().askYesNo(
             "Existem informações não salvas!! Deseja realmente sair sem salvar?", false);

@@ -144,6 +144,7 @@ class TFPrincipal : public QMainWindow {
     QWidget* tsProposta_ = nullptr;
     std::map<std::pair<std::string, std::string>, QWidget*> focos_;
     bool carregando_ = false;
+    bool ativaAntesDaCarga_ = false;
     bool mostrada_ = false;
     bool totalPendente_ = false;
     bool botoesLiberados_ = false;
