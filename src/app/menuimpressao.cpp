@@ -85,26 +85,7 @@ void MenuImpressao::imprime(int n) {
     dataset::Table& itens = p_.cdsItens();
     // A row being typed in is stored first, as moving off it would; its checks may refuse.
     if (itens.active()) itens.checkBrowseMode();
-    const dataset::Row* linha =
-        itens.active() && itens.currentIndex() >= 0 ? itens.rowAt(itens.currentIndex()) : nullptr;
-    struct Volta {
-        dataset::Table& itens;
-        const dataset::Row* linha;
-        ~Volta() {
-            if (!linha || !itens.active()) return;
-            try {
-                for (int i = 0, c = itens.recordCount(); i < c; ++i) {
-                    if (itens.rowAt(i) == linha) {
-                        if (itens.currentIndex() != i) itens.setRecNo(i + 1);
-                        return;
-                    }
-                }
-            } catch (...) {
-                // The print is done; only the grid's row stays where the report left it.
-            }
-        }
-    } volta{itens, linha};
-
+    // The flow leaves the item table on the row it was on.
     printing::PrintFlow flow(
         relatorios(), {&p_.cdsPrincipal(), &p_.cdsFornec(), &itens, &p_.cdsItensDoLote()},
         preview);
