@@ -128,7 +128,7 @@ class BinaryWriter {
     const std::vector<Col>& plan(const Layout& layout) {
         for (auto& p : plans_)
             if (p.first == &layout) return p.second;
-        plans_.emplace_back(&layout, writeColumns(layout));
+        plans_.emplace_back(&layout, writeColumns(layout, false));
         return plans_.back().second;
     }
 

@@ -97,17 +97,21 @@ int descendantCount(const FieldDef& f) {
     return n;
 }
 
-std::vector<WriteColumn> writeColumns(const dataset::Layout& layout) {
+std::vector<WriteColumn> writeColumns(const dataset::Layout& layout, bool nestedLast) {
     const dataset::Schema& fields = layout.fields;
     std::vector<WriteColumn> cols;
     cols.reserve(fields.size());
+    const auto add = [&](int i) {
+        cols.push_back(
+            WriteColumn{&fields[i], i, typeWordOf(fields[i]),
+                        fields[i].type == FieldType::Nested ? layout.nested[i].get() : nullptr});
+    };
     for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].type != FieldType::Nested)
-            cols.push_back(WriteColumn{&fields[i], i, typeWordOf(fields[i]), nullptr});
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].type == FieldType::Nested)
-            cols.push_back(
-                WriteColumn{&fields[i], i, typeWordOf(fields[i]), layout.nested[i].get()});
+        if (!nestedLast || fields[i].type != FieldType::Nested) add(i);
+    if (nestedLast) {
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+            if (fields[i].type == FieldType::Nested) add(i);
+    }
     return cols;
 }
 

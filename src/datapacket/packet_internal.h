@@ -94,9 +94,11 @@ struct WriteColumn {
     uint32_t word;                 // the type word it is written with (typeWordOf)
     const dataset::Layout* child;  // the nested table's layout; nullptr for other columns
 };
-// The columns of a level in the order the writers emit them: scalar columns first, nested
-// tables last.
-std::vector<WriteColumn> writeColumns(const dataset::Layout& layout);
+// The columns of a level in the order the writers emit them: the order of the layout, as the
+// genuine library writes a table's fields; with `nestedLast`, scalar columns first and nested
+// tables after them (the XML form, whose readers take a scalar after a nested table for an
+// element).
+std::vector<WriteColumn> writeColumns(const dataset::Layout& layout, bool nestedLast);
 // Column properties as written: the ones kept from the file (without this program's private
 // ones), with WIDTH and SUBTYPE brought in line with the field definition.
 std::vector<dataset::Property> columnPropertiesForWrite(const dataset::FieldDef& f);

@@ -103,7 +103,7 @@ class XmlWriter {
         for (auto& p : plans_)
             if (p.first == &layout) return p.second;
         std::vector<Col> cols;
-        for (const WriteColumn& c : writeColumns(layout)) {
+        for (const WriteColumn& c : writeColumns(layout, true)) {
             std::string name = xmlName(c.def->name);
             cols.push_back(Col{c, name, "ROW" + name});
         }

@@ -227,8 +227,8 @@ bool validGrouping(std::string_view integer) {
 }  // namespace
 
 std::string formatFloat(std::string_view pattern, double v) {
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+    // Not a number has nothing to show; the program keeps such values out of its tables.
+    if (!std::isfinite(v)) return {};
     if (pattern.empty()) return formatGeneral(v);
 
     const auto sections = splitSections(pattern);
@@ -246,25 +246,6 @@ std::string formatFloat(std::string_view pattern, double v) {
     }
     // The negative section writes its own sign; a single section gets a leading minus.
     return render(chosen, fixed, fixed.negative && !(v < 0 && hasNegative));
-}
-
-std::string formatDate(int32_t dayCount) {
-    // The date edit's "no date" and anything before 1 January of year 1 have nothing to show.
-    if (dayCount <= kEmptyDate) return {};
-    const CivilDate c = decodeDate(dayCount);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
-    return buf;
-}
-
-std::string formatTime(int32_t msecs) {
-    // A time is a position within one day; a value outside it is wrapped into the day.
-    const int64_t inDay = ((int64_t{msecs} % kMsecsPerDay) + kMsecsPerDay) % kMsecsPerDay;
-    const int64_t seconds = inDay / 1000;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return buf;
 }
 
 bool parseNumber(std::string_view text, double& out) {

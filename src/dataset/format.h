@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dataset/datetext.h"  // IWYU pragma: export (formatDate, formatTime)
 #include "dataset/value.h"
 
 namespace dataset {
@@ -12,9 +13,8 @@ namespace dataset {
 // Formats v with a display pattern of the kind the tables use: "#,0.00###", "#,0.#####",
 // "#,0.##", "#,0.00", "R$ #,##0.00", with an optional second section after ';' for negatives.
 // An empty pattern gives the shortest plain text (decimal comma, no thousands separators).
+// Not-a-number and infinities give no text at all.
 std::string formatFloat(std::string_view pattern, double v);
-std::string formatDate(int32_t dayCount);  // dd/mm/yyyy
-std::string formatTime(int32_t msecs);     // hh:mm:ss
 // Parses a number typed by a person: decimal comma or point, optional thousands dots.
 bool parseNumber(std::string_view text, double& out);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "dataset/codepage.h"
+#include "dataset/conversions.h"
 #include "dataset/datetime.h"
 #include "dataset/format.h"
 
@@ -77,34 +78,6 @@ int compareValues(const Value& a, const Value& b, bool caseInsensitive) {
         if (x != y) return x < y ? -1 : 1;
     }
     return sa.size() < sb.size() ? -1 : (sa.size() > sb.size() ? 1 : 0);
-}
-
-bool parseInt(std::string_view text, int64_t& out) {
-    text = trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && p == text.data() + text.size();
-}
-
-bool parseDate(std::string_view text, int32_t& out) {
-    int d = 0, m = 0, y = 0;
-    char tail = 0;
-    const std::string s(trim(text));
-    if (std::sscanf(s.c_str(), "%d/%d/%d%c", &d, &m, &y, &tail) != 3) return false;
-    if (!isValidDate(y, m, d)) return false;
-    out = encodeDate(y, m, d);
-    return true;
-}
-
-bool parseTime(std::string_view text, int32_t& out) {
-    int h = 0, mi = 0, s = 0;
-    char tail = 0;
-    const std::string str(trim(text));
-    const int n = std::sscanf(str.c_str(), "%d:%d:%d%c", &h, &mi, &s, &tail);
-    if (n != 2 && n != 3) return false;
-    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
-    out = encodeTime(h, mi, s);
-    return true;
 }
 
 bool sameShape(const Layout& a, const Layout& b) {
@@ -215,6 +188,7 @@ std::unique_ptr<Value[]> RowStore::newValues() const {
 
 std::unique_ptr<RowStore> RowStore::deepCopy() const {
     auto copy = std::make_unique<RowStore>(layout_);
+    copy->logChanges = logChanges;
     for (const auto& r : rows_) {
         Row& c = copy->appendRaw(copyValues(*layout_, r->values.get(), true), r->status);
         if (r->original) c.original = copyValues(*layout_, r->original.get(), false);
@@ -328,74 +302,15 @@ std::string_view Field::asRawText() const {
 }
 
 std::string Field::asString() const {
-    const Value& v = value();
-    switch (v.kind()) {
-        case ValueKind::Null:
-            return {};
-        case ValueKind::Int:
-            return std::to_string(v.asInt());
-        case ValueKind::Float:
-            return formatFloat("", v.asFloat());
-        case ValueKind::Bool:
-            return v.asBool() ? "True" : "False";
-        case ValueKind::Date:
-            return formatDate(v.asDate());
-        case ValueKind::Time:
-            return formatTime(v.asTime());
-        case ValueKind::DateTime: {
-            const double d = v.asDateTime();
-            const double day = std::floor(d);
-            const auto ms = static_cast<int32_t>(std::llround((d - day) * kMsecsPerDay));
-            std::string s = formatDate(static_cast<int32_t>(day));
-            if (ms != 0) s += " " + formatTime(ms);
-            return s;
-        }
-        case ValueKind::Text: {
-            const auto t = type();
-            if (t == FieldType::WideString || t == FieldType::WideMemo)
-                return std::string(v.asBytes());
-            return cp1252ToUtf8(v.asBytes());
-        }
-        case ValueKind::Bytes:
-            return std::string(v.asBytes());
-        case ValueKind::Nested:
-            return "(DataSet)";
-    }
-    return {};
+    return valueText(def(), value());
 }
 
 int64_t Field::asInteger() const {
-    const Value& v = value();
-    switch (v.kind()) {
-        case ValueKind::Float:
-        case ValueKind::DateTime:
-            return std::llround(v.asFloat());
-        case ValueKind::Int:
-        case ValueKind::Bool:
-        case ValueKind::Date:
-        case ValueKind::Time:
-            return v.asInt();
-        case ValueKind::Text: {
-            int64_t r = 0;
-            if (!parseInt(cp1252ToUtf8(v.asBytes()), r))
-                throw DatasetError("'" + asString() + "' is not a valid integer value");
-            return r;
-        }
-        default:
-            return 0;
-    }
+    return integerOf(def(), value());
 }
 
 double Field::asFloat() const {
-    const Value& v = value();
-    if (v.kind() == ValueKind::Time) return static_cast<double>(v.asTime()) / kMsecsPerDay;
-    if (v.kind() == ValueKind::Text) {
-        double r = 0;
-        if (!parseNumber(cp1252ToUtf8(v.asBytes()), r))
-            throw DatasetError("'" + asString() + "' is not a valid floating point value");
-        return r;
-    }
-    return numberOf(v);
+    return floatOf(def(), value());
 }
 
 bool Field::asBoolean() const {
@@ -441,7 +356,7 @@ double Field::asDateTime() const {
 
 Table& Field::nested() const {
     if (type() != FieldType::Nested || !table_->details_[index_])
-        throw DatasetError("Field '" + name() + "' is not a nested table");
+        throw DatasetError("O campo " + name() + " não é uma tabela");
     return *table_->details_[index_];
 }
 
@@ -453,206 +368,37 @@ void Field::assign(Value v) {
 }
 
 void Field::setRawText(std::string_view cp1252) {
-    const FieldType t = type();
-    switch (t) {
-        case FieldType::String:
-            if (cp1252.empty()) return clear();
-            return assign(Value::text(cp1252.substr(0, static_cast<size_t>(size()))));
-        case FieldType::Memo:
-            if (cp1252.empty()) return clear();
-            return assign(Value::text(cp1252));
-        case FieldType::Blob:
-        case FieldType::Opaque:
-            return setBytes(cp1252);
-        default:
-            return setString(cp1252ToUtf8(cp1252));
-    }
+    assign(fromRawText(def(), cp1252));
 }
-
 void Field::setString(std::string_view utf8) {
-    const FieldType t = type();
-    const auto bad = [&](const char* what) {
-        return DatasetError("'" + std::string(utf8) + "' is not a valid " + what + " value");
-    };
-    if (t != FieldType::Blob && t != FieldType::Opaque && trim(utf8).empty() &&
-        !(isTextType(t) && !utf8.empty())) {
-        return clear();
-    }
-    switch (t) {
-        case FieldType::String:
-        case FieldType::Memo:
-            return setRawText(utf8ToCp1252(utf8));
-        case FieldType::WideString:
-            return assign(Value::text(utf8Prefix(utf8, static_cast<size_t>(size()))));
-        case FieldType::WideMemo:
-            return assign(Value::text(utf8));
-        case FieldType::Blob:
-        case FieldType::Opaque:
-            return setBytes(utf8);
-        case FieldType::Integer:
-        case FieldType::Unsigned: {
-            int64_t v = 0;
-            if (!parseInt(utf8, v)) throw bad("integer");
-            return setInteger(v);
-        }
-        case FieldType::Float: {
-            double v = 0;
-            if (!parseNumber(utf8, v)) throw bad("floating point");
-            return setFloat(v);
-        }
-        case FieldType::Boolean: {
-            const auto s = upper(trim(utf8));
-            if (s == "TRUE" || s == "S" || s == "SIM" || s == "1") return setBoolean(true);
-            if (s == "FALSE" || s == "N" || s == "NAO" || s == "NÃO" || s == "0")
-                return setBoolean(false);
-            throw bad("boolean");
-        }
-        case FieldType::Date: {
-            int32_t d = 0;
-            if (!parseDate(utf8, d)) throw bad("date");
-            return setDate(d);
-        }
-        case FieldType::Time: {
-            int32_t ms = 0;
-            if (!parseTime(utf8, ms)) throw bad("time");
-            return setTime(ms);
-        }
-        case FieldType::DateTime: {
-            const auto s = trim(utf8);
-            const auto space = s.find(' ');
-            int32_t d = 0, ms = 0;
-            if (!parseDate(s.substr(0, space), d)) throw bad("date and time");
-            if (space != std::string_view::npos && !parseTime(s.substr(space + 1), ms))
-                throw bad("date and time");
-            return setDateTime(d + static_cast<double>(ms) / kMsecsPerDay);
-        }
-        case FieldType::Nested:
-            throw DatasetError("Field '" + name() + "' is a nested table");
-    }
+    assign(fromText(def(), utf8));
 }
-
 void Field::setInteger(int64_t v) {
-    switch (type()) {
-        case FieldType::Integer:
-        case FieldType::Unsigned:
-            return assign(Value::integer(v));
-        case FieldType::Float:
-            return assign(Value::floating(static_cast<double>(v)));
-        case FieldType::Boolean:
-            return assign(Value::boolean(v != 0));
-        case FieldType::Date:
-            return assign(Value::date(static_cast<int32_t>(v)));
-        case FieldType::Time:
-            return assign(Value::time(static_cast<int32_t>(v)));
-        case FieldType::DateTime:
-            return assign(Value::dateTime(static_cast<double>(v)));
-        default:
-            return setString(std::to_string(v));
-    }
+    assign(fromInteger(def(), v));
 }
-
 void Field::setFloat(double v) {
-    switch (type()) {
-        case FieldType::Float:
-            return assign(Value::floating(v));
-        case FieldType::Integer:
-        case FieldType::Unsigned:
-            return assign(Value::integer(std::llround(v)));
-        case FieldType::Boolean:
-            return assign(Value::boolean(v != 0));
-        case FieldType::Date:
-            return assign(Value::date(static_cast<int32_t>(std::floor(v))));
-        case FieldType::Time:
-            return assign(Value::time(static_cast<int32_t>(std::llround(v * kMsecsPerDay))));
-        case FieldType::DateTime:
-            return assign(Value::dateTime(v));
-        default:
-            return setString(formatFloat("", v));
-    }
+    assign(fromFloat(def(), v));
 }
-
 void Field::setBoolean(bool v) {
-    if (type() == FieldType::Boolean) return assign(Value::boolean(v));
-    if (isTextType(type())) return setString(v ? "True" : "False");
-    return setInteger(v ? 1 : 0);
+    assign(fromBoolean(def(), v));
 }
-
 void Field::setDate(int32_t d) {
-    switch (type()) {
-        case FieldType::Date:
-            return assign(Value::date(d));
-        case FieldType::DateTime:
-            return assign(Value::dateTime(d));
-        default:
-            if (isTextType(type())) return setString(formatDate(d));
-            return setInteger(d);
-    }
+    assign(fromDate(def(), d));
 }
-
 void Field::setTime(int32_t ms) {
-    switch (type()) {
-        case FieldType::Time:
-            return assign(Value::time(ms));
-        case FieldType::DateTime:
-            return assign(Value::dateTime(static_cast<double>(ms) / kMsecsPerDay));
-        default:
-            if (isTextType(type())) return setString(formatTime(ms));
-            return setFloat(static_cast<double>(ms) / kMsecsPerDay);
-    }
+    assign(fromTime(def(), ms));
 }
-
 void Field::setDateTime(double v) {
-    switch (type()) {
-        case FieldType::DateTime:
-            return assign(Value::dateTime(v));
-        case FieldType::Date:
-            return assign(Value::date(static_cast<int32_t>(std::floor(v))));
-        case FieldType::Time:
-            return assign(Value::time(
-                static_cast<int32_t>(std::llround((v - std::floor(v)) * kMsecsPerDay))));
-        default:
-            return setFloat(v);
-    }
+    assign(fromDateTime(def(), v));
 }
-
 void Field::setBytes(std::string_view bytes) {
-    const FieldType t = type();
-    if (t == FieldType::Blob || t == FieldType::Opaque) {
-        return assign(bytes.empty() ? Value() : Value::bytes(bytes));
-    }
-    return setRawText(bytes);
+    assign(fromBytes(def(), bytes));
 }
-
 void Field::setValue(const Value& v) {
-    switch (v.kind()) {
-        case ValueKind::Null:
-            return clear();
-        case ValueKind::Int:
-            return setInteger(v.asInt());
-        case ValueKind::Float:
-            return setFloat(v.asFloat());
-        case ValueKind::Bool:
-            return setBoolean(v.asBool());
-        case ValueKind::Date:
-            return setDate(v.asDate());
-        case ValueKind::Time:
-            return setTime(v.asTime());
-        case ValueKind::DateTime:
-            return setDateTime(v.asDateTime());
-        case ValueKind::Text:
-            if (type() == FieldType::WideString || type() == FieldType::WideMemo)
-                return setString(cp1252ToUtf8(v.asBytes()));
-            return setRawText(v.asBytes());
-        case ValueKind::Bytes:
-            return setBytes(v.asBytes());
-        case ValueKind::Nested:
-            throw DatasetError("Field '" + name() + "': a nested table cannot be assigned");
-    }
+    assign(fromValue(def(), v));
 }
-
 void Field::clear() {
-    if (type() == FieldType::Nested) throw DatasetError("Field '" + name() + "' is a nested table");
-    assign(Value());
+    assign(fromValue(def(), Value()));
 }
 
 // ---------------------------------------------------------------- Table
@@ -672,31 +418,31 @@ Table::~Table() {
 
 void Table::requireActive(const char* what) const {
     if (state_ == TableState::Inactive) {
-        throw DatasetError((name_.empty() ? std::string() : name_ + ": ") +
-                           "Cannot perform this operation on a closed dataset (" + what + ")");
+        throw DatasetError((name_.empty() ? std::string() : name_ + ": ") + "não é possível " +
+                           what + " com a tabela fechada");
     }
 }
 
 void Table::requireEditing() const {
-    requireActive("assign a field");
+    requireActive("atribuir um campo");
     if (state_ != TableState::Edit && state_ != TableState::Insert) {
         throw DatasetError((name_.empty() ? std::string() : name_ + ": ") +
-                           "Dataset not in edit or insert mode");
+                           "a tabela não está em edição nem em inclusão");
     }
 }
 
 const Layout& Table::layout() const {
-    if (!layout_) throw DatasetError(name_ + ": Dataset has no fields (it was never opened)");
+    if (!layout_) throw DatasetError(name_ + ": a tabela não tem campos (nunca foi aberta)");
     return *layout_;
 }
 
 RowStore& Table::store() {
-    if (!store_) throw DatasetError(name_ + ": Cannot perform this operation on a closed dataset");
+    if (!store_) throw DatasetError(name_ + ": a tabela está fechada");
     return *store_;
 }
 
 const RowStore& Table::store() const {
-    if (!store_) throw DatasetError(name_ + ": Cannot perform this operation on a closed dataset");
+    if (!store_) throw DatasetError(name_ + ": a tabela está fechada");
     return *store_;
 }
 
@@ -764,7 +510,7 @@ void Table::createDataSet(Schema fields, std::vector<Property> properties) {
 }
 
 void Table::open(std::shared_ptr<RowStore> rows) {
-    if (!rows) throw DatasetError(name_ + ": no rows to open");
+    if (!rows) throw DatasetError(name_ + ": não há registros para abrir");
     RowStore* raw = rows.get();
     openOn(std::move(rows), raw);
 }
@@ -790,8 +536,9 @@ void Table::closeDetail() {
 }
 
 void Table::cloneCursor(Table& source, bool keepSettings) {
-    source.requireActive("clone");
-    if (!source.store_) throw DatasetError(source.name_ + ": nothing to clone");
+    source.requireActive("abrir um segundo cursor");
+    if (!source.store_)
+        throw DatasetError(source.name_ + ": não há registros para um segundo cursor");
     RowStore* store = source.store_;
     auto owned = source.owned_;
     if (keepSettings) {
@@ -817,7 +564,7 @@ void Table::copyDataFrom(const Table& source) {
 
 Field& Table::field(int index) {
     if (index < 0 || index >= fieldCount())
-        throw DatasetError(name_ + ": Field index out of range");
+        throw DatasetError(name_ + ": número de campo fora dos limites");
     return *fieldObjs_[index];
 }
 
@@ -828,8 +575,8 @@ Field* Table::findField(std::string_view name) {
 
 Field& Table::field(std::string_view name) {
     if (Field* f = findField(name)) return *f;
-    throw DatasetError((name_.empty() ? std::string() : name_ + ": ") + "Field '" +
-                       std::string(name) + "' not found");
+    throw DatasetError((name_.empty() ? std::string() : name_ + ": ") + "campo " +
+                       std::string(name) + " não encontrado");
 }
 
 // ---- view
@@ -1077,7 +824,7 @@ void Table::syncDetails() {
 }
 
 const Value& Table::currentValue(int field) const {
-    requireActive("read a field");
+    requireActive("ler um campo");
     if ((state_ == TableState::Edit || state_ == TableState::Insert) && buf_) return buf_[field];
     if (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) return view_[cur_]->values[field];
     return kNull;
@@ -1103,12 +850,12 @@ void Table::setState(TableState s) {
 // ---- navigation
 
 int Table::recordCount() const {
-    requireActive("count records");
+    requireActive("contar os registros");
     return static_cast<int>(view_.size());
 }
 
 int Table::recNo() const {
-    requireActive("read the record number");
+    requireActive("ler o número do registro");
     if (state_ == TableState::Insert || cur_ < 0) return 0;
     return cur_ + 1;
 }
@@ -1125,7 +872,7 @@ void Table::moveTo(int index, bool fireScroll) {
 }
 
 void Table::first() {
-    requireActive("move to the first record");
+    requireActive("ir ao primeiro registro");
     moveTo(0, false);
     bof_ = true;
     eof_ = view_.empty();
@@ -1133,7 +880,7 @@ void Table::first() {
 }
 
 void Table::last() {
-    requireActive("move to the last record");
+    requireActive("ir ao último registro");
     moveTo(static_cast<int>(view_.size()) - 1, false);
     eof_ = true;
     bof_ = view_.empty();
@@ -1141,7 +888,7 @@ void Table::last() {
 }
 
 void Table::next() {
-    requireActive("move to the next record");
+    requireActive("ir ao próximo registro");
     checkBrowseMode();
     if (cur_ + 1 < static_cast<int>(view_.size())) {
         bof_ = false;
@@ -1153,7 +900,7 @@ void Table::next() {
 }
 
 void Table::prior() {
-    requireActive("move to the previous record");
+    requireActive("ir ao registro anterior");
     checkBrowseMode();
     if (cur_ > 0) {
         bof_ = false;
@@ -1165,14 +912,14 @@ void Table::prior() {
 }
 
 void Table::setRecNo(int recNo) {
-    requireActive("move to a record");
+    requireActive("ir a um registro");
     if (recNo < 1 || recNo > static_cast<int>(view_.size())) return;
     bof_ = eof_ = false;
     moveTo(recNo - 1, true);
 }
 
 bool Table::locate(std::string_view fieldName, const Value& value, bool caseInsensitive) {
-    requireActive("locate");
+    requireActive("localizar");
     checkBrowseMode();
     const int f = field(fieldName).index();
     for (size_t i = 0; i < view_.size(); ++i) {
@@ -1202,7 +949,7 @@ bool Table::locate(std::string_view fieldName, std::string_view utf8Text, bool c
         case FieldType::Integer:
         case FieldType::Unsigned: {
             int64_t n = 0;
-            if (!parseInt(utf8Text, n)) return false;
+            if (!parseInteger(utf8Text, n)) return false;
             v = Value::integer(n);
             break;
         }
@@ -1222,11 +969,11 @@ void Table::checkBrowseMode() {
 }
 
 void Table::append() {
-    requireActive("append");
+    requireActive("incluir");
     checkBrowseMode();
     if (!store_) {
         throw DatasetError(name_ +
-                           ": Cannot insert a record: the master table has no current record");
+                           ": não é possível incluir: a tabela principal não tem registro atual");
     }
     if (beforeInsert) beforeInsert(*this);
     buf_ = store_->newValues();
@@ -1236,21 +983,21 @@ void Table::append() {
 }
 
 void Table::edit() {
-    requireActive("edit");
+    requireActive("editar");
     if (state_ == TableState::Edit || state_ == TableState::Insert) return;
     if (view_.empty() || cur_ < 0) return append();
     if (view_[cur_]->status == RowStatus::Deleted)
-        throw DatasetError(name_ + ": Cannot modify a deleted record");
+        throw DatasetError(name_ + ": um registro excluído não pode ser alterado");
     if (beforeEdit) beforeEdit(*this);
     buf_ = copyValues(*layout_, view_[cur_]->values.get(), false);
     setState(TableState::Edit);
 }
 
 void Table::post() {
-    requireActive("post");
+    requireActive("gravar");
     if (state_ != TableState::Edit && state_ != TableState::Insert) {
         throw DatasetError((name_.empty() ? std::string() : name_ + ": ") +
-                           "Dataset not in edit or insert mode");
+                           "a tabela não está em edição nem em inclusão");
     }
     if (disabled_ == 0) {
         // An editor may post or cancel from its notice; the ones after it then have nothing to do.
@@ -1265,7 +1012,7 @@ void Table::post() {
     const auto& fields = layout_->fields;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].required && buf_[i].isNull())
-            throw DatasetError("Field '" + fields[i].name + "' must have a value");
+            throw DatasetError("O campo " + fields[i].name + " precisa ter um valor");
     }
     commitEdit();
     if (afterPost) afterPost(*this);
@@ -1279,7 +1026,7 @@ void Table::commitEdit() {
         auto row = store_->newRow();
         row->values = std::move(values);
         row->seq = store_->nextSeq_++;
-        row->status = RowStatus::Inserted;
+        row->status = store_->logChanges ? RowStatus::Inserted : RowStatus::Unmodified;
         Row* raw = row.get();
         store_->rows_.push_back(std::move(row));
         store_->notifyInserted(raw, this);
@@ -1292,7 +1039,7 @@ void Table::commitEdit() {
     keepNested(*layout_, old.get(), values.get());
     row->values = std::move(values);
     const Value* before = old.get();
-    if (row->status == RowStatus::Unmodified) {
+    if (row->status == RowStatus::Unmodified && store_->logChanges) {
         row->original = std::move(old);
         row->status = RowStatus::Modified;
         before = row->original.get();
@@ -1308,7 +1055,7 @@ void Table::commitEdit() {
 }
 
 void Table::cancel() {
-    requireActive("cancel");
+    requireActive("cancelar");
     if (state_ != TableState::Edit && state_ != TableState::Insert) return;
     const bool inserting = state_ == TableState::Insert;
     state_ = TableState::Browse;
@@ -1325,13 +1072,12 @@ void Table::cancel() {
 }
 
 void Table::remove() {
-    requireActive("delete");
+    requireActive("excluir");
     if (state_ == TableState::Insert) return cancel();
-    if (view_.empty() || cur_ < 0)
-        throw DatasetError(name_ + ": Cannot perform this operation on an empty dataset");
+    if (view_.empty() || cur_ < 0) throw DatasetError(name_ + ": a tabela está vazia");
     checkBrowseMode();
     if (view_[cur_]->status == RowStatus::Deleted)
-        throw DatasetError(name_ + ": Cannot delete a deleted record");
+        throw DatasetError(name_ + ": o registro já foi excluído");
     if (beforeDelete) beforeDelete(*this);
     Row* row = view_[cur_];
     auto& rows = store_->rows_;
@@ -1341,7 +1087,7 @@ void Table::remove() {
     rows.erase(it);
     // The row takes its place in the change log first, so that cursors showing deleted rows see
     // it as deleted; a row inserted since the last merge is freed at the end of this function.
-    if (owned->status != RowStatus::Inserted) {
+    if (owned->status != RowStatus::Inserted && store_->logChanges) {
         owned->status = RowStatus::Deleted;
         store_->deleted_.push_back(std::move(owned));
     }
@@ -1351,7 +1097,7 @@ void Table::remove() {
 }
 
 RowStatus Table::updateStatus() const {
-    requireActive("read the update status");
+    requireActive("ler a situação do registro");
     if (state_ == TableState::Insert) return RowStatus::Inserted;
     if (cur_ < 0) return RowStatus::Unmodified;
     return view_[cur_]->status;
@@ -1360,18 +1106,23 @@ RowStatus Table::updateStatus() const {
 // ---- change log
 
 int Table::changeCount() const {
-    requireActive("count changes");
+    requireActive("contar as alterações");
     return store_ ? store_->pendingChanges() : 0;
 }
 
 void Table::mergeChangeLog() {
-    requireActive("merge the change log");
+    requireActive("incorporar as alterações");
     checkBrowseMode();
     if (store_) store_->mergeChangeLog();
 }
 
+void Table::setLogChanges(bool on) {
+    requireActive("mudar o registro de alterações");
+    if (store_) store_->logChanges = on;
+}
+
 void Table::cancelUpdates() {
-    requireActive("cancel updates");
+    requireActive("desfazer as alterações");
     if (state_ == TableState::Edit || state_ == TableState::Insert) cancel();
     if (store_) store_->cancelUpdates();
 }
@@ -1397,11 +1148,11 @@ void Table::parseFilter() {
     if (filterText_.empty()) return;
     const auto eq = filterText_.find('=');
     if (eq == std::string::npos)
-        throw DatasetError(name_ + ": Filter expression not supported: " + filterText_);
+        throw DatasetError(name_ + ": expressão de filtro não aceita: " + filterText_);
     const std::string name(trim(std::string_view(filterText_).substr(0, eq)));
     const std::string_view rhs = trim(std::string_view(filterText_).substr(eq + 1));
     const int f = layout().indexOf(name);
-    if (f < 0) throw DatasetError(name_ + ": Field '" + name + "' not found");
+    if (f < 0) throw DatasetError(name_ + ": campo " + name + " não encontrado");
     Filter parsed;
     parsed.field = f;
     if (rhs.size() >= 2 && rhs.front() == '\'' && rhs.back() == '\'') {
@@ -1411,12 +1162,12 @@ void Table::parseFilter() {
     } else {
         int64_t i = 0;
         double d = 0;
-        if (parseInt(rhs, i)) {
+        if (parseInteger(rhs, i)) {
             parsed.value = Value::integer(i);
         } else if (parseNumber(rhs, d)) {
             parsed.value = Value::floating(d);
         } else {
-            throw DatasetError(name_ + ": Filter expression not supported: " + filterText_);
+            throw DatasetError(name_ + ": expressão de filtro não aceita: " + filterText_);
         }
     }
     filterParsed_ = std::move(parsed);
@@ -1465,7 +1216,8 @@ std::vector<Table::OrderKey> Table::parseOrder(std::string_view names, bool desc
         const auto name = trim(names.substr(start, end - start));
         if (!name.empty()) {
             const int f = layout().indexOf(name);
-            if (f < 0) throw DatasetError(name_ + ": Field '" + std::string(name) + "' not found");
+            if (f < 0)
+                throw DatasetError(name_ + ": campo " + std::string(name) + " não encontrado");
             keys.push_back({f, descending, caseInsensitive});
         }
         start = end + 1;
@@ -1519,7 +1271,7 @@ void Table::setIndexName(std::string_view name) {
     std::vector<OrderKey> keys;
     if (!trim(name).empty()) {
         const IndexDef* def = findIndexDef(name);
-        if (!def) throw DatasetError(name_ + ": Index '" + std::string(name) + "' not found");
+        if (!def) throw DatasetError(name_ + ": índice " + std::string(name) + " não encontrado");
         if (layout_) keys = parseOrder(def->fields, def->descending, def->caseInsensitive);
     }
     if (active()) checkBrowseMode();
@@ -1541,7 +1293,7 @@ Value Table::aggregate(std::string_view name) const {
         if (upper(a.name) != key) continue;
         if (!active() || view_.empty()) return Value();
         const int f = layout().indexOf(a.fieldName);
-        if (f < 0) throw DatasetError(name_ + ": Field '" + a.fieldName + "' not found");
+        if (f < 0) throw DatasetError(name_ + ": campo " + a.fieldName + " não encontrado");
         double sum = 0;
         bool any = false;
         for (const Row* r : view_) {
@@ -1552,21 +1304,21 @@ Value Table::aggregate(std::string_view name) const {
         }
         return any ? Value::floating(sum) : Value();
     }
-    throw DatasetError(name_ + ": Aggregate '" + std::string(name) + "' not found");
+    throw DatasetError(name_ + ": soma " + std::string(name) + " não encontrada");
 }
 
 // ---- random access
 
 const Row* Table::rowAt(int viewIndex) const {
     if (viewIndex < 0 || viewIndex >= static_cast<int>(view_.size()))
-        throw DatasetError(name_ + ": Record index out of range");
+        throw DatasetError(name_ + ": número de registro fora dos limites");
     return view_[viewIndex];
 }
 
 const Value& Table::valueAt(int viewIndex, int fieldIndex) const {
     const Row* row = rowAt(viewIndex);
     if (fieldIndex < 0 || fieldIndex >= fieldCount())
-        throw DatasetError(name_ + ": Field index out of range");
+        throw DatasetError(name_ + ": número de campo fora dos limites");
     if (state_ == TableState::Edit && viewIndex == cur_ && buf_) return buf_[fieldIndex];
     return row->values[fieldIndex];
 }

@@ -29,7 +29,7 @@ class Field;
 // operation on behalf of the user (a grid, a loader) catch it and stop there.
 class Abort : public std::exception {
   public:
-    const char* what() const noexcept override { return "Operation aborted"; }
+    const char* what() const noexcept override { return "Operação cancelada"; }
 };
 [[noreturn]] void silentAbort();
 
@@ -102,6 +102,9 @@ class RowStore {
     int pendingChanges() const;  // this level and every nested level
     void mergeChangeLog();
     void cancelUpdates();
+    // Without a change log (a working table that is never saved), posts and deletes take effect
+    // at once: every row stays unmodified and there is nothing to merge or cancel.
+    bool logChanges = true;
 
   private:
     friend class Table;
@@ -266,6 +269,9 @@ class Table {
     int changeCount() const;
     void mergeChangeLog();
     void cancelUpdates();
+    // Whether posts go to the change log (the rows' store keeps the setting; see
+    // RowStore::logChanges).
+    void setLogChanges(bool on);
 
     // ---- filter "FIELD = value"
     void setFilter(std::string_view expression);

@@ -95,7 +95,7 @@ std::string_view Value::asBytes() const noexcept {
 }
 
 void Value::setBlob(ValueKind k, std::string_view bytes) {
-    if (bytes.size() > 0xFFFFFFFFu) throw std::length_error("value too large");
+    if (bytes.size() > 0xFFFFFFFFu) throw std::length_error("valor grande demais para um campo");
     char* heap = nullptr;
     if (bytes.size() > 14) {
         heap = static_cast<char*>(std::malloc(bytes.size()));

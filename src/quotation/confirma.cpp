@@ -94,7 +94,12 @@ bool Proposta::confirmaPassos() {
     if (isEditing(cdsItensDoLote())) cdsItensDoLote().post();
 
     // 1. The header total, in currency arithmetic.
-    total_ = funcoes::FormataMoeda(somaItensMoeda());
+    const std::optional<double> total = somaItensMoeda();
+    if (!total) {
+        dialogs_.error(kTotalForaDoLimite);
+        return false;
+    }
+    total_ = funcoes::FormataMoeda(*total);
 
     // 2. The stamp stays even when the save is abandoned later.
     const DateTimeNow now = clock_.now();
@@ -128,8 +133,8 @@ bool Proposta::confirmaPassos() {
     // 8. What is shown is what was saved.
     reabre(std::move(salvas));
 
-    // 9. Total again.
-    total_ = funcoes::FormataMoeda(somaItensMoeda());
+    // 9. Total again: what was read back is what was summed.
+    total_ = funcoes::FormataMoeda(somaItensMoeda().value_or(*total));
     if (onRecarregado) onRecarregado();
     dialogs_.information("Arquivo salvo com sucesso!");
     return true;
@@ -158,9 +163,15 @@ bool Proposta::verificaLotes() {
         const std::string_view lote = text(row->values[loteIdx]);
         if (lote == current) continue;
         current = lote;
-        const Moeda lotValue = Moeda::of(funcoes::Arredonda(5, number(row->values[vatoloteIdx])));
+        // The lot value is compared as it is, rounded to five and then two decimals; only the
+        // typed sum is currency.
+        const long double lotValue = funcoes::Arredonda(5, number(row->values[vatoloteIdx]));
         const Moeda sum = typed[current];
-        if (funcoes::Arredonda(2, lotValue.value()) == funcoes::Arredonda(2, sum.value())) continue;
+        if (!sum.valid()) {
+            dialogs_.error(kTotalForaDoLimite);
+            return false;
+        }
+        if (funcoes::Arredonda(2, lotValue) == funcoes::Arredonda(2, sum.value())) continue;
 
         for (int i = 0, n = itens.recordCount(); i < n; ++i) {
             if (text(itens.rowAt(i)->values[loteIdx]) == current) {
@@ -171,7 +182,8 @@ bool Proposta::verificaLotes() {
         const std::string question =
             "Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\rLote: " +
             dataset::cp1252ToUtf8(current) + "\r" +
-            "Valor Total do Lote: " + funcoes::FormataMoeda(lotValue.toDouble()) + "\r" + "\r" +
+            "Valor Total do Lote: " + funcoes::FormataMoeda(static_cast<double>(lotValue)) + "\r" +
+            "\r" +
             "Valor Total dos Itens do Lote (Digitado): " + funcoes::FormataMoeda(sum.toDouble()) +
             "\r" + "\r" + "Tem certeza que deseja salvar assim mesmo?";
         if (dialogs_.askYesNo(question, false)) break;
@@ -246,16 +258,19 @@ bool Proposta::gravaRetorno(std::string& novoCaminho, std::shared_ptr<dataset::R
 }
 
 // Replaces the header's rows with those read back from the return file; the lot list and the
-// lot modes keep what the load gave them, and the items are ordered by ITEMORC.
+// lot modes keep what the load gave them. The items are ordered by ITEMORC with the first one
+// current (the lot list and the lot-item filter follow it), and the lot items by ITEM, as after a
+// load.
 void Proposta::reabre(std::shared_ptr<dataset::RowStore> rows) {
     clone_->close();
     lotCache_->valid = false;
     lotCache_->rows.clear();
     assumeLinhas(std::move(rows));
+    principal_->first();
+    cdsItensDoLote().setIndexFieldNames("ITEM");
     Table& itens = cdsItens();
     itens.setIndexFieldNames("ITEMORC");
-    if (itens.afterOpen) itens.afterOpen(itens);
-    principal_->first();
+    itens.first();
 }
 
 }  // namespace quotation

@@ -100,6 +100,9 @@ void Proposta::instalaRegras() {
 void Proposta::criaTabelas() {
     principal_->createDataSet(schemaPrincipal());
     lotes_->createDataSet(schemaLotes());
+    // Lot totals never count as unsaved changes: the lot list keeps no change log, which is the
+    // log merged after every item post.
+    lotes_->setLogChanges(false);
     lotes_->setIndexFieldNames("LOTE");
     instalaRegras();
 }
@@ -139,6 +142,17 @@ bool Proposta::recusaSeOcupada() {
     return true;
 }
 
+namespace {
+
+bool temTabelaDeItens(const dataset::Layout& layout) {
+    for (const dataset::FieldDef& f : layout.fields) {
+        if (f.name == kItensPrendal && f.type == dataset::FieldType::Nested) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Proposta::abreArquivo(const std::string& path) {
     // The wait window lets clicks through during a load: a second open must not start inside
     // the first.
@@ -167,8 +181,18 @@ bool Proposta::carrega(const std::string& path) {
             return false;
         }
         staged = datapacket::read(bytes);
+    } catch (const datapacket::PacketError& e) {
+        dialogs_.error(e.what());
+        return false;
     } catch (const std::exception& e) {
         dialogs_.error("Arquivo não pôde ser carregado: " + mensagemDe(e));
+        return false;
+    }
+    // Matching fields by name would open any packet, a product list say, as an empty quotation,
+    // and a confirmation would then delete that file.
+    if (!temTabelaDeItens(staged.rows->layout())) {
+        dialogs_.error("O arquivo \"" + path +
+                       "\" não é uma cotação: não tem a tabela de itens (ITENSPRENDAL).");
         return false;
     }
 
@@ -420,7 +444,6 @@ void Proposta::copiaArquivo(dataset::RowStore& staged) {
                     }
                 }
             }
-            if (count > 0) lotes.mergeChangeLog();
         }
 
         if (dataset::RowStore* itensLote = nestedOf(row, loteSrc)) {
@@ -471,8 +494,6 @@ void Proposta::ajustesPosCarga() {
             ajustaModo_(*this, fornec.field("CODIF").asInteger() > 0);
     }
     recalculaLotes(nullptr);
-    // Lot totals never count as unsaved changes.
-    if (lotes_->changeCount() > 0) lotes_->mergeChangeLog();
     if (!itens.isEmpty() && !itens.field("LOTE").isNull())
         posicionaLote(chaveLote(itens.field("LOTE").asRawText()));
 }
@@ -490,17 +511,18 @@ double Proposta::somaItens() {
     return sum;
 }
 
-double Proposta::somaItensMoeda() {
+std::optional<double> Proposta::somaItensMoeda() {
     Table& itens = cdsItens();
-    if (!itens.active()) return 0;
+    if (!itens.active()) return 0.0;
     const int qtd = itens.field("QTD").index(), valor = itens.field("VALOR").index();
     Moeda sum;
-    for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+    for (int i = 0, n = itens.recordCount(); i < n && sum.valid(); ++i) {
         const dataset::Value& q = itens.valueAt(i, qtd);
         const dataset::Value& v = itens.valueAt(i, valor);
         sum.add(static_cast<long double>(q.isNull() ? 0.0 : q.asFloat()) *
                 static_cast<long double>(v.isNull() ? 0.0 : v.asFloat()));
     }
+    if (!sum.valid()) return std::nullopt;
     return sum.toDouble();
 }
 

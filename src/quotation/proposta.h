@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +43,11 @@ inline constexpr std::string_view kAguardeGravacao = "Aguarde: o arquivo está s
 // The text shown for an error that ended an operation: the engine's and the file layers'
 // messages are Portuguese already; running out of memory gets its own.
 std::string mensagemDe(const std::exception& e);
+
+// Why a confirmation stops when an amount leaves what currency arithmetic holds.
+inline constexpr std::string_view kTotalForaDoLimite =
+    "Arquivo não foi salvo! O total ultrapassa o maior valor que o programa pode somar "
+    "(R$ 922.337.203.685.477,58).";
 
 class Proposta {
   public:
@@ -105,9 +111,10 @@ class Proposta {
     // Refused while an open or a confirmation is under way.
     bool confirma();
     // Sum of QTD x VALOR over the items as a 64-bit float, without rounding (the header total
-    // after a load), and the same sum in four-decimal currency arithmetic (at confirmation).
+    // after a load), and the same sum in four-decimal currency arithmetic (at confirmation),
+    // empty when it leaves the range of currency arithmetic.
     double somaItens();
-    double somaItensMoeda();
+    std::optional<double> somaItensMoeda();
     // Return file name for an opened file path (folder kept as it is, name upper-cased, "RET_"
     // added unless the name already begins with "RET").
     static std::string nomeRetorno(const std::string& path);

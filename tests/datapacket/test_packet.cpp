@@ -195,30 +195,32 @@ class TestPacket : public QObject {
         byName.floatsAt16Digits = form == Form::Xml;
         QCOMPARE(packettest::difference(*original, *packet.rows, byName), QString());
 
-        // Nested tables are written after all scalar columns, in their own order.
-        const auto& fields = packet.rows->layout().fields;
+        // The binary form keeps the fields in their order, as the library writes a table's
+        // fields; the XML form writes nested tables after all scalar columns, in their own order.
+        const Layout& layout = packet.rows->layout();
         QStringList names;
-        for (const auto& f : fields)
+        for (const auto& f : layout.fields)
             names << QString::fromStdString(f.name);
-        QCOMPARE(names.mid(0, 10).join(','),
-                 QString("TITULO,CNPJ,NOME,ENDERECO,CONTATO,AGRUPA_PRENDAL,TIPO_JULGAMENTO,OBRA,"
-                         "CHAMADAPUB,LEI_12232_10"));
-        QCOMPARE(names.mid(10).join(','), QString("DADOSFORNEC,ITENSPRENDAL,ITENSDOLOTE"));
+        const QString scalars = "TITULO,CNPJ,NOME,ENDERECO,CONTATO,AGRUPA_PRENDAL,TIPO_JULGAMENTO";
+        const QString nested = "DADOSFORNEC,ITENSPRENDAL,ITENSDOLOTE";
+        const QString after = "OBRA,CHAMADAPUB,LEI_12232_10";
+        QCOMPARE(names.join(','), form == Form::Binary ? scalars + "," + nested + "," + after
+                                                       : scalars + "," + after + "," + nested);
 
         // Accented Windows-1252 text, memo line breaks and tabs, times with milliseconds.
         const auto& header = *packet.rows->rows()[0];
         QCOMPARE(header.values[4].asBytes(), std::string_view(""));  // empty, not null
         QVERIFY(header.values[5].isNull());
-        const RowStore& items = *header.values[11].asNested();
+        const RowStore& items = *header.values[layout.indexOf("ITENSPRENDAL")].asNested();
         QCOMPARE(
             items.rows()[0]->values[6].asBytes(),
             std::string_view("Atualiza\xE7\xE3o do cat\xE1logo:\r\nlinha 2\tcom tabula\xE7\xE3o "
                              "e barra \\ final"));
         QVERIFY(items.rows()[1]->values[6].isNull());
-        const RowStore& supplier = *header.values[10].asNested();
+        const RowStore& supplier = *header.values[layout.indexOf("DADOSFORNEC")].asNested();
         QCOMPARE(supplier.rows()[0]->values[22].asTime(), 52205250);
         QCOMPARE(supplier.rows()[0]->values[21].asDate(), 45292);
-        const RowStore& lots = *header.values[12].asNested();
+        const RowStore& lots = *header.values[layout.indexOf("ITENSDOLOTE")].asNested();
         QVERIFY(lots.layout().fields[0].required);
         QCOMPARE(lots.rows()[1]->values[9].asFloat(), -2.5e-7);
         // Read back and written again gives the same bytes.

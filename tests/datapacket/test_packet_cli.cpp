@@ -74,7 +74,7 @@ class TestPacketCli : public QObject {
         QCOMPARE(items[2].toObject()["VALOR"].toDouble(), 3 * 0.1);
         QJsonArray fields = doc["fields"].toArray();
         QCOMPARE(fields[0].toObject()["width"].toInt(), 400);
-        QJsonObject lots = fields[12].toObject();
+        QJsonObject lots = fields[9].toObject();  // in its place in the fields
         QCOMPARE(lots["name"].toString(), QString("ITENSDOLOTE"));
         QCOMPARE(lots["fields"].toArray()[0].toObject()["required"].toBool(), true);
     }

@@ -173,7 +173,7 @@ class TestTable : public QObject {
             t.post();
             QFAIL("post accepted a row without SESSAO");
         } catch (const DatasetError& e) {
-            QCOMPARE(QString(e.what()), QString("Field 'SESSAO' must have a value"));
+            QCOMPARE(QString(e.what()), QString("O campo SESSAO precisa ter um valor"));
         }
         QCOMPARE(t.state(), TableState::Insert);
         t["SESSAO"].setInteger(1);
@@ -184,13 +184,16 @@ class TestTable : public QObject {
     void misuseRaisesClearErrors_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown field") << 0 << "cdsItens: Field 'NOPE' not found";
-        QTest::newRow("post in browse") << 1 << "cdsItens: Dataset not in edit or insert mode";
-        QTest::newRow("assign in browse") << 2 << "cdsItens: Dataset not in edit or insert mode";
-        QTest::newRow("next on closed") << 3 << "closed dataset";
-        QTest::newRow("bad filter") << 4 << "Filter expression not supported";
-        QTest::newRow("unknown index") << 5 << "Index 'idxX' not found";
-        QTest::newRow("bad number") << 6 << "is not a valid floating point value";
+        QTest::newRow("unknown field") << 0 << "cdsItens: campo NOPE não encontrado";
+        QTest::newRow("post in browse")
+            << 1 << "cdsItens: a tabela não está em edição nem em inclusão";
+        QTest::newRow("assign in browse")
+            << 2 << "cdsItens: a tabela não está em edição nem em inclusão";
+        QTest::newRow("next on closed")
+            << 3 << "cdsItens: não é possível ir ao próximo registro com a tabela fechada";
+        QTest::newRow("bad filter") << 4 << "cdsItens: expressão de filtro não aceita: ITEM > 3";
+        QTest::newRow("unknown index") << 5 << "cdsItens: índice idxX não encontrado";
+        QTest::newRow("bad number") << 6 << "'12,3,4' não é um valor numérico válido (campo QTD)";
     }
     void misuseRaisesClearErrors() {
         QFETCH(int, kind);
@@ -227,7 +230,7 @@ class TestTable : public QObject {
             }
             QFAIL("no error raised");
         } catch (const DatasetError& e) {
-            QVERIFY2(QString(e.what()).contains(message), e.what());
+            QCOMPARE(QString::fromUtf8(e.what()), message);
         }
         if (kind != 3) {
             QCOMPARE(t.recordCount(), 1);
@@ -282,6 +285,38 @@ class TestTable : public QObject {
         t.cancelUpdates();
         QCOMPARE(t.recordCount(), 1);
         QCOMPARE(t["VALOR"].asFloat(), 5.0);
+    }
+
+    // A working table without a change log: every post and delete takes effect at once.
+    void tableWithoutChangeLog() {
+        Table t;
+        t.createDataSet(itemSchema());
+        t.setLogChanges(false);
+        Table clone;
+        clone.cloneCursor(t);
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 1, 20);
+        t.first();
+        t.edit();
+        t["VALOR"].setFloat(5);
+        t.post();
+        QCOMPARE(t.updateStatus(), RowStatus::Unmodified);
+        t.last();
+        t.remove();
+        QCOMPARE(t.changeCount(), 0);
+        QCOMPARE(clone.changeCount(), 0);
+        t.cancelUpdates();
+        QCOMPARE(t.recordCount(), 1);
+        t.first();
+        QCOMPARE(t["VALOR"].asFloat(), 5.0);
+        // A copy keeps the setting; a new table logs its changes again.
+        Table copy;
+        copy.copyDataFrom(t);
+        addItem(copy, 3, "B", 1, 1);
+        QCOMPARE(copy.changeCount(), 0);
+        t.createDataSet(itemSchema());
+        addItem(t, 4, "B", 1, 1);
+        QCOMPARE(t.changeCount(), 1);
     }
 
     void filterAndSumOverVisibleRows() {
@@ -518,7 +553,7 @@ class TestTable : public QObject {
         binder.onMove = [&](Table& tb) {
             tb.removeObserver(&binder);  // unbinds itself
             tb.removeObserver(dropped.get());
-            dropped.reset();  // and the widget it unbound is gone
+            dropped.reset();                // and the widget it unbound is gone
             for (int i = 0; i < 16; ++i) {  // enough to move the list elsewhere in memory
                 added.push_back(std::make_unique<Recorder>());
                 tb.addObserver(added.back().get());

@@ -71,8 +71,8 @@ void TestFormat::formatFloat_data() {
     QTest::newRow("no pattern: small stays fixed") << QString() << 0.00001 << "0,00001";
     QTest::newRow("no pattern: tiny is scientific") << QString() << 1.5e-7 << "1,5E-7";
     QTest::newRow("no pattern: huge is scientific") << QString() << 1e20 << "1E20";
-    QTest::newRow("not a number") << valor << std::numeric_limits<double>::quiet_NaN() << "NAN";
-    QTest::newRow("minus infinity") << valor << -std::numeric_limits<double>::infinity() << "-INF";
+    QTest::newRow("not a number") << valor << std::numeric_limits<double>::quiet_NaN() << "";
+    QTest::newRow("minus infinity") << valor << -std::numeric_limits<double>::infinity() << "";
 }
 
 void TestFormat::formatFloat() {

@@ -96,6 +96,9 @@ class TestLotes : public QObject {
                 itens.field("VALOR").setFloat(0.3 * k + 0.01 * round + 1e-9);
                 itens.post();
                 QCOMPARE(lotTotals(c.p.cdsLotes()), expectedTotals(itens));
+                // Lot totals never count as changes: the lot list's log is merged every post.
+                QCOMPARE(c.p.cdsLotes().changeCount(), 0);
+                QCOMPARE(c.p.cdsLotes().updateStatus(), dataset::RowStatus::Unmodified);
             }
         }
         // The lot list stands on the lot of the item stored last.

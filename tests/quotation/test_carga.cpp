@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <fstream>
 
 #include "dataset/codepage.h"
@@ -29,6 +30,9 @@ void moveTo(dataset::Schema& s, std::string_view name, size_t pos) {
     s.erase(it);
     s.insert(s.begin() + static_cast<long>(pos), f);
 }
+
+// A quantity whose bytes a test can find in a binary packet.
+constexpr double kMarker = 12345.678;
 
 void writeBytes(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -330,15 +334,30 @@ class TestCarga : public QObject {
         QCOMPARE(text(c.p.cdsPrincipal(), "TITULO"), std::string("Primeira"));
     }
 
-    // A bad file leaves the open quotation, its path and its unsaved edits as they were.
+    // A bad file leaves the open quotation, its path and its unsaved edits as they were, and
+    // the message says why. "@" in a message stands for the bad file's path.
     void badFileLeavesPreviousQuotation_data() {
         QTest::addColumn<int>("kind");
-        QTest::newRow("corrupt bytes") << 0;
-        QTest::newRow("truncated packet") << 1;
-        QTest::newRow("lot item without its key") << 2;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("corrupt bytes")
+            << 0
+            << "Arquivo inválido ou corrompido: o conteúdo não é um pacote de dados (nem binário "
+               "nem XML)";
+        QTest::newRow("truncated packet") << 1 << "Arquivo inválido ou corrompido: ";
+        QTest::newRow("lot item without its key")
+            << 2 << "Arquivo não pôde ser carregado: O campo CODIF precisa ter um valor";
+        QTest::newRow("a float that cannot be a date")
+            << 3
+            << "Arquivo não pôde ser carregado: '1E300' não é uma data válida (campo DTPREENCHE)";
+        QTest::newRow("a quantity that is not a number")
+            << 4
+            << "Arquivo não pôde ser carregado: 'NaN' não é um valor numérico válido (campo QTD)";
+        QTest::newRow("a product list, not a quotation")
+            << 5 << "O arquivo \"@\" não é uma cotação: não tem a tabela de itens (ITENSPRENDAL).";
     }
     void badFileLeavesPreviousQuotation() {
         QFETCH(int, kind);
+        QFETCH(QString, message);
         Core c;
         TempDir dir;
         QuoteBuilder a;
@@ -355,21 +374,42 @@ class TestCarga : public QObject {
         QuoteBuilder b;
         for (auto& f : childrenOf(b, quotation::kItensDoLote))
             f.required = false;
-        b.begin({{"TITULO", S("Segunda")}});
-        b.item({{"ITEM", I(9)}, {"QTD", F(1)}});
+        for (auto& f : childrenOf(b, quotation::kDadosFornec)) {
+            if (kind == 3 && f.name == "DTPREENCHE") f.type = dataset::FieldType::Float;
+        }
+        if (kind == 5) {
+            b.schema = {dataset::FieldDef::string("CADPRO", 15),
+                        dataset::FieldDef::string("DESCRICAO", 50),
+                        dataset::FieldDef::of("VALOR", dataset::FieldType::Float)};
+            b.begin({{"CADPRO", S("P1")}, {"DESCRICAO", S("Caneta")}, {"VALOR", F(1.5)}});
+        } else {
+            b.begin({{"TITULO", S("Segunda")}});
+            b.item({{"ITEM", I(9)}, {"QTD", F(kind == 4 ? kMarker : 1.0)}});
+        }
         if (kind == 0) {
             writeBytes(bad, "isto nao e um pacote de dados");
         } else if (kind == 1) {
             const std::string bytes = b.binary();
             writeBytes(bad, std::string_view(bytes).substr(0, bytes.size() / 2));
+        } else if (kind == 4) {
+            // The engine stores no NaN: the marker's bytes in the file become one.
+            std::string bytes = b.binary();
+            const double nan = std::nan("");
+            const std::string_view marker(reinterpret_cast<const char*>(&kMarker), 8);
+            bytes.replace(bytes.find(marker), 8, reinterpret_cast<const char*>(&nan), 8);
+            writeBytes(bad, bytes);
         } else {
-            b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"ITEMP", I(9)}});  // CODIF missing
+            if (kind == 2)
+                b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"ITEMP", I(9)}});  // no CODIF
+            if (kind == 3) b.supplier({{"DTPREENCHE", F(1e300)}});
             b.write(bad);
         }
         c.dialogs.clear();
         QVERIFY(!c.p.abreArquivo(bad));
         QCOMPARE(c.dialogs.texts("error").size(), size_t(1));
-        QVERIFY(!c.dialogs.texts("error")[0].empty());
+        const QString shown = QString::fromStdString(c.dialogs.texts("error")[0]);
+        QVERIFY2(shown.startsWith(QString(message).replace("@", QString::fromStdString(bad))),
+                 qPrintable(shown));
         QVERIFY(!c.p.vCarregandoArquivo());
         QCOMPARE(c.p.caminho(), dir.path("a.xml"));
         QCOMPARE(&c.p.cdsItens(), itensBefore);
@@ -384,21 +424,32 @@ class TestCarga : public QObject {
         QCOMPARE(num(c.p.cdsItens(), "TOTAL"), 2.0);
         c.p.cdsItens().post();
         QCOMPARE(num(c.p.cdsLotes(), "TOTAL"), 2.0);
+        QVERIFY(QFile::exists(QString::fromStdString(bad)));
     }
 
     void samplesFromTheEntityLoad() {
         const QString dir = QStringLiteral(PRENDAL_SHARED_DIR) + "/datapacket-samples";
         if (!QDir(dir).exists()) QSKIP("the shared sample packets are not beside this checkout");
-        // Any packet opens without a crash; a quotation-shaped one opens with its items.
+        // Any packet is opened without a crash; one without an item table is no quotation, and
+        // the refusal names it.
         QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-        int opened = 0;
+        int refused = 0;
         while (it.hasNext()) {
-            const QString path = it.next();
+            const std::string path = it.next().toStdString();
             Core c;
-            if (c.p.abreArquivo(path.toStdString())) ++opened;
+            if (!c.p.abreArquivo(path)) {
+                QCOMPARE(c.dialogs.texts("error").size(), size_t(1));
+                const std::string why = c.dialogs.texts("error")[0];
+                QVERIFY2(why.starts_with("Arquivo inválido ou corrompido") ||
+                             why == "O arquivo \"" + path +
+                                        "\" não é uma cotação: não tem a tabela de itens "
+                                        "(ITENSPRENDAL).",
+                         why.c_str());
+                ++refused;
+            }
             QVERIFY(!c.p.vCarregandoArquivo());
         }
-        QVERIFY(opened > 0);
+        QVERIFY(refused > 0);
     }
 };
 

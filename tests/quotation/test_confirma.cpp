@@ -161,12 +161,9 @@ class TestConfirma : public QObject {
 
         auto back = readBack(dir.path("RET_Q.XML"));
         const auto& layout = back.rows->layout();
-        // The packet writer keeps nested columns after the scalar ones (the file format's own
-        // rule), so the header's fields are compared as a set; every nested level keeps its order.
-        auto header = names(layout), expected = names(quotation::schemaPrincipal());
-        std::sort(header.begin(), header.end());
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(header, expected);
+        // Every level in the order of the data model: the three nested tables in their places,
+        // OBRA, CHAMADAPUB and LEI_12232_10 after them.
+        QCOMPARE(names(layout), names(quotation::schemaPrincipal()));
         const auto nested = [&](std::string_view n) {
             return names(*layout.nested[layout.indexOf(n)]);
         };
@@ -240,19 +237,24 @@ class TestConfirma : public QObject {
 
     void lotCheck_data() {
         QTest::addColumn<double>("typed");
+        QTest::addColumn<double>("lotValue");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("1000.004 against 1000") << 1000.004 << false;
-        QTest::newRow("1000.006 against 1000") << 1000.006 << true;
+        QTest::newRow("1000.004 against 1000") << 1000.004 << 1000.0 << false;
+        QTest::newRow("1000.006 against 1000") << 1000.006 << 1000.0 << true;
+        // The lot value is rounded to five and then two decimals, never to currency's four.
+        QTest::newRow("1000 against 1000.00499") << 1000.0 << 1000.00499 << false;
+        QTest::newRow("1000 against 1000.005") << 1000.0 << 1000.005 << true;
     }
     void lotCheck() {
         QFETCH(double, typed);
+        QFETCH(double, lotValue);
         QFETCH(bool, asks);
         Core c;
         TempDir dir;
         QuoteBuilder b;
         ready(b);
-        lotItem(b, 1, "LOTE 1", 600, 1000);
-        lotItem(b, 2, "LOTE 1", typed - 600, 1000);
+        lotItem(b, 1, "LOTE 1", 600, lotValue);
+        lotItem(b, 2, "LOTE 1", typed - 600, lotValue);
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
         QVERIFY(c.p.agrupamentoPorLote());
         QCOMPARE(c.p.confirma(), !asks);
@@ -317,6 +319,79 @@ class TestConfirma : public QObject {
         QVERIFY(c.dialogs.texts("ask")[0].find(
                     "Lote: \rValor Total do Lote: R$ 0,00\r\rValor Total "
                     "dos Itens do Lote (Digitado): R$ 7,00") != std::string::npos);
+    }
+
+    // After a save the items stand in ITEMORC order on the first, the lot-item filter follows it,
+    // and the lot items are in ITEM order, as after a load.
+    void orderAfterASave() {
+        Core c;
+        TempDir dir;
+        QuoteBuilder b;
+        ready(b);
+        b.item({{"ITEM", I(1)}, {"ITEMORC", I(2)}, {"QTD", F(1)}});
+        b.item({{"ITEM", I(2)}, {"ITEMORC", I(1)}, {"QTD", F(1)}});
+        for (int sub : {3, 1, 2})
+            b.lotItem({{"NUMLIC", I(1)},
+                       {"SESSAO", I(1)},
+                       {"CODIF", I(1)},
+                       {"ITEMP", I(2)},
+                       {"ITEM", I(sub)}});
+        b.lotItem(
+            {{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(1)}, {"ITEM", I(9)}});
+        QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
+        QVERIFY(c.p.precoPorItemDoLote());
+        dataset::Table& itens = c.p.cdsItens();
+        dataset::Table& lotItems = c.p.cdsItensDoLote();
+        const auto state = [&] {
+            std::vector<int64_t> subs;
+            for (int i = 0; i < lotItems.recordCount(); ++i)
+                subs.push_back(lotItems.valueAt(i, lotItems.field("ITEM").index()).asInt());
+            return std::make_tuple(itens.recNo(), itens.field("ITEMORC").asInteger(),
+                                   lotItems.filter(), lotItems.indexFieldNames(), subs);
+        };
+        const auto afterLoad = state();
+        QCOMPARE(afterLoad, std::make_tuple(1, int64_t(1), std::string("ITEMP = 2"),
+                                            std::string("ITEM"), std::vector<int64_t>{1, 2, 3}));
+        itens.last();
+        QVERIFY(c.p.confirma());
+        QCOMPARE(state(), afterLoad);
+        QCOMPARE(itens.indexFieldNames(), std::string("ITEMORC"));
+    }
+
+    // Totals beyond what currency arithmetic holds are refused, never shown wrapped round.
+    void totalsBeyondCurrency_data() {
+        QTest::addColumn<double>("qtd");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("just inside") << 1.0 << 9e14 << true << "R$ 900.000.000.000.000,00";
+        QTest::newRow("one item beyond") << 1e10 << 1e6 << false << "R$ 10.000.000.000.000.000,00";
+        QTest::newRow("beyond, negative")
+            << 1e10 << -1e6 << false << "-R$ 10.000.000.000.000.000,00";
+        QTest::newRow("two items adding beyond")
+            << 1.0 << 5e14 << false << "R$ 1.000.000.000.000.000,00";
+    }
+    void totalsBeyondCurrency() {
+        QFETCH(double, qtd);
+        QFETCH(double, valor);
+        QFETCH(bool, saved);
+        QFETCH(QString, total);
+        Core c;
+        TempDir dir;
+        QuoteBuilder b;
+        ready(b).item({{"ITEM", I(1)}, {"QTD", F(qtd)}, {"VALOR", F(valor)}});
+        if (QTest::currentDataTag() == QByteArray("two items adding beyond"))
+            b.item({{"ITEM", I(2)}, {"QTD", F(qtd)}, {"VALOR", F(valor)}});
+        QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
+        QCOMPARE(c.p.confirma(), saved);
+        QCOMPARE(QString::fromStdString(c.p.total()), total);
+        if (saved) {
+            QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"RET_P.XML"});
+        } else {
+            QCOMPARE(c.dialogs.texts("error"),
+                     std::vector<std::string>{std::string(quotation::kTotalForaDoLimite)});
+            QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"p.xml"});
+        }
     }
 
     void failedWriteKeepsQuotationAndEdits_data() {
