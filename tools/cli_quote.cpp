@@ -17,7 +17,12 @@ const char* kUsage =
     "  quote load ARQUIVO\n"
     "      Abre a cotação como o programa a abre (regras de preço, lotes, totais) e mostra em\n"
     "      JSON o cabeçalho, o fornecedor, os itens na ordem da grade, os itens dos lotes, a\n"
-    "      lista de lotes e o estado (julgamento, lotes, fornecedor, total).";
+    "      lista de lotes e o estado (julgamento, lotes, fornecedor, total).\n"
+    "  quote confirm ARQUIVO\n"
+    "      Confirma a cotação como o botão Confirmar: data e hora do preenchimento, conferência\n"
+    "      dos lotes e dos campos obrigatórios, arquivo de retorno gravado com segurança e lido\n"
+    "      de volta. Não pergunta nada: onde o programa perguntaria, mostra a pergunta, não\n"
+    "      grava e termina com erro. Em caso de sucesso mostra o caminho do arquivo de retorno.";
 
 // The "rows" array of a packet dump of `store`: values typed exactly as `packet dump` types them.
 std::string rowsJson(const dataset::RowStore& store) {
