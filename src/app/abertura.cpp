@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/aguarde.h"
+#include "app/exemplos.h"
 #include "app/tfprincipal.h"
 #include "app/versao.h"
 
@@ -66,6 +67,9 @@ void TFPrincipal::BtnCarregarClick() {
     if (!atual.isEmpty()) {
         const QFileInfo f(atual);
         if (f.absoluteDir().exists()) inicial = f.absolutePath();
+    } else if (const QString exemplos = pastaExemplos(inicial); !exemplos.isEmpty()) {
+        // Nothing opened yet: a first-time user finds the sample quotation to try.
+        inicial = exemplos;
     }
     const QString escolhido =
         escolheArquivo ? escolheArquivo(inicial) : escolheNoDialogo(this, inicial);
