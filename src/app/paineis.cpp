@@ -1,17 +1,17 @@
 #include "app/paineis.h"
 
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace app {
 
 QFont fonteArial(int pontos) {
-    for (const QString& family : {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}) {
-        if (QFontDatabase::hasFamily(family)) return QFont(family, pontos);
-    }
-    QFont f(QStringLiteral("Sans Serif"), pontos);
+    // Families in order of preference; asking the font database which exist would make it read
+    // every installed font, which costs the program's start-up more than all its windows.
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(pontos);
     return f;
 }
 

@@ -247,7 +247,6 @@ QWidget* TFPrincipal::montaFaixaArquivo() {
     linha->addWidget(EditCaminho, 1);
     BtnCarregar = new QPushButton(QStringLiteral("&Carregar Arquivos"), f);
     BtnCarregar->setObjectName(QStringLiteral("BtnCarregar"));
-    BtnCarregar->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     linha->addWidget(BtnCarregar);
     v->addLayout(linha);
     DBMemo1 = new DBMemo(f);
@@ -342,16 +341,12 @@ QWidget* TFPrincipal::montaFaixaBotoes() {
 
     BtnOk = new QPushButton(QStringLiteral("&Confirmar"), f);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     BtnCancel = new QPushButton(QStringLiteral("Cancela&r"), f);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     BtnImprimir = new QPushButton(QStringLiteral("&Imprimir"), f);
     BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
-    BtnImprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     BtnSair = new QPushButton(QStringLiteral("&Sair (Esc)"), f);
     BtnSair->setObjectName(QStringLiteral("BtnSair"));
-    BtnSair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     for (QPushButton* b : {BtnOk, BtnCancel, BtnImprimir, BtnSair}) {
         b->setAutoDefault(false);
         h->addWidget(b);
