@@ -13,6 +13,8 @@ namespace {
 
 QPointer<TFrmAguarde> g_aguarde;
 QElapsedTimer g_ultimaAtualizacao;
+// The last call that reached the screen was counting records.
+bool g_contandoAntes = false;
 // Counting calls closer together than this only keep their numbers for the next update.
 constexpr qint64 kIntervaloMs = 40;
 
@@ -126,11 +128,11 @@ void MostraAguarde(bool mostrar, const QString& texto, int posicao, int maximo,
     try {
         const bool contando = maximo > 0 || posicao > 0;
         // Between the first and the last record, only a periodic update reaches the screen.
-        if (mostrar && contando && g_aguarde && g_aguarde->isVisible() && posicao > 1 &&
-            posicao != maximo && g_ultimaAtualizacao.isValid() &&
-            g_ultimaAtualizacao.elapsed() < kIntervaloMs)
+        if (mostrar && contando && g_contandoAntes && g_aguarde && g_aguarde->isVisible() &&
+            posicao > 1 && posicao != maximo && g_ultimaAtualizacao.elapsed() < kIntervaloMs)
             return;
         g_ultimaAtualizacao.start();
+        g_contandoAntes = mostrar && contando;
 
         if (mostrar) {
             if (!g_aguarde) g_aguarde = new TFrmAguarde;

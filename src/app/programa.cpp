@@ -57,6 +57,15 @@ QString caminhoDoArgumento(const QString& arg) {
 
 }  // namespace
 
+bool abreDaLinhaDeComando(TFPrincipal& janela, const QStringList& args) {
+    if (args.isEmpty()) return false;
+    if (args.size() > 1) {
+        janela.dialogos().information("Informe um único arquivo de cotação para abrir.");
+        return false;
+    }
+    return janela.abreArquivo(caminhoDoArgumento(args.first()));
+}
+
 int executaPrograma(int argc, char** argv, std::function<void(QWidget&)> aoPintar) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("prendal"));
@@ -71,14 +80,9 @@ int executaPrograma(int argc, char** argv, std::function<void(QWidget&)> aoPinta
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (args.size() == 1) {
-        const QString caminho = caminhoDoArgumento(args.first());
-        QTimer::singleShot(0, &janela, [&janela, caminho] { janela.abreArquivo(caminho); });
-    } else if (args.size() > 1) {
-        QTimer::singleShot(0, &janela, [&janela] {
-            janela.dialogos().information("Informe um único arquivo de cotação para abrir.");
-        });
-    }
+    // Once the window is up, so that the wait window and any message stand over it.
+    if (!args.isEmpty())
+        QTimer::singleShot(0, &janela, [&janela, args] { abreDaLinhaDeComando(janela, args); });
     const int rc = QApplication::exec();
     delete FrmAguarde();
     return rc;
