@@ -1,5 +1,8 @@
 // Grid painting must not depend on the table's size: one screen of 40 rows x 18 columns over
 // 200 rows and over 50,000 rows, and Page Down from the first row to the last of 50,000.
+// A walk over every row of a table with a grid bound to it and its controls suspended (as the
+// reserved-quota replication and the header total walk the items) must cost the grid nothing
+// per step: the same walk with no grid bound is the yardstick.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include "controls/veltdbgridconsulta.h"
 #include "dataset/datetime.h"
 #include "dataset/table.h"
+#include "quotation/dialogs.h"
 
 namespace {
 
@@ -71,9 +76,26 @@ std::unique_ptr<dataset::Table> makeTable(int rows) {
     return t;
 }
 
+// A benchmark shows no message; one reaching here is a fault of the benchmark.
+struct NoDialogs : quotation::Dialogs {
+    void information(std::string_view t) override { fail(t); }
+    void warning(std::string_view t) override { fail(t); }
+    void error(std::string_view t) override { fail(t); }
+    bool askYesNo(std::string_view t, bool) override {
+        fail(t);
+        return false;
+    }
+    void focus(const quotation::FocusTarget&) override {}
+    static void fail(std::string_view t) {
+        std::fprintf(stderr, "unexpected message: %.*s\n", static_cast<int>(t.size()), t.data());
+        std::abort();
+    }
+};
+
 struct Screen {
+    NoDialogs dialogs;
     std::unique_ptr<dataset::Table> table;
-    controls::TVELTDBGridConsulta grid;
+    controls::TVELTDBGridConsulta grid{dialogs};
 
     explicit Screen(int rows) : table(makeTable(rows)) {
         QList<controls::GridColumn> cols;
@@ -138,7 +160,38 @@ BENCHMARK(BM_PageDownToTheEnd)
     ->UseRealTime()
     ->Iterations(2);
 
-// Prints the ratio of the two screen paintings after the usual table.
+// Walks every row with first / next, as the rules do. Arg: 0 no grid bound, 1 a grid bound and
+// its controls suspended around the walk (resuming included), 2 a grid bound and following.
+void BM_WalkRows(benchmark::State& state) {
+    constexpr int kRows = 50000;
+    const int mode = static_cast<int>(state.range(0));
+    std::unique_ptr<Screen> screen;
+    std::unique_ptr<dataset::Table> bare;
+    if (mode == 0)
+        bare = makeTable(kRows);
+    else
+        screen = std::make_unique<Screen>(kRows);
+    dataset::Table& t = bare ? *bare : *screen->table;
+    t.setRecNo(kRows / 2);
+    QApplication::processEvents();
+    int64_t steps = 0;
+    for (auto _ : state) {
+        if (mode == 1) t.disableControls();
+        t.first();
+        while (!t.eof()) {
+            t.next();
+            ++steps;
+        }
+        if (mode == 1) t.enableControls();
+        QApplication::processEvents();  // what the grid does once the walk is over
+    }
+    state.counters["rows"] = kRows;
+    state.counters["time_per_step"] = benchmark::Counter(
+        static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WalkRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Prints the ratios of the two screen paintings and of the walks after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -163,6 +216,18 @@ int main(int argc, char** argv) {
     if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
         std::printf("paint one screen, 50000 rows / 200 rows: %.2fx (target at most 1.5x)\n",
                     large->second / small->second);
+    const auto bare = reporter.times.find("BM_WalkRows/0/real_time");
+    const auto suspended = reporter.times.find("BM_WalkRows/1/real_time");
+    const auto following = reporter.times.find("BM_WalkRows/2/real_time");
+    if (bare != reporter.times.end() && suspended != reporter.times.end() && bare->second > 0) {
+        std::printf(
+            "walk 50000 rows, grid bound and suspended / no grid: %.2fx (target at most "
+            "1.2x)\n",
+            suspended->second / bare->second);
+        if (following != reporter.times.end())
+            std::printf("walk 50000 rows, grid bound and following / no grid: %.1fx\n",
+                        following->second / bare->second);
+    }
     benchmark::Shutdown();
     return 0;
 }

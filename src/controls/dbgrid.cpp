@@ -6,25 +6,51 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "controls/gridimages.h"
+#include "controls/syscolors.h"
 #include "controls/tablemodel.h"
 
 namespace controls {
 
-// Paints every data cell through the grid, so the two grids keep their rules in one place.
+// Paints every data cell through the grid, so the two grids keep their rules in one place, and
+// lets the grid follow its in-place editor: typing starts the edit, an unchanged text writes
+// nothing.
 class GridDelegate : public QStyledItemDelegate {
   public:
     explicit GridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         m_grid->paintCell(painter, option.rect, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_grid->editorOpened(editor, index);
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (qobject_cast<QLineEdit*>(editor))
+            m_grid->writeEditor(editor, index);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Enter closes the editor later, from the event loop; the grid then runs its Enter.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) m_grid->m_enterInEditor = true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
     }
 
   private:
@@ -50,8 +76,6 @@ class GridHeader : public QHeaderView {
 
 namespace {
 
-const QColor kButtonHighlight(0xFF, 0xFF, 0xFF);
-const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 
 int rowHeightFor(const QFont& font) {
@@ -60,7 +84,8 @@ int rowHeightFor(const QFont& font) {
 
 }  // namespace
 
-DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new TableModel(this)) {
+DBGrid::DBGrid(quotation::Dialogs& dialogs, QWidget* parent)
+    : QTableView(parent), m_model(new TableModel(dialogs, this)) {
     setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setVerticalHeader(new GridHeader(Qt::Vertical, this));
     setModel(m_model);
@@ -94,7 +119,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new TableModel(thi
     m_corLinha = QColor(0xF7, 0xDE, 0x9C);
 
     connect(m_model, &TableModel::currentRowChanged, this, &DBGrid::syncCurrentFromTable);
-    connect(m_model, &TableModel::datasetError, this, &DBGrid::datasetError);
+    m_model->commitEditor = [this] { return commitOpenEditor(); };
     connect(m_model, &TableModel::editStateChanged, this,
             [this] { verticalHeader()->viewport()->update(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateColumns(); });
@@ -113,7 +138,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new TableModel(thi
 }
 
 DBGrid::~DBGrid() {
+    m_model->commitEditor = nullptr;
     m_model->setTable(nullptr);
+}
+
+quotation::Dialogs& DBGrid::dialogs() const {
+    return m_model->dialogs();
 }
 
 // ---- data and columns
@@ -340,10 +370,10 @@ void DBGrid::paintGridLines(QPainter& p, const QRect& r) const {
 
 void DBGrid::paintRaisedFrame(QPainter& p, const QRect& r) const {
     p.save();
-    p.setPen(kButtonHighlight);
+    p.setPen(syscolor::buttonHighlight(palette()));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(kButtonShadow);
+    p.setPen(syscolor::buttonShadow(palette()));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
     p.restore();
@@ -476,7 +506,8 @@ void DBGrid::CellClick(int column) {
     m_cliqueNoTitulo = false;
     if (m_campoCK.isEmpty() || !m_editarCK || !dataSetActive() || dataSet()->isEmpty()) return;
     if (column < 0 || column >= m_columns.size()) return;
-    if (m_columns[column].fieldName != m_campoCK && !m_autoCheck) return;
+    // The column bound to the check field, found as painting finds it.
+    if (!isCheckColumn(column) && !m_autoCheck) return;
     toggleCheck();
 }
 
@@ -505,7 +536,7 @@ void DBGrid::toggleCheck() {
         }
     } catch (const dataset::Abort&) {
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        m_model->reportError(QString::fromUtf8(e.what()));
     }
     viewport()->update();
 }
@@ -531,25 +562,18 @@ void DBGrid::appendFromLastRow() {
         t.append();
     } catch (const dataset::Abort&) {
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        m_model->reportError(QString::fromUtf8(e.what()));
     }
 }
 
 void DBGrid::deleteCurrentRow() {
     if (!dataSetActive() || m_model->currentRow() < 0) return;
-    if (m_options & dgConfirmDelete) {
-        const bool yes =
-            OnConfirmDelete
-                ? OnConfirmDelete(*this)
-                : QMessageBox::question(this, QStringLiteral("Confirmação"),
-                                        QStringLiteral("Excluir registro?")) == QMessageBox::Yes;
-        if (!yes) return;
-    }
+    if ((m_options & dgConfirmDelete) && !dialogs().askYesNo("Excluir registro?", false)) return;
     try {
         dataSet()->remove();
     } catch (const dataset::Abort&) {
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        m_model->reportError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -562,6 +586,14 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    if (key == event->key()) return handleKey(event, key);
+    // The host changed the key: the grid moves as that key moves it.
+    QKeyEvent changed(QEvent::KeyPress, key, event->modifiers());
+    handleKey(&changed, key);
+    event->setAccepted(changed.isAccepted());
+}
+
+void DBGrid::handleKey(QKeyEvent* event, int key) {
     const bool editing = (m_options & dgEditing) && !m_readOnly;
     switch (key) {
         case Qt::Key_Return:
@@ -632,14 +664,25 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     const auto* line = qobject_cast<QLineEdit*>(editor);
     const bool typed = line && line->isModified();
+    const bool enter = std::exchange(m_enterInEditor, false);
+    if (editor == m_editor) {
+        m_editor = nullptr;
+        m_editorIndex = QPersistentModelIndex();
+    }
     QTableView::closeEditor(editor, hint);
     switch (hint) {
         case QAbstractItemDelegate::RevertModelCache:
-            // Esc: the first drops what was typed in the cell, the next cancels the row.
-            if (!typed) m_model->cancelEdit();
+            // Esc: the first drops what was typed in the cell (and the edit that typing alone
+            // started), the next cancels the row.
+            if (typed)
+                m_model->dropUntouchedEdit();
+            else
+                m_model->cancelEdit();
             break;
-        case QAbstractItemDelegate::SubmitModelCache:  // Enter in the editor
-            gridEnter(true);
+        case QAbstractItemDelegate::SubmitModelCache:
+            // Enter in the editor; the editor also closes this way when the grid moves to
+            // another row, which is no Enter.
+            if (enter) gridEnter(true);
             break;
         case QAbstractItemDelegate::EditNextItem:
         case QAbstractItemDelegate::EditPreviousItem:
@@ -648,6 +691,12 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         default:
             break;
     }
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    m_titleClickAtPress[1] = m_titleClickAtPress[0];
+    m_titleClickAtPress[0] = m_cliqueNoTitulo;
+    QTableView::mousePressEvent(event);
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -667,6 +716,50 @@ void DBGrid::focusOutEvent(QFocusEvent* event) {
         !isPersistentEditorOpen(currentIndex()) && state() != QAbstractItemView::EditingState)
         m_model->cancelEdit();
     viewport()->update();
+}
+
+// ---- the in-place editor
+
+void DBGrid::editorOpened(QWidget* editor, const QModelIndex& index) {
+    m_editor = editor;
+    m_editorIndex = index;
+    m_enterInEditor = false;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) return;
+    // The first key typed puts the table into edit state, as typing in any data control does; a
+    // table that refuses it takes nothing typed.
+    connect(line, &QLineEdit::textEdited, this, [this, line] {
+        if (m_model->beginTyping()) return;
+        line->setModified(false);
+        closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+    });
+}
+
+bool DBGrid::writeEditor(QWidget* editor, const QModelIndex& index) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || !index.isValid()) return true;
+    // Opening and closing an editor without changing its text leaves the row untouched.
+    if (!line->isModified() || line->text() == m_model->editText(index.row(), index.column())) {
+        m_model->dropUntouchedEdit();
+        return true;
+    }
+    return m_model->setData(index, line->text());
+}
+
+// Asked by the table right before a post: what the open editor holds is written first, through
+// the field and its rules; text the field refuses refuses the post and stays in the editor.
+bool DBGrid::commitOpenEditor() {
+    QWidget* editor = m_editor;
+    if (!editor || !m_editorIndex.isValid()) return true;
+    const QModelIndex index = m_editorIndex;
+    m_editor = nullptr;  // a post inside the write below asks nothing more
+    if (!writeEditor(editor, index)) {
+        m_editor = editor;
+        return false;
+    }
+    m_editorIndex = QPersistentModelIndex();
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void DBGrid::titleClicked(int) {}

@@ -7,10 +7,13 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
 #include "dataset/table.h"
+#include "quotation/dialogs.h"
 
 namespace controls {
 
@@ -86,11 +89,14 @@ class DBGrid : public QTableView {
     };
     Q_DECLARE_FLAGS(Options, Option)
 
-    explicit DBGrid(QWidget* parent = nullptr);
+    // Refusals the table explains (a required field left empty, a value a field cannot take) and
+    // the question before a row is deleted go through `dialogs`, which must outlive the grid.
+    explicit DBGrid(quotation::Dialogs& dialogs, QWidget* parent = nullptr);
     ~DBGrid() override;
+    quotation::Dialogs& dialogs() const;
 
     // ---- data
-    // The table is not owned; it must outlive the grid or be unset first.
+    // The table is not owned. A table destroyed first tells the grid, which then shows nothing.
     void setDataSource(dataset::Table* table);
     dataset::Table* dataSet() const;
     // True when the grid has a table and it is open.
@@ -151,11 +157,9 @@ class DBGrid : public QTableView {
     // ---- hooks
     // The host's cell drawing, called for every data cell after the grid's own painting.
     std::function<void(DBGrid&, CellCanvas&)> OnDrawColumnCell;
-    // The host's key handling, before the grid's; setting the key to 0 swallows it.
+    // The host's key handling, before the grid's; the grid then handles the key it leaves (a
+    // changed key moves as that key does), and 0 swallows it.
     std::function<void(DBGrid&, int& key, Qt::KeyboardModifiers)> OnKeyDown;
-    // Asked before Ctrl+Delete removes the current row when dgConfirmDelete is set; the
-    // default asks "Excluir registro?" in a message box.
-    std::function<bool(DBGrid&)> OnConfirmDelete;
 
     // Paints a data cell with the canvas's colours: fill, then the text in the column's alignment.
     void DefaultDrawColumnCell(CellCanvas& canvas);
@@ -175,8 +179,6 @@ class DBGrid : public QTableView {
     void titleClick(int column);  // OnTitleClick (raised by the grids that do not sort)
     void dblClick();              // OnDblClick
     void colEnter();              // the selected column changed
-    // A refusal the table explains (a required field left empty, a value it cannot take).
-    void datasetError(const QString& message);
 
   protected:
     // ---- differences between the two grids
@@ -188,6 +190,11 @@ class DBGrid : public QTableView {
     virtual void enterPressed() {}
     // A double click in the cells; false swallows it.
     virtual bool acceptDoubleClick() { return true; }
+    // The last click was on a title, or was when the first or second press of this double click
+    // came: a double click that follows a title click is that click's.
+    bool titleClickBeforeDoubleClick() const {
+        return m_cliqueNoTitulo || m_titleClickAtPress[0] || m_titleClickAtPress[1];
+    }
 
     // Shared painting steps.
     void paintRaisedFrame(QPainter& painter, const QRect& rect) const;
@@ -201,6 +208,7 @@ class DBGrid : public QTableView {
     bool m_cliqueNoTitulo = false;
 
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -212,6 +220,11 @@ class DBGrid : public QTableView {
     friend class GridHeader;
     void paintCell(QPainter* painter, const QRect& rect, const QModelIndex& index);
     void paintIndicator(QPainter& painter, const QRect& rect, int row) const;
+    // The in-place editor.
+    void editorOpened(QWidget* editor, const QModelIndex& index);
+    bool writeEditor(QWidget* editor, const QModelIndex& index);
+    bool commitOpenEditor();
+    void handleKey(QKeyEvent* event, int key);
     void syncCurrentFromTable(int row);
     void toggleCheck();
     bool canEditCell(const QModelIndex& index) const;
@@ -227,6 +240,11 @@ class DBGrid : public QTableView {
     bool m_syncing = false;
     bool m_updatingColumns = false;
     int m_lastColumn = -1;
+    // The title-click flag as it stood at the last two presses in the cells (the last first).
+    bool m_titleClickAtPress[2] = {false, false};
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    bool m_enterInEditor = false;
 
     QColor m_color = Qt::white;
     QColor m_fixedColor;

@@ -11,15 +11,11 @@
 
 #include "controls/datetext.h"
 #include "controls/edbdatecal.h"
+#include "controls/syscolors.h"
 
 namespace controls {
 
 namespace {
-
-const QColor kButtonFace(0xF0, 0xF0, 0xF0);
-const QColor kWindowFrame(0x00, 0x00, 0x00);
-const QColor kButtonHighlight(0xFF, 0xFF, 0xFF);
-const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
 
 int32_t systemToday() {
     const QDate d = QDate::currentDate();
@@ -66,7 +62,8 @@ void TEvBtnDBDateEdit::setGlyph(const QImage& glyph) {
 void TEvBtnDBDateEdit::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
-    p.fillRect(r, kButtonFace);
+    const QPalette& pal = palette();
+    p.fillRect(r, syscolor::buttonFace(pal));
     if (!m_glyph.isNull()) {
         const int gw = m_glyph.width() / m_numGlyphs;
         const int index = (!isEnabled() && m_numGlyphs > 1) ? 1 : 0;
@@ -84,14 +81,14 @@ void TEvBtnDBDateEdit::paintEvent(QPaintEvent*) {
         p.drawLine(rc.bottomLeft(), rc.bottomRight());
         p.drawLine(rc.topRight(), rc.bottomRight());
     };
-    frame(r, kButtonFace, kWindowFrame);
-    frame(r.adjusted(1, 1, -1, -1), kButtonHighlight, kButtonShadow);
+    frame(r, syscolor::buttonFace(pal), syscolor::windowFrame(pal));
+    frame(r.adjusted(1, 1, -1, -1), syscolor::buttonHighlight(pal), syscolor::buttonShadow(pal));
 }
 
 // ---- the edit
 
-TEvDBDateEdit::TEvDBDateEdit(QWidget* parent)
-    : QLineEdit(parent), m_button(new TEvBtnDBDateEdit(this)) {
+TEvDBDateEdit::TEvDBDateEdit(quotation::Dialogs& dialogs, QWidget* parent)
+    : QLineEdit(parent), m_dialogs(dialogs), m_button(new TEvBtnDBDateEdit(this)) {
     QLineEdit::setReadOnly(true);  // writable only while the table is being edited
     m_button->setGlyph(defaultCalendarGlyph());
     m_button->setEnabled(false);
@@ -103,6 +100,7 @@ TEvDBDateEdit::TEvDBDateEdit(QWidget* parent)
 }
 
 TEvDBDateEdit::~TEvDBDateEdit() {
+    TFrmDBDateEdCal::editGone(*this);
     if (m_table) m_table->removeObserver(this);
 }
 
@@ -144,6 +142,11 @@ void TEvDBDateEdit::setBaseChar(QChar c) {
     if (c.isNull()) return;
     m_baseChar = c;
     dataChange();
+}
+
+void TEvDBDateEdit::setReadOnly(bool on) {
+    m_readOnly = on;
+    editingChange();
 }
 
 void TEvDBDateEdit::setCentury(bool on) {
@@ -249,7 +252,7 @@ bool TEvDBDateEdit::startEdit() {
         } catch (const dataset::Abort&) {
             return false;
         } catch (const std::exception& e) {
-            emit datasetError(QString::fromUtf8(e.what()));
+            m_dialogs.error(e.what());
             return false;
         }
     }
@@ -287,14 +290,7 @@ void TEvDBDateEdit::dataChange() {
         }
         if ((alignment() & Qt::AlignHorizontal_Mask) != a) setAlignment(a | Qt::AlignVCenter);
         applyMask();
-        QString shown;
-        if (!f->isNull()) {
-            const int32_t day = f->type() == dataset::FieldType::DateTime
-                                    ? static_cast<int32_t>(std::floor(f->asDateTime()))
-                                    : f->asDate();
-            shown = datetext::formatDate(day, separator(), m_century);
-        }
-        setShownText(shown);
+        setShownText(fieldText(*f));
     } else {
         if (!inputMask().isEmpty()) setInputMask(QString());
         setShownText(QString());
@@ -304,8 +300,26 @@ void TEvDBDateEdit::dataChange() {
     update();
 }
 
+// The field's date in the display format; empty for a null field.
+QString TEvDBDateEdit::fieldText(const dataset::Field& f) const {
+    if (f.isNull()) return {};
+    if (dataset::isTextType(f.type())) {
+        // A date kept as text is read by the edit's own rules, whatever its year length.
+        const QString text = QString::fromStdString(f.asString());
+        const QString c = datetext::complete(text, separator(), todayCivil().year, m_overCentury);
+        if (!datetext::isValid(c)) return text;
+        const datetext::Parts p = datetext::read(c);
+        return datetext::formatDate(dataset::CivilDate{p.year, p.month, p.day}, separator(),
+                                    m_century);
+    }
+    const int32_t day = f.type() == dataset::FieldType::DateTime
+                            ? static_cast<int32_t>(std::floor(f.asDateTime()))
+                            : f.asDate();
+    return datetext::formatDate(day, separator(), m_century);
+}
+
 void TEvDBDateEdit::editingChange() {
-    QLineEdit::setReadOnly(!editing());
+    QLineEdit::setReadOnly(m_readOnly || !editing());
 }
 
 bool TEvDBDateEdit::writeToField() {
@@ -322,7 +336,7 @@ bool TEvDBDateEdit::writeToField() {
         else if (f->type() == dataset::FieldType::Date)
             f->setDate(day);
         else
-            f->setString(datetext::formatDate(d, separator(), true).toStdString());
+            f->setString(datetext::formatDate(d, separator(), m_century).toStdString());
     } else {
         dateError();
         return false;
@@ -332,13 +346,17 @@ bool TEvDBDateEdit::writeToField() {
 
 bool TEvDBDateEdit::UpdateRecord() {
     if (!m_modified || !Field()) return true;
+    if (m_readOnly) {
+        dataChange();  // text set by code is not written; the field's date comes back
+        return true;
+    }
     if (!editing() && !startEdit()) return false;
     try {
         if (!writeToField()) return false;
     } catch (const dataset::Abort&) {
         return false;
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        m_dialogs.error(e.what());
         return false;
     }
     m_modified = false;
@@ -346,10 +364,12 @@ bool TEvDBDateEdit::UpdateRecord() {
 }
 
 void TEvDBDateEdit::dateError() {
+    // The focus stays here until the date is mended: the user is told why, not only beeped at.
     if (OnDateError)
         OnDateError(*this);
     else
-        QApplication::beep();
+        m_dialogs.error(
+            QStringLiteral("'%1' não é uma data válida.").arg(displayText()).toStdString());
     selectAll();
     setFocus();
 }
@@ -379,6 +399,12 @@ void TEvDBDateEdit::currentChanged(dataset::Table&, int, int) {
 }
 
 void TEvDBDateEdit::stateChanged(dataset::Table&) {
+    editingChange();
+}
+
+void TEvDBDateEdit::tableDestroyed(dataset::Table&) {
+    m_table = nullptr;
+    dataChange();
     editingChange();
 }
 
@@ -479,7 +505,7 @@ void TEvDBDateEdit::buttonClick() {
 }
 
 void TEvDBDateEdit::ShowCalendar() {
-    if (!Field()) return;
+    if (!Field() || m_readOnly) return;
     TFrmDBDateEdCal::open(*this);
 }
 

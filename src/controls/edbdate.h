@@ -11,6 +11,7 @@
 
 #include "dataset/datetime.h"
 #include "dataset/table.h"
+#include "quotation/dialogs.h"
 
 namespace controls {
 
@@ -37,10 +38,14 @@ class TEvBtnDBDateEdit : public QAbstractButton {
 class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
     Q_OBJECT
   public:
-    explicit TEvDBDateEdit(QWidget* parent = nullptr);
+    // A date the field refuses, and a rejected date when OnDateError is not set, are reported
+    // through `dialogs`, which must outlive the edit.
+    explicit TEvDBDateEdit(quotation::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TEvDBDateEdit() override;
+    quotation::Dialogs& dialogs() const { return m_dialogs; }
 
-    // ---- binding (the table is not owned; it must outlive the edit or be unset first)
+    // ---- binding (the table is not owned; a table destroyed first tells the edit, which then
+    // shows nothing)
     void setDataSource(dataset::Table* table);
     dataset::Table* DataSource() const { return m_table; }
     void setDataField(const QString& name);
@@ -64,15 +69,17 @@ class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
     void setHintBtn(const QString& hint);
     int OverCentury() const { return m_overCentury; }
     void setOverCentury(int years);  // 0 .. 99
+    // A read-only edit never writes its field: not by typing, pasting, cutting or the calendar,
+    // whoever puts the table into edit state.
     bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    void setReadOnly(bool on);
     bool ShowButton() const { return m_showButton; }
     void setShowButton(bool on);
     TEvBtnDBDateEdit* button() const { return m_button; }
 
     // A button click or the key "C" runs this instead of opening the calendar.
     std::function<void(TEvDBDateEdit&)> OnBtnClick;
-    // A rejected date runs this instead of the beep.
+    // A rejected date runs this instead of the message.
     std::function<void(TEvDBDateEdit&)> OnDateError;
 
     // ---- reading
@@ -103,8 +110,6 @@ class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
 
   signals:
     void exited();  // OnExit: the edit was left and its date accepted
-    // The field refused the date with a message.
-    void datasetError(const QString& message);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -121,6 +126,7 @@ class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
     void rowChanged(dataset::Table&, int viewIndex, int fieldIndex) override;
     void currentChanged(dataset::Table&, int, int) override;
     void stateChanged(dataset::Table&) override;
+    void tableDestroyed(dataset::Table&) override;
 
     void dataChange();
     void editingChange();
@@ -134,7 +140,9 @@ class TEvDBDateEdit : public QLineEdit, private dataset::TableObserver {
     QString completedText() const;
     dataset::CivilDate todayCivil() const;
     QString filledText(const QString& completed) const;
+    QString fieldText(const dataset::Field& f) const;
 
+    quotation::Dialogs& m_dialogs;
     dataset::Table* m_table = nullptr;
     QString m_dataField;
     bool m_assumeDefault = true;

@@ -1,6 +1,7 @@
 #include "controls/edbdatecal.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -8,6 +9,7 @@
 
 #include "controls/datetext.h"
 #include "controls/edbdate.h"
+#include "controls/syscolors.h"
 #include "dataset/datetime.h"
 
 namespace controls {
@@ -16,9 +18,22 @@ namespace {
 
 const QColor kBack(0x00, 0x00, 0x40);
 const QColor kStripActive(0x2B, 0x44, 0x53);
-const QColor kStripInactive(0x80, 0x80, 0x80);
-const QColor kStripInactiveText(0xD4, 0xD0, 0xC8);
 const QColor kGreyText(0x80, 0x80, 0x80);
+
+// The close button's picture: a black cross of 9 x 9 pixels.
+QIcon closeCross() {
+    QImage img(9, 9, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int i = 0; i < 9; ++i) {
+        img.setPixelColor(i, i, Qt::black);
+        img.setPixelColor(8 - i, i, Qt::black);
+        if (i < 8) {
+            img.setPixelColor(i + 1, i, Qt::black);
+            img.setPixelColor(7 - i, i, Qt::black);
+        }
+    }
+    return QIcon(QPixmap::fromImage(img));
+}
 
 }  // namespace
 
@@ -27,8 +42,8 @@ class CalendarMonthStrip : public QWidget {
   public:
     explicit CalendarMonthStrip(QWidget* parent) : QWidget(parent) {}
     QString caption;
-    QColor background = kStripActive;
-    QColor text = Qt::white;
+    QColor background;
+    QColor text;
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -58,11 +73,11 @@ class CalendarDayGrid : public QWidget {
                                  TFrmDBDateEdCal::kCellHeight);
                 QColor back, fore;
                 if (row == 0) {
-                    back = pal.color(QPalette::Button);
-                    fore = pal.color(QPalette::Highlight);
+                    back = syscolor::buttonFace(pal);
+                    fore = syscolor::activeCaption(pal);
                 } else if (QPoint(col, row) == m_cal->selectedCell()) {
-                    back = pal.color(QPalette::Highlight);
-                    fore = pal.color(QPalette::HighlightedText);
+                    back = syscolor::activeCaption(pal);
+                    fore = syscolor::captionText(pal);
                 } else {
                     back = pal.color(QPalette::Base);
                     fore = pal.color(QPalette::Text);
@@ -87,7 +102,9 @@ class CalendarDayGrid : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) m_cal->choose();
     }
-    void keyPressEvent(QKeyEvent* e) override { m_cal->gridKey(e->key()); }
+    void keyPressEvent(QKeyEvent* e) override { m_cal->gridKey(e->key(), e->modifiers()); }
+    // Tab moves between the cells, not to another control.
+    bool focusNextPrevChild(bool) override { return false; }
 
   private:
     TFrmDBDateEdCal* m_cal;
@@ -101,24 +118,35 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
     pal.setColor(QPalette::Window, kBack);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(QFont(QStringLiteral("DejaVu Sans"), 7));
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 
-    // A raised one-pixel edge around everything (the back panel), then the strip and the grid.
+    // Inside the back panel's raised edge and its one-pixel border: the strip and the grid.
     m_strip = new CalendarMonthStrip(this);
     m_strip->setGeometry(2, 2, kWidth - 4, 16);
-    auto* left = new QToolButton(m_strip);
+    m_strip->background = syscolor::activeCaption(palette());
+    m_strip->text = syscolor::captionText(palette());
+    auto* upDown = new QWidget(m_strip);
+    upDown->setObjectName(QStringLiteral("UpDownMonth"));
+    upDown->setGeometry(kUpDownMonth);
+    auto* left = new QToolButton(upDown);
     left->setArrowType(Qt::LeftArrow);
-    left->setGeometry(125, 2, 15, 13);
-    auto* right = new QToolButton(m_strip);
+    left->setGeometry(0, 0, kUpDownMonth.width() / 2, kUpDownMonth.height());
+    auto* right = new QToolButton(upDown);
     right->setArrowType(Qt::RightArrow);
-    right->setGeometry(140, 2, 15, 13);
+    right->setGeometry(kUpDownMonth.width() / 2, 0, kUpDownMonth.width() / 2,
+                       kUpDownMonth.height());
     auto* close = new QToolButton(m_strip);
-    close->setText(QStringLiteral("×"));
-    close->setGeometry(157, 2, 15, 13);
+    close->setObjectName(QStringLiteral("BtnClose"));
+    close->setIcon(closeCross());
+    close->setIconSize(QSize(9, 9));
+    close->setGeometry(kBtnClose);
     for (QToolButton* b : {left, right, close}) {
         b->setAutoRaise(false);
         b->setFocusPolicy(Qt::NoFocus);
     }
+    // Held down, the month arrows step on and on.
+    for (QToolButton* b : {left, right})
+        b->setAutoRepeat(true);
     connect(left, &QToolButton::clicked, this,
             [this] { upDownClick(-1, QApplication::keyboardModifiers()); });
     connect(right, &QToolButton::clicked, this,
@@ -132,14 +160,23 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
     setFocusProxy(m_grid);
 }
 
+namespace {
+QPointer<TFrmDBDateEdCal> theWindow;
+}
+
 TFrmDBDateEdCal& TFrmDBDateEdCal::instance() {
-    static TFrmDBDateEdCal* window = nullptr;
-    if (!window) {
-        window = new TFrmDBDateEdCal();
+    if (!theWindow) {
+        theWindow = new TFrmDBDateEdCal();
         // Kept for the run; goes with the application.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, theWindow, &QObject::deleteLater);
     }
-    return *window;
+    return *theWindow;
+}
+
+void TFrmDBDateEdCal::editGone(TEvDBDateEdit& edit) {
+    if (!theWindow || theWindow->m_owner != &edit) return;
+    theWindow->m_owner = nullptr;
+    theWindow->hide();
 }
 
 QPoint TFrmDBDateEdCal::placement(QPoint p, QSize edit, QSize window, QRect desktop) {
@@ -226,9 +263,37 @@ void TFrmDBDateEdCal::gridClick() {
     if (dataset::decodeDate(m_activeDate).month != previousMonth) fill();
 }
 
-void TFrmDBDateEdCal::gridKey(int key) {
+void TFrmDBDateEdCal::gridKey(int key, Qt::KeyboardModifiers modifiers) {
     const QPoint s = m_selected;
+    const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
+        // As in a grid: Home and End go to the ends of the row (with Ctrl, of the grid), the page
+        // keys to the first and last week, Tab on to the next cell and round.
+        case Qt::Key_Home:
+            selectCell(0, ctrl ? 1 : s.y());
+            break;
+        case Qt::Key_End:
+            selectCell(6, ctrl ? 6 : s.y());
+            break;
+        case Qt::Key_PageUp:
+            selectCell(s.x(), 1);
+            break;
+        case Qt::Key_PageDown:
+            selectCell(s.x(), 6);
+            break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if (key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)) {
+                if (s.x() > 0)
+                    selectCell(s.x() - 1, s.y());
+                else
+                    selectCell(6, s.y() > 1 ? s.y() - 1 : 6);
+            } else if (s.x() < 6) {
+                selectCell(s.x() + 1, s.y());
+            } else {
+                selectCell(0, s.y() < 6 ? s.y() + 1 : 1);
+            }
+            break;
         case Qt::Key_Left:
             if (s.x() > 0) selectCell(s.x() - 1, s.y());
             break;
@@ -254,6 +319,7 @@ void TFrmDBDateEdCal::gridKey(int key) {
 }
 
 void TFrmDBDateEdCal::upDownClick(int direction, Qt::KeyboardModifiers modifiers) {
+    if (!m_owner) return;  // shown only for an edit
     const dataset::CivilDate a = dataset::decodeDate(m_activeDate);
     int year = a.year, month = a.month;
     if (modifiers & Qt::ShiftModifier) {
@@ -270,9 +336,10 @@ void TFrmDBDateEdCal::upDownClick(int direction, Qt::KeyboardModifiers modifiers
             --year;
         }
     }
-    // Dates before year 1 or after 9999 do not exist: the active date stays.
+    // Dates before year 1 or after 9999 do not exist: the active date stays, and the user is
+    // told why nothing moved.
     if (year < 1 || year > 9999) {
-        QApplication::beep();
+        m_owner->dialogs().error("Data inválida: o ano deve ficar entre 1 e 9999.");
         return;
     }
     const int day = std::min(a.day, datetext::monthLength(year, month));
@@ -282,8 +349,8 @@ void TFrmDBDateEdCal::upDownClick(int direction, Qt::KeyboardModifiers modifiers
 void TFrmDBDateEdCal::choose() {
     TEvDBDateEdit* edit = m_owner;
     hide();
-    if (!edit) return;
-    edit->startEdit();
+    // A read-only edit, or a table that refuses to edit, takes no date.
+    if (!edit || !edit->startEdit()) return;
     edit->setFocus();
     edit->setText(datetext::formatDate(m_activeDate, edit->separator(), edit->Century()));
     edit->selectAll();
@@ -297,12 +364,24 @@ bool TFrmDBDateEdCal::event(QEvent* e) {
         m_strip->update();
     } else if (e->type() == QEvent::WindowDeactivate) {
         m_stripActive = false;
-        m_strip->background = kStripInactive;
-        m_strip->text = kStripInactiveText;
+        m_strip->background = syscolor::inactiveCaption(palette());
+        m_strip->text = syscolor::inactiveCaptionText(palette());
         m_strip->update();
         if (m_owner && m_owner->AutoHideCalendar()) hide();
     }
     return QWidget::event(e);
+}
+
+void TFrmDBDateEdCal::paintEvent(QPaintEvent*) {
+    // The back panel's raised edge, one pixel wide.
+    QPainter p(this);
+    const QRect r = rect();
+    p.setPen(syscolor::buttonHighlight(palette()));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(syscolor::buttonShadow(palette()));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
 }
 
 bool TFrmDBDateEdCal::eventFilter(QObject* watched, QEvent* e) {

@@ -4,13 +4,11 @@
 #include <QPalette>
 #include <cmath>
 
+#include "controls/syscolors.h"
+
 namespace controls {
 
 namespace {
-
-const QColor kWindowFrame(0x00, 0x00, 0x00);
-const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
-const QColor kButtonHighlight(0xFF, 0xFF, 0xFF);
 
 // Nearest integer, a half going to the even neighbour.
 int roundEven(double v) {
@@ -37,7 +35,9 @@ uint8_t TEvGauge::boxWidth() const {
 }
 
 float TEvGauge::fraction() const {
-    return static_cast<float>(m_progress) / static_cast<float>(m_max - m_min);
+    // The span is taken in floating point: the widest range of limits does not overflow.
+    return static_cast<float>(m_progress) /
+           static_cast<float>(static_cast<int64_t>(m_max) - static_cast<int64_t>(m_min));
 }
 
 int TEvGauge::filledBoxes() const {
@@ -156,7 +156,9 @@ void TEvGauge::setBoxNumber(int n) {
         const float x =
             static_cast<float>(width() - 2 * inset()) / static_cast<float>(boxWidth() + m_boxSpace);
         const float whole = std::trunc(x);
-        m_boxNumber = static_cast<uint8_t>(static_cast<int>(whole) + (x > whole ? 1 : 0));
+        // A gauge no wider than its insets still has one box, so that no width divides by 0.
+        const int n = static_cast<int>(whole) + (x > whole ? 1 : 0);
+        m_boxNumber = static_cast<uint8_t>(std::clamp(n, 1, 100));
     }
     update();
 }
@@ -247,14 +249,15 @@ void TEvGauge::paintFrame(QPainter& p, QRect& r) const {
         p.drawLine(rc.bottomLeft(), rc.bottomRight());
         p.drawLine(rc.topRight(), rc.bottomRight());
     };
+    const QPalette& pal = palette();
     if (m_border == bsSingle) {
-        frame(r, kWindowFrame, kWindowFrame);
+        frame(r, syscolor::windowFrame(pal), syscolor::windowFrame(pal));
         r.adjust(1, 1, -1, -1);
     }
     if (m_bevel == bvLowered)
-        frame(r, kButtonShadow, kButtonHighlight);
+        frame(r, syscolor::buttonShadow(pal), syscolor::buttonHighlight(pal));
     else if (m_bevel == bvRaised)
-        frame(r, kButtonHighlight, kButtonShadow);
+        frame(r, syscolor::buttonHighlight(pal), syscolor::buttonShadow(pal));
 }
 
 void TEvGauge::paintEvent(QPaintEvent*) {

@@ -95,7 +95,8 @@ QString formatValue(const dataset::FieldDef& def, const dataset::Value& value) {
     return {};
 }
 
-TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
+TableModel::TableModel(quotation::Dialogs& dialogs, QObject* parent)
+    : QAbstractTableModel(parent), m_dialogs(dialogs) {}
 
 TableModel::~TableModel() {
     if (m_table) m_table->removeObserver(this);
@@ -106,10 +107,13 @@ void TableModel::setTable(dataset::Table* table) {
     beginResetModel();
     if (m_table) m_table->removeObserver(this);
     m_table = table;
+    m_editByTyping = false;
+    m_newRow = false;
     if (m_table) {
         m_table->addObserver(this);
         m_lastState = m_table->state();
         m_lastCurrent = m_table->currentIndex();
+        m_newRow = m_lastState == dataset::TableState::Insert;
     }
     endResetModel();
 }
@@ -210,7 +214,10 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int field = fieldOfColumn(index.column());
-    if (field >= 0 && !m_readOnly[static_cast<size_t>(index.column())]) {
+    // A deleted row shown by a status filter can be read, not typed in.
+    const bool deleted = !isNewRow(index.row()) && index.row() < storedRows() &&
+                         m_table->statusAt(index.row()) == dataset::RowStatus::Deleted;
+    if (field >= 0 && !deleted && !m_readOnly[static_cast<size_t>(index.column())]) {
         const auto type = m_table->fields()[static_cast<size_t>(field)].type;
         using dataset::FieldType;
         if (type != FieldType::Blob && type != FieldType::Nested && type != FieldType::Opaque)
@@ -240,7 +247,7 @@ bool TableModel::writeCell(int row, int fieldIndex, const QString& text) {
             double v = 0;
             if (!dataset::parseNumber(t.toStdString(), v) ||
                 (type != dataset::FieldType::Float && v != std::trunc(v))) {
-                emit datasetError(QStringLiteral("'%1' não é um valor numérico válido").arg(t));
+                reportError(QStringLiteral("'%1' não é um valor numérico válido").arg(t));
                 return false;
             }
             if (type == dataset::FieldType::Float)
@@ -250,7 +257,7 @@ bool TableModel::writeCell(int row, int fieldIndex, const QString& text) {
         } else if (type == dataset::FieldType::Date || type == dataset::FieldType::DateTime) {
             int32_t day = 0;
             if (!parseDate(t, day)) {
-                emit datasetError(QStringLiteral("'%1' não é uma data válida").arg(t));
+                reportError(QStringLiteral("'%1' não é uma data válida").arg(t));
                 return false;
             }
             if (type == dataset::FieldType::Date)
@@ -263,7 +270,7 @@ bool TableModel::writeCell(int row, int fieldIndex, const QString& text) {
     } catch (const dataset::Abort&) {
         return false;
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        reportError(QString::fromUtf8(e.what()));
         return false;
     }
     emitRowChanged(row);
@@ -285,7 +292,7 @@ bool TableModel::moveToRow(int row) {
     } catch (const dataset::Abort&) {
         return false;
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        reportError(QString::fromUtf8(e.what()));
         return false;
     }
     return m_table->currentIndex() == row;
@@ -299,10 +306,35 @@ bool TableModel::postEdit() {
     } catch (const dataset::Abort&) {
         return false;
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        reportError(QString::fromUtf8(e.what()));
         return false;
     }
     return true;
+}
+
+bool TableModel::beginTyping() {
+    if (!m_table || !m_table->active()) return false;
+    if (m_table->state() != dataset::TableState::Browse) return true;
+    try {
+        m_table->edit();
+    } catch (const dataset::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_editByTyping = m_table->state() == dataset::TableState::Edit;
+    return m_table->state() != dataset::TableState::Browse;
+}
+
+void TableModel::dropUntouchedEdit() {
+    if (m_editByTyping && m_table && m_table->state() == dataset::TableState::Edit &&
+        !m_table->modified())
+        cancelEdit();
+}
+
+void TableModel::reportError(const QString& message) const {
+    m_dialogs.error(message.toStdString());
 }
 
 void TableModel::cancelEdit() {
@@ -311,7 +343,7 @@ void TableModel::cancelEdit() {
         m_table->cancel();
     } catch (const dataset::Abort&) {
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        reportError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -369,7 +401,23 @@ void TableModel::currentChanged(dataset::Table&, int, int newIndex) {
     if (!m_newRow) emit currentRowChanged(newIndex);
 }
 
+void TableModel::aboutToPost(dataset::Table&) {
+    if (commitEditor && !commitEditor()) dataset::silentAbort();
+}
+
+void TableModel::tableDestroyed(dataset::Table&) {
+    beginResetModel();
+    m_table = nullptr;
+    m_newRow = false;
+    m_editByTyping = false;
+    m_lastState = dataset::TableState::Inactive;
+    m_lastCurrent = -1;
+    endResetModel();
+    emit currentRowChanged(-1);
+}
+
 void TableModel::stateChanged(dataset::Table& t) {
+    if (t.state() == dataset::TableState::Browse) m_editByTyping = false;
     const bool inserting = t.state() == dataset::TableState::Insert;
     if (inserting && !m_newRow) {
         const int at = storedRows();

@@ -7,13 +7,17 @@
 // first), and a cursor moved by anyone else is announced through currentRowChanged().
 //
 // Cells are written through the table's fields, so the field rules run on every assignment: the
-// first assignment puts the table into edit state, and the row is posted when the grid leaves it.
+// first key typed in a cell puts the table into edit state, and the row is posted when the grid
+// leaves it. A refusal with a message goes to the host's dialogs; a guard's silent abort says
+// nothing.
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "dataset/table.h"
+#include "quotation/dialogs.h"
 
 namespace controls {
 
@@ -25,10 +29,12 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
         RowStatusRole = Qt::UserRole + 1,  // dataset::RowStatus of the row, as an int
     };
 
-    explicit TableModel(QObject* parent = nullptr);
+    // Errors are reported through `dialogs`, which must outlive the model.
+    explicit TableModel(quotation::Dialogs& dialogs, QObject* parent = nullptr);
     ~TableModel() override;
+    quotation::Dialogs& dialogs() const { return m_dialogs; }
 
-    // The table is not owned; it must outlive the model or be unset first (setTable(nullptr)).
+    // The table is not owned. A table destroyed first tells the model, which then shows nothing.
     void setTable(dataset::Table* table);
     dataset::Table* table() const { return m_table; }
 
@@ -51,8 +57,8 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     Qt::Alignment alignment(int column) const;
 
     // Moves the table's cursor to a row, posting an edit in progress first. Returns false when
-    // the post is refused (a guard's silent abort, or a dataset error announced through
-    // datasetError); the cursor then stays on its row, still in edit state.
+    // the post is refused (a guard's silent abort, or a dataset error reported through the
+    // dialogs); the cursor then stays on its row, still in edit state.
     bool moveToRow(int row);
     // Current row of the table (view index), -1 when none.
     int currentRow() const;
@@ -64,11 +70,23 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     // by any rule or editor.
     bool typedInRow() const { return m_table && m_table->active() && m_table->modified(); }
 
+    // The first key typed in the view's in-place editor: the table goes into edit state now, so
+    // that a post started from anywhere asks the editor for its text. False when the table
+    // refuses (a guard's silent abort or a reported error).
+    bool beginTyping();
+    // The editor closed without a change: an edit that only typing started, with nothing
+    // assigned since, is dropped, so that the row stays untouched.
+    void dropUntouchedEdit();
+    // The view's in-place editor, asked right before every post of the table to write what it
+    // holds; false refuses the post (its text was refused, and said so).
+    std::function<bool()> commitEditor;
+
+    // Reports a refusal with a message through the dialogs.
+    void reportError(const QString& message) const;
+
   signals:
     void currentRowChanged(int row);
     void editStateChanged();
-    // A refusal with a message (a required field left empty, a value the field cannot take).
-    void datasetError(const QString& message);
 
   private:
     void tableReset(dataset::Table&) override;
@@ -77,6 +95,8 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     void rowChanged(dataset::Table&, int viewIndex, int fieldIndex) override;
     void currentChanged(dataset::Table&, int oldIndex, int newIndex) override;
     void stateChanged(dataset::Table&) override;
+    void aboutToPost(dataset::Table&) override;
+    void tableDestroyed(dataset::Table&) override;
 
     void emitRowChanged(int row);
     bool writeCell(int row, int field, const QString& text);
@@ -84,6 +104,7 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     int storedRows() const;
     const dataset::Value& valueOf(int row, int field) const;
 
+    quotation::Dialogs& m_dialogs;
     dataset::Table* m_table = nullptr;
     std::vector<int> m_fields;
     std::vector<bool> m_readOnly;
@@ -92,6 +113,8 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     // it as an extra last row meanwhile, as the grid's user expects to see what is typed.
     bool m_newRow = false;
     int m_lastCurrent = -1;
+    // The table is in edit state only because a key was typed in the editor.
+    bool m_editByTyping = false;
 };
 
 // Text of one stored value of a field, as the grids show it.

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "controls/gridimages.h"
+#include "controls/syscolors.h"
 #include "controls/tablemodel.h"
 
 namespace controls {
@@ -13,8 +14,6 @@ namespace controls {
 namespace {
 
 const QColor kSortTitleColor(0xC0, 0xDC, 0xC0);
-const QColor kEdgeLight(0xFF, 0xFF, 0xFF);
-const QColor kEdgeShadow(0xA0, 0xA0, 0xA0);
 
 bool sortableType(dataset::FieldType t) {
     using dataset::FieldType;
@@ -24,7 +23,8 @@ bool sortableType(dataset::FieldType t) {
 
 }  // namespace
 
-TVELTDBGridConsulta::TVELTDBGridConsulta(QWidget* parent) : DBGrid(parent) {
+TVELTDBGridConsulta::TVELTDBGridConsulta(quotation::Dialogs& dialogs, QWidget* parent)
+    : DBGrid(dialogs, parent) {
     setOptions(dgTitles | dgIndicator | dgColumnResize | dgTabs | dgAlwaysShowSelection |
                dgTitleClick);
     setReadOnly(true);
@@ -67,9 +67,9 @@ void TVELTDBGridConsulta::paintDataCell(CellCanvas& c) {
     paintCheckPicture(c);
     // Raised edges along the top and bottom of every cell.
     QPainter& p = *c.painter;
-    p.setPen(kEdgeLight);
+    p.setPen(syscolor::buttonHighlight(palette()));
     p.drawLine(c.rect.topLeft(), c.rect.topRight());
-    p.setPen(kEdgeShadow);
+    p.setPen(syscolor::buttonShadow(palette()));
     p.drawLine(c.rect.bottomLeft(), c.rect.bottomRight());
 }
 
@@ -154,7 +154,7 @@ void TVELTDBGridConsulta::titleClicked(int column) {
         }
     } catch (const dataset::Abort&) {
     } catch (const std::exception& e) {
-        emit datasetError(QString::fromUtf8(e.what()));
+        tableModel()->reportError(QString::fromUtf8(e.what()));
     }
     horizontalHeader()->viewport()->update();
     viewport()->update();

@@ -10,7 +10,7 @@ namespace controls {
 class TVELTDBGridConsulta : public DBGrid {
     Q_OBJECT
   public:
-    explicit TVELTDBGridConsulta(QWidget* parent = nullptr);
+    explicit TVELTDBGridConsulta(quotation::Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Whether the data column is the table's sort column, and in which direction, as the title
     // row shows it.
@@ -21,13 +21,12 @@ class TVELTDBGridConsulta : public DBGrid {
     void paintTitleCell(QPainter& painter, const QRect& rect, int column) override;
     void titleClicked(int column) override;
     void titleDoubleClicked(int column) override;
-    bool acceptDoubleClick() override { return !m_cliqueNoTitulo; }
+    bool acceptDoubleClick() override { return !titleClickBeforeDoubleClick(); }
 
   private:
     void addIndexPair(dataset::Table& table, const std::string& name);
     void paintSortMark(QPainter& painter, const QRect& rect, int column, bool descending);
     std::string sortFieldName(int column) const;
-    bool m_releasedAfterDouble = false;
 };
 
 }  // namespace controls

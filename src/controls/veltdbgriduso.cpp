@@ -6,7 +6,8 @@
 
 namespace controls {
 
-TVELTDBGridUso::TVELTDBGridUso(QWidget* parent) : DBGrid(parent) {
+TVELTDBGridUso::TVELTDBGridUso(quotation::Dialogs& dialogs, QWidget* parent)
+    : DBGrid(dialogs, parent) {
     setOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
                dgTabs | dgConfirmDelete | dgCancelOnExit | dgTitleHotTrack);
     setReadOnly(false);
@@ -60,7 +61,9 @@ void TVELTDBGridUso::titleDoubleClicked(int) {
 }
 
 void TVELTDBGridUso::enterPressed() {
-    // Skip read-only and hidden columns: Enter goes to the next place to type.
+    // Skip read-only and hidden columns: Enter goes to the next place to type. In a read-only
+    // grid every column is read-only.
+    if (isReadOnly()) return;
     for (int i = selectedIndex() + 1; i < columns().size(); ++i) {
         const GridColumn& c = columns()[i];
         if (!c.visible || c.readOnly) continue;

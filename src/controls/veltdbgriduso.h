@@ -11,7 +11,7 @@ namespace controls {
 class TVELTDBGridUso : public DBGrid {
     Q_OBJECT
   public:
-    explicit TVELTDBGridUso(QWidget* parent = nullptr);
+    explicit TVELTDBGridUso(quotation::Dialogs& dialogs, QWidget* parent = nullptr);
 
   protected:
     void paintDataCell(CellCanvas& canvas) override;

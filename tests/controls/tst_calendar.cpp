@@ -1,6 +1,7 @@
 // The drop-down calendar: the six-week grid, grey days, caption, month and year steps, keys,
 // opening beside the edit near the screen's edges, choosing a day, hiding when left.
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -24,9 +25,10 @@ QString dateText(int32_t d) {
 }
 
 struct Form {
+    fixture::Dialogs dialogs;
     std::unique_ptr<dataset::Table> table = fixture::makeTable(2);
     QWidget window;
-    TEvDBDateEdit* edit = new TEvDBDateEdit(&window);
+    TEvDBDateEdit* edit = new TEvDBDateEdit(dialogs, &window);
     QLineEdit* other = new QLineEdit(&window);
 
     Form() {
@@ -53,8 +55,10 @@ class TestCalendar : public QObject {
     void monthStartingOnSunday();
     void upDown_data();
     void upDown();
-    void arrowKeysMoveTheDay_data();
-    void arrowKeysMoveTheDay();
+    void keysMoveTheDay_data();
+    void keysMoveTheDay();
+    void monthArrowsRepeatWhileHeld();
+    void layoutOfTheWindow();
     void openingForAnEmptyEditShowsToday();
     void placement_data();
     void placement();
@@ -109,17 +113,26 @@ void TestCalendar::upDown_data() {
     QTest::addColumn<int>("direction");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("expected");
-    QTest::newRow("next month, day limited") << day(2024, 1, 31) << 1 << 0 << day(2024, 2, 29);
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    const QStringList outOfRange{
+        QStringLiteral("error: Data inválida: o ano deve ficar entre 1 e 9999.")};
+    QTest::newRow("next month, day limited")
+        << day(2024, 1, 31) << 1 << 0 << day(2024, 2, 29) << none;
     QTest::newRow("ten years with Ctrl")
-        << day(2024, 1, 31) << 1 << int(Qt::ControlModifier) << day(2034, 1, 31);
+        << day(2024, 1, 31) << 1 << int(Qt::ControlModifier) << day(2034, 1, 31) << none;
     QTest::newRow("a year with Shift, day limited")
-        << day(2024, 2, 29) << 1 << int(Qt::ShiftModifier) << day(2025, 2, 28);
-    QTest::newRow("back over the new year") << day(2024, 1, 15) << -1 << 0 << day(2023, 12, 15);
-    QTest::newRow("on over the new year") << day(2024, 12, 15) << 1 << 0 << day(2025, 1, 15);
-    QTest::newRow("before year 1 the date stays")
-        << day(1, 1, 10) << -1 << int(Qt::ShiftModifier) << day(1, 1, 10);
-    QTest::newRow("after year 9999 the date stays")
-        << day(9995, 6, 1) << 1 << int(Qt::ControlModifier) << day(9995, 6, 1);
+        << day(2024, 2, 29) << 1 << int(Qt::ShiftModifier) << day(2025, 2, 28) << none;
+    QTest::newRow("back over the new year")
+        << day(2024, 1, 15) << -1 << 0 << day(2023, 12, 15) << none;
+    QTest::newRow("on over the new year")
+        << day(2024, 12, 15) << 1 << 0 << day(2025, 1, 15) << none;
+    QTest::newRow("before year 1 the date stays, and the user is told")
+        << day(1, 1, 10) << -1 << int(Qt::ShiftModifier) << day(1, 1, 10) << outOfRange;
+    QTest::newRow("before January of year 1")
+        << day(1, 1, 10) << -1 << 0 << day(1, 1, 10) << outOfRange;
+    QTest::newRow("after year 9999 the date stays, and the user is told")
+        << day(9995, 6, 1) << 1 << int(Qt::ControlModifier) << day(9995, 6, 1) << outOfRange;
 }
 
 void TestCalendar::upDown() {
@@ -127,35 +140,120 @@ void TestCalendar::upDown() {
     QFETCH(int, direction);
     QFETCH(int, modifiers);
     QFETCH(int, expected);
+    QFETCH(QStringList, messages);
+    Form f;
+    f.edit->ShowCalendar();
     TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
     cal.setActiveDate(start);
     cal.upDownClick(direction, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(dateText(cal.activeDate()), dateText(expected));
+    QCOMPARE(f.dialogs.log, messages);
 }
 
-void TestCalendar::arrowKeysMoveTheDay_data() {
+void TestCalendar::keysMoveTheDay_data() {
+    QTest::addColumn<QString>("from");
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("caption");
-    // From Thursday 28 March 2024 (column 4, row 5).
-    QTest::newRow("right") << int(Qt::Key_Right) << day(2024, 3, 29) << "Março/2024";
-    QTest::newRow("up") << int(Qt::Key_Up) << day(2024, 3, 21) << "Março/2024";
+    // March 2024 runs from Sunday 25 February (column 0, row 1) to Saturday 6 April (6, 6);
+    // Thursday 28 March is column 4, row 5.
+    const QString thu28 = QStringLiteral("28/03/2024");
+    const int none = 0, ctrl = int(Qt::ControlModifier), shift = int(Qt::ShiftModifier);
+    QTest::newRow("right") << thu28 << int(Qt::Key_Right) << none << day(2024, 3, 29)
+                           << "Março/2024";
+    QTest::newRow("up") << thu28 << int(Qt::Key_Up) << none << day(2024, 3, 21) << "Março/2024";
     QTest::newRow("down onto April turns the month")
-        << int(Qt::Key_Down) << day(2024, 4, 4) << "Abril/2024";
+        << thu28 << int(Qt::Key_Down) << none << day(2024, 4, 4) << "Abril/2024";
+    QTest::newRow("Home: start of the week")
+        << thu28 << int(Qt::Key_Home) << none << day(2024, 3, 24) << "Março/2024";
+    QTest::newRow("End: end of the week")
+        << thu28 << int(Qt::Key_End) << none << day(2024, 3, 30) << "Março/2024";
+    QTest::newRow("Ctrl+Home: first cell")
+        << thu28 << int(Qt::Key_Home) << ctrl << day(2024, 2, 25) << "Fevereiro/2024";
+    QTest::newRow("Ctrl+End: last cell")
+        << thu28 << int(Qt::Key_End) << ctrl << day(2024, 4, 6) << "Abril/2024";
+    QTest::newRow("Page Up: first week")
+        << thu28 << int(Qt::Key_PageUp) << none << day(2024, 2, 29) << "Fevereiro/2024";
+    QTest::newRow("Page Down: last week")
+        << thu28 << int(Qt::Key_PageDown) << none << day(2024, 4, 4) << "Abril/2024";
+    QTest::newRow("Tab: next cell")
+        << thu28 << int(Qt::Key_Tab) << none << day(2024, 3, 29) << "Março/2024";
+    QTest::newRow("Tab at the end of a week: next week")
+        << QStringLiteral("23/03/2024") << int(Qt::Key_Tab) << none << day(2024, 3, 24)
+        << "Março/2024";
+    QTest::newRow("Shift+Tab: previous cell")
+        << thu28 << int(Qt::Key_Backtab) << shift << day(2024, 3, 27) << "Março/2024";
+    QTest::newRow("Shift+Tab at the start of a week: previous week")
+        << QStringLiteral("17/03/2024") << int(Qt::Key_Backtab) << shift << day(2024, 3, 16)
+        << "Março/2024";
 }
 
-void TestCalendar::arrowKeysMoveTheDay() {
+void TestCalendar::keysMoveTheDay() {
+    QFETCH(QString, from);
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(int, expected);
     QFETCH(QString, caption);
     Form f;
-    f.edit->setText(QStringLiteral("28/03/2024"));
+    f.edit->setText(from);
     f.edit->ShowCalendar();
     TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
-    QCOMPARE(cal.activeDate(), day(2024, 3, 28));
-    QTest::keyClick(cal.focusProxy(), static_cast<Qt::Key>(key));
+    QTest::keyClick(cal.focusProxy(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(dateText(cal.activeDate()), dateText(expected));
     QCOMPARE(cal.monthCaption(), caption);
+}
+
+void TestCalendar::monthArrowsRepeatWhileHeld() {
+    Form f;
+    f.edit->setText(QStringLiteral("15/03/2024"));
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    auto* upDown = cal.findChild<QWidget*>(QStringLiteral("UpDownMonth"));
+    QVERIFY(upDown);
+    auto* right = qobject_cast<QAbstractButton*>(upDown->childAt(22, 6));
+    QVERIFY(right);
+    QTest::mousePress(right, Qt::LeftButton, {}, QPoint(7, 6));
+    QTest::qWait(right->autoRepeatDelay() + 4 * right->autoRepeatInterval());
+    QTest::mouseRelease(right, Qt::LeftButton, {}, QPoint(7, 6));
+    // Held down, the arrow went on by itself past April.
+    const dataset::CivilDate reached = dataset::decodeDate(cal.activeDate());
+    QVERIFY2(reached.year == 2024 && reached.month > 4, qPrintable(dateText(cal.activeDate())));
+}
+
+// The panel's raised edge in the palette's highlight and shadow, the month strip's arrows and
+// close button where the window has them, and its 8-point font.
+void TestCalendar::layoutOfTheWindow() {
+    Form f;
+    f.edit->ShowCalendar();
+    TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    auto* upDown = cal.findChild<QWidget*>(QStringLiteral("UpDownMonth"));
+    auto* close = cal.findChild<QWidget*>(QStringLiteral("BtnClose"));
+    QVERIFY(upDown && close);
+    const QPoint strip(2, 2);  // inside the one-pixel edge and the one-pixel border
+    QCOMPARE(QRect(upDown->mapTo(&cal, QPoint(0, 0)), upDown->size()),
+             QRect(strip + QPoint(127, 2), QSize(30, 13)));
+    QCOMPARE(QRect(close->mapTo(&cal, QPoint(0, 0)), close->size()),
+             QRect(strip + QPoint(159, 2), QSize(15, 13)));
+    QCOMPARE(cal.font().pointSize(), 8);
+    const QPalette saved = cal.palette();
+    QPalette pal = saved;
+    const QColor light(0xFF, 0, 0), dark(0, 0xFF, 0), face(0x10, 0x20, 0x30);
+    pal.setColor(QPalette::Light, light);
+    pal.setColor(QPalette::Dark, dark);
+    pal.setColor(QPalette::Button, face);
+    cal.setPalette(pal);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    f.edit->setAutoHideCalendar(false);
+    QApplication::sendEvent(&cal, &deactivate);
+    const QImage img = cal.grab().toImage();
+    cal.setPalette(saved);
+    QCOMPARE(img.pixelColor(60, 0), light);
+    QCOMPARE(img.pixelColor(0, 60), light);
+    QCOMPARE(img.pixelColor(60, cal.height() - 1), dark);
+    QCOMPARE(img.pixelColor(cal.width() - 1, 60), dark);
+    // The inactive strip: button shadow, as an inactive caption is.
+    QCOMPARE(img.pixelColor(strip + QPoint(100, 1)), dark);
 }
 
 void TestCalendar::openingForAnEmptyEditShowsToday() {
@@ -255,11 +353,14 @@ void TestCalendar::outlivesItsEdit() {
     {
         Form f;
         f.edit->ShowCalendar();
+        QVERIFY(TFrmDBDateEdCal::instance().isVisible());
     }
-    // The window stays for the run; losing activation or a choice must not reach the edit
-    // that is gone.
+    // The window stays for the run, hidden with the edit that had it open; losing activation,
+    // a month step or a choice must not reach the edit that is gone.
     TFrmDBDateEdCal& cal = TFrmDBDateEdCal::instance();
+    QVERIFY(!cal.isVisible());
     QCOMPARE(cal.owner(), nullptr);
+    cal.upDownClick(1, {});
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(&cal, &deactivate);
     cal.choose();

@@ -1,6 +1,7 @@
 // The date edit: completion of partly typed dates with a fixed "today", OverCentury, Century,
 // invalid dates with and without AssumeDefault, the keys "C", "." and Esc, and writing back.
 
+#include <QClipboard>
 #include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 
 #include "controls/datetext.h"
 #include "controls/edbdate.h"
+#include "controls/edbdatecal.h"
 #include "fixture.h"
 
 using controls::TEvDBDateEdit;
@@ -24,9 +26,10 @@ int32_t day(int y, int m, int d) {
 
 // A window with the date edit bound to DATA of the first row, and a second edit to leave to.
 struct Form {
+    fixture::Dialogs dialogs;
     std::unique_ptr<dataset::Table> table = fixture::makeTable(3);
     QDialog window;
-    TEvDBDateEdit* edit = new TEvDBDateEdit(&window);
+    TEvDBDateEdit* edit = new TEvDBDateEdit(dialogs, &window);
     QLineEdit* other = new QLineEdit(&window);
     QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
 
@@ -68,7 +71,15 @@ class TestDateEdit : public QObject {
     void derivedTexts();
     void leavingWritesTheCompletedDate_data();
     void leavingWritesTheCompletedDate();
+    void invalidDateWithoutAssumeDefaultKeepsTheFocus_data();
     void invalidDateWithoutAssumeDefaultKeepsTheFocus();
+    void dateTheFieldRefusesIsReported();
+    void readOnlyNeverWrites_data();
+    void readOnlyNeverWrites();
+    void dateKeptAsTextFollowsCentury_data();
+    void dateKeptAsTextFollowsCentury();
+    void tableGoesBeforeTheEdit();
+    void buttonFramesFollowThePalette();
     void postFromElsewhereTakesTheTypedDate();
     void clearedDateEmptiesTheField();
     void dateValueReadsTheScreen();
@@ -149,7 +160,8 @@ void TestDateEdit::derivedTexts() {
     QFETCH(QString, mask);
     QFETCH(QString, format);
     QFETCH(QString, sentinel);
-    TEvDBDateEdit e;
+    fixture::Dialogs d;
+    TEvDBDateEdit e(d);
     e.setCentury(century);
     QCOMPARE(e.EditMask(), mask);
     QCOMPARE(e.DisplayFormat(), format);
@@ -186,27 +198,195 @@ void TestDateEdit::leavingWritesTheCompletedDate() {
     QCOMPARE(f.table->state(), dataset::TableState::Edit);
 }
 
+void TestDateEdit::invalidDateWithoutAssumeDefaultKeepsTheFocus_data() {
+    QTest::addColumn<bool>("hostHandler");
+    QTest::newRow("the host's OnDateError") << true;
+    QTest::newRow("a message when the host has none") << false;
+}
+
 void TestDateEdit::invalidDateWithoutAssumeDefaultKeepsTheFocus() {
+    QFETCH(bool, hostHandler);
     Form f;
     const int32_t before = f.stored().asDate();
     f.edit->setAssumeDefault(false);
-    int errors = 0;
-    f.edit->OnDateError = [&errors](TEvDBDateEdit&) { ++errors; };
+    int handled = 0;
+    if (hostHandler) f.edit->OnDateError = [&handled](TEvDBDateEdit&) { ++handled; };
+    const auto errors = [&] { return hostHandler ? handled : int(f.dialogs.log.size()); };
     QSignalSpy exited(f.edit, &TEvDBDateEdit::exited);
     f.type(QStringLiteral("15"));
     f.leave();
-    QCOMPARE(errors, 1);
+    QCOMPARE(errors(), 1);
+    if (!hostHandler)
+        QCOMPARE(f.dialogs.log[0], QStringLiteral("error: '15/__/____' não é uma data válida."));
+    if (hostHandler) QCOMPARE(f.dialogs.log, QStringList());
     QCOMPARE(exited.count(), 0);
     QVERIFY(f.edit->hasFocus());
     QCOMPARE(f.edit->selectedText(), f.edit->displayText());
     QCOMPARE(f.stored().asDate(), before);
     // Writing on request (before a post) refuses the same text.
     QVERIFY(!f.edit->UpdateRecord());
-    QCOMPARE(errors, 2);
+    QCOMPARE(errors(), 2);
     // A post started elsewhere while the text is still typed is refused the same way.
     QVERIFY_THROWS_EXCEPTION(dataset::Abort, f.table->post());
-    QCOMPARE(errors, 3);
+    QCOMPARE(errors(), 3);
     QCOMPARE(f.table->state(), dataset::TableState::Edit);
+}
+
+// The field's own rule refuses the date: the user reads why, and the edit keeps the focus.
+void TestDateEdit::dateTheFieldRefusesIsReported() {
+    Form f;
+    f.table->field("DATA").onChange = [](dataset::Field& fld) {
+        if (fld.asDate() < dataset::encodeDate(2024, 1, 1))
+            throw dataset::DatasetError("A data não pode ser anterior a 2024.");
+    };
+    QSignalSpy exited(f.edit, &TEvDBDateEdit::exited);
+    f.type(QStringLiteral("05032023"));
+    f.leave();
+    QCOMPARE(f.dialogs.log,
+             QStringList{QStringLiteral("error: A data não pode ser anterior a 2024.")});
+    QVERIFY(f.edit->hasFocus());
+    QCOMPARE(exited.count(), 0);
+    QCOMPARE(f.edit->text(), QStringLiteral("05/03/2023"));
+}
+
+void TestDateEdit::readOnlyNeverWrites_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typing") << "type";
+    QTest::newRow("paste from the menu") << "paste";
+    QTest::newRow("cut from the menu") << "cut";
+    QTest::newRow("Ctrl+V") << "ctrl+v";
+    QTest::newRow("the calendar") << "calendar";
+    QTest::newRow("text set by the host") << "setText";
+}
+
+// Another control puts the table into edit state; the read-only date edit stays read-only.
+void TestDateEdit::readOnlyNeverWrites() {
+    QFETCH(QString, how);
+    Form f;
+    const int32_t before = f.stored().asDate();
+    const QString shown = f.edit->text();
+    f.edit->setReadOnly(true);
+    f.table->edit();
+    f.table->field("NOME").setString("outro controle");
+    QApplication::clipboard()->setText(QStringLiteral("01012020"));
+    f.edit->setFocus();
+    f.edit->selectAll();
+    if (how == QStringLiteral("type")) {
+        QTest::keyClicks(f.edit, QStringLiteral("01012020"));
+    } else if (how == QStringLiteral("paste")) {
+        f.edit->paste();
+    } else if (how == QStringLiteral("cut")) {
+        f.edit->cut();
+    } else if (how == QStringLiteral("ctrl+v")) {
+        QTest::keyClick(f.edit, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == QStringLiteral("calendar")) {
+        f.edit->ShowCalendar();
+        QVERIFY(!controls::TFrmDBDateEdCal::instance().isVisible());
+        controls::TFrmDBDateEdCal::open(*f.edit);  // even when the window is opened anyway
+        controls::TFrmDBDateEdCal::instance().choose();
+    } else {
+        f.edit->setText(QStringLiteral("01/01/2020"));
+    }
+    f.leave();
+    f.table->post();
+    QCOMPARE(f.stored().asDate(), before);
+    QCOMPARE(f.edit->text(), shown);
+    QCOMPARE(f.table->field("NOME").asString(), std::string("outro controle"));
+    QCOMPARE(f.dialogs.log, QStringList());
+}
+
+void TestDateEdit::dateKeptAsTextFollowsCentury_data() {
+    QTest::addColumn<bool>("century");
+    QTest::addColumn<QString>("stored");  // text in the field at the start
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("four-digit years") << true << "05/03/24"
+                                      << "05/03/2024"
+                                      << "01022025"
+                                      << "01/02/2025";
+    QTest::newRow("two-digit years") << false << "05/03/2024"
+                                     << "05/03/24"
+                                     << "010225"
+                                     << "01/02/25";
+}
+
+void TestDateEdit::dateKeptAsTextFollowsCentury() {
+    QFETCH(bool, century);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    fixture::Dialogs d;
+    dataset::Table t("TEXTO");
+    t.createDataSet({dataset::FieldDef::string("DATA", 10), dataset::FieldDef::string("NOME", 10)});
+    t.append();
+    t.field("DATA").setString(stored.toStdString());
+    t.post();
+    QDialog window;
+    auto* edit = new TEvDBDateEdit(d, &window);
+    auto* other = new QLineEdit(&window);
+    auto* lay = new QVBoxLayout(&window);
+    lay->addWidget(edit);
+    lay->addWidget(other);
+    edit->setClock([] { return day(2024, 7, 18); });
+    edit->setCentury(century);
+    edit->setDataSource(&t);
+    edit->setDataField(QStringLiteral("DATA"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(edit->text(), shown);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, typed);
+    other->setFocus();
+    QCOMPARE(QString::fromStdString(t.field("DATA").asString()), written);
+    QCOMPARE(d.log, QStringList());
+}
+
+// A window torn down tables first: the edit lets go of its table and stays usable until it goes.
+void TestDateEdit::tableGoesBeforeTheEdit() {
+    Form f;
+    f.edit->setShowButton(true);
+    f.type(QStringLiteral("0503"));
+    f.table.reset();
+    QVERIFY(!f.edit->Field());
+    QVERIFY(!f.edit->EnabledBtn());
+    f.leave();
+    f.edit->grab();
+    f.edit->setFocus();
+    QTest::keyClicks(f.edit, QStringLiteral("c1"));
+    f.edit->ShowCalendar();
+    QVERIFY(!controls::TFrmDBDateEdCal::instance().isVisible());
+    QVERIFY(f.edit->DateEmpty());
+    QCOMPARE(f.dialogs.log, QStringList());
+}
+
+// The button's frames take the face, frame, highlight and shadow colours of the palette.
+void TestDateEdit::buttonFramesFollowThePalette() {
+    Form f;
+    f.edit->setShowButton(true);
+    f.edit->resize(140, 26);
+    QPalette pal = f.edit->palette();
+    const QColor face(0x10, 0x20, 0x30), frame(0x40, 0x00, 0x40), light(0xFF, 0, 0),
+        dark(0, 0xFF, 0);
+    pal.setColor(QPalette::Button, face);
+    pal.setColor(QPalette::WindowText, frame);
+    pal.setColor(QPalette::Light, light);
+    pal.setColor(QPalette::Dark, dark);
+    f.edit->setPalette(pal);
+    f.leave();
+    const QImage img = f.edit->button()->grab().toImage();
+    const int w = img.width(), h = img.height();
+    QVERIFY(w > 4 && h > 4);
+    QCOMPARE(img.pixelColor(w / 2, 0), face);       // outer frame, top
+    QCOMPARE(img.pixelColor(w / 2, h - 1), frame);  // outer frame, bottom
+    QCOMPARE(img.pixelColor(w / 2, 1), light);      // inner frame, top
+    QCOMPARE(img.pixelColor(w - 2, h / 2), dark);   // inner frame, right
+    QCOMPARE(img.pixelColor(2, 2), face);           // the face inside
 }
 
 void TestDateEdit::postFromElsewhereTakesTheTypedDate() {
@@ -335,7 +515,8 @@ void TestDateEdit::glyphImages_data() {
 void TestDateEdit::glyphImages() {
     QFETCH(QSize, size);
     QFETCH(int, images);
-    TEvDBDateEdit e;
+    fixture::Dialogs d;
+    TEvDBDateEdit e(d);
     QImage glyph(size, QImage::Format_ARGB32);
     glyph.fill(Qt::red);
     e.setGlyph(glyph);

@@ -22,6 +22,10 @@ class TestGauge : public QObject {
     void drawing_data();
     void drawing();
     void imageStyle();
+    void frameFollowsThePalette_data();
+    void frameFollowsThePalette();
+    void narrowGaugeNeverDividesByZero_data();
+    void narrowGaugeNeverDividesByZero();
     void screenshot();
 };
 
@@ -161,8 +165,64 @@ void TestGauge::drawing() {
         if (g.drawing().pixelColor(x, 7) == g.BoxColor()) ++filled;
     QCOMPARE(filled, filledColumns);
     // The lowered bevel: shadow on the top-left, light on the bottom-right.
-    QCOMPARE(img.pixelColor(0, 5), QColor(0xA0, 0xA0, 0xA0));
-    QCOMPARE(img.pixelColor(199, 5), QColor(0xFF, 0xFF, 0xFF));
+    QCOMPARE(img.pixel(0, 5), g.palette().color(QPalette::Dark).rgb());
+    QCOMPARE(img.pixel(199, 5), g.palette().color(QPalette::Light).rgb());
+}
+
+void TestGauge::frameFollowsThePalette_data() {
+    QTest::addColumn<int>("bevel");
+    QTest::addColumn<QString>("edges");  // top, bottom, inside the border: W frame, D dark, L light
+    QTest::newRow("lowered") << int(TEvGauge::bvLowered) << "WWDL";
+    QTest::newRow("raised") << int(TEvGauge::bvRaised) << "WWLD";
+}
+
+void TestGauge::frameFollowsThePalette() {
+    QFETCH(int, bevel);
+    QFETCH(QString, edges);
+    TEvGauge g;
+    g.setAutoSize(false);
+    g.setBorderStyle(TEvGauge::bsSingle);
+    g.setBevelStyle(static_cast<TEvGauge::TEvGaugeBevel>(bevel));
+    QPalette pal = g.palette();
+    const QColor frame(0x40, 0, 0x40), dark(0, 0xFF, 0), light(0xFF, 0, 0);
+    pal.setColor(QPalette::WindowText, frame);
+    pal.setColor(QPalette::Dark, dark);
+    pal.setColor(QPalette::Light, light);
+    g.setPalette(pal);
+    const QImage img = g.grab().toImage();
+    const auto colour = [&](QChar c) {
+        return c == QLatin1Char('W') ? frame : c == QLatin1Char('D') ? dark : light;
+    };
+    QCOMPARE(img.pixelColor(50, 0), colour(edges[0]));
+    QCOMPARE(img.pixelColor(50, g.height() - 1), colour(edges[1]));
+    QCOMPARE(img.pixelColor(50, 1), colour(edges[2]));
+    QCOMPARE(img.pixelColor(50, g.height() - 2), colour(edges[3]));
+}
+
+void TestGauge::narrowGaugeNeverDividesByZero_data() {
+    QTest::addColumn<int>("width");
+    // Insets of 2 on each side: nothing is left to draw in.
+    QTest::newRow("no wider than its insets") << 4;
+    QTest::newRow("narrower than its insets") << 3;
+    QTest::newRow("no width at all") << 0;
+    QTest::newRow("one pixel to draw in") << 5;
+}
+
+void TestGauge::narrowGaugeNeverDividesByZero() {
+    QFETCH(int, width);
+    TEvGauge g;
+    g.setAutoSize(false);
+    g.resize(width, 18);
+    g.setBoxNumber(30);
+    QVERIFY(g.BoxNumber() >= 1);
+    g.setProgress(60);
+    g.resize(width + 1, 18);
+    g.grab();
+    g.setAutoSize(true);  // sizing itself from its boxes
+    g.resize(0, 0);
+    g.Add(10);
+    g.grab();
+    QVERIFY(g.drawing().isNull() || g.drawing().width() == 0 || g.drawing().height() == 0);
 }
 
 void TestGauge::imageStyle() {

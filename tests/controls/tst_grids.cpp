@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,25 +74,25 @@ QPoint cellCentre(DBGrid& g, int row, int col) {
 
 // What the window system delivers for a double click: press, release, press, double click,
 // release.
-void doubleClickTitle(DBGrid& g, int column) {
-    QHeaderView* h = g.horizontalHeader();
-    const QPoint p(h->sectionViewportPosition(column) + 20, h->height() / 2);
-    const QPoint global = h->viewport()->mapToGlobal(p);
+void doubleClickAt(QWidget* w, QPoint p) {
+    const QPoint global = w->mapToGlobal(p);
     for (QEvent::Type type :
          {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
           QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         const bool up = type == QEvent::MouseButtonRelease;
         QMouseEvent e(type, p, global, Qt::LeftButton, up ? Qt::NoButton : Qt::LeftButton,
                       Qt::NoModifier);
-        QApplication::sendEvent(h->viewport(), &e);
+        QApplication::sendEvent(w, &e);
     }
 }
 
-void sendDoubleClick(DBGrid& g, int row, int col) {
-    const QPoint p = cellCentre(g, row, col);
-    QMouseEvent e(QEvent::MouseButtonDblClick, p, g.viewport()->mapToGlobal(p), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(g.viewport(), &e);
+void doubleClickTitle(DBGrid& g, int column) {
+    QHeaderView* h = g.horizontalHeader();
+    doubleClickAt(h->viewport(), QPoint(h->sectionViewportPosition(column) + 20, h->height() / 2));
+}
+
+void doubleClickCell(DBGrid& g, int row, int col) {
+    doubleClickAt(g.viewport(), cellCentre(g, row, col));
 }
 
 }  // namespace
@@ -115,6 +116,14 @@ class TestGrids : public QObject {
     void enterGoesToNextWritableColumn_data();
     void enterGoesToNextWritableColumn();
     void typingEnterAndEsc();
+    void typedTextGoesInBeforeAnyPost_data();
+    void typedTextGoesInBeforeAnyPost();
+    void untouchedEditorLeavesTheRow_data();
+    void untouchedEditorLeavesTheRow();
+    void rowMoveWithAnOpenEditorIsNoEnter_data();
+    void rowMoveWithAnOpenEditorIsNoEnter();
+    void hostKeyHookChangesTheMove_data();
+    void hostKeyHookChangesTheMove();
     void downOnTheLastRowAppends_data();
     void downOnTheLastRowAppends();
     void leavingDropsAnUntouchedNewRow_data();
@@ -122,6 +131,8 @@ class TestGrids : public QObject {
     void ctrlDeleteAsksFirst_data();
     void ctrlDeleteAsksFirst();
     void changeStatusColours();
+    void deletedRowsStruckThrough();
+    void edgesFollowThePalette();
     void checkColumn_data();
     void checkColumn();
     void radioMarksOneRowOnly();
@@ -150,6 +161,7 @@ void TestGrids::consultationColours_data() {
 }
 
 void TestGrids::consultationColours() {
+    fixture::Dialogs d;
     QFETCH(int, currentRow);
     QFETCH(int, row);
     QFETCH(int, col);
@@ -160,7 +172,7 @@ void TestGrids::consultationColours() {
     t->field("NOME").setString("reservado");
     t->post();
     t->setRecNo(currentRow + 1);
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setCorLinha(kCurrentRow);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
@@ -188,11 +200,12 @@ void TestGrids::usageColours_data() {
 }
 
 void TestGrids::usageColours() {
+    fixture::Dialogs d;
     QFETCH(int, row);
     QFETCH(int, col);
     QFETCH(QColor, expected);
     auto t = fixture::makeTable(4);
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
     g.setCorLinha(kCurrentRow);  // stored, never painted
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
@@ -226,6 +239,7 @@ void TestGrids::titleClicks_data() {
 }
 
 void TestGrids::titleClicks() {
+    fixture::Dialogs d;
     QFETCH(QString, ordering);
     QFETCH(QList<int>, clicks);
     QFETCH(QString, indexName);
@@ -233,7 +247,7 @@ void TestGrids::titleClicks() {
     QFETCH(QString, firstCode);
     auto t = fixture::makeTable(5);
     t->setIndexFieldNames(ordering.toStdString());
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
@@ -248,8 +262,9 @@ void TestGrids::titleClicks() {
 }
 
 void TestGrids::titleClickAfterTheHostOrderedByFieldNames() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(5);
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
@@ -257,17 +272,17 @@ void TestGrids::titleClickAfterTheHostOrderedByFieldNames() {
     QCOMPARE(t->indexName(), std::string("idxNOMEAsc"));
     // The host orders by field names: the index name empties while the definitions stay.
     t->setIndexFieldNames("CODIGO");
-    QSignalSpy errors(&g, &DBGrid::datasetError);
     clickTitle(g, 1);
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(d.log, QStringList());
     QCOMPARE(t->indexName(), std::string("idxNOMEAsc"));
     QCOMPARE(g.model()->data(g.model()->index(0, 0)).toString(), QStringLiteral("5"));
 }
 
 void TestGrids::sortTitleColoursAndMark() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(5);
     t->setIndexFieldNames("CODIGO");
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
@@ -293,39 +308,41 @@ void TestGrids::sortTitleColoursAndMark() {
 // ---- clicks and keys
 
 void TestGrids::doubleClickAfterTitleClick() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(5);
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
     QSignalSpy dbl(&g, &DBGrid::dblClick);
     clickTitle(g, 1);
-    sendDoubleClick(g, 2, 1);
+    doubleClickCell(g, 2, 1);
     QCOMPARE(dbl.count(), 0);
     // A single click on a cell (or a keyboard move) lets double clicks through again.
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 2, 1));
     QVERIFY(!g.CliqueNoTitulo());
-    sendDoubleClick(g, 2, 1);
+    doubleClickCell(g, 2, 1);
     QCOMPARE(dbl.count(), 1);
     clickTitle(g, 1);
     QTest::keyClick(&g, Qt::Key_Down);
-    sendDoubleClick(g, 2, 1);
+    doubleClickCell(g, 2, 1);
     QCOMPARE(dbl.count(), 2);
 
     // The usage grid never swallows it.
-    TVELTDBGridUso u;
+    TVELTDBGridUso u(d);
     u.setColumns(standardColumns());
     u.setDataSource(t.get());
     showAndFocus(u);
     QSignalSpy udbl(&u, &DBGrid::dblClick);
     clickTitle(u, 1);
-    sendDoubleClick(u, 1, 1);
+    doubleClickCell(u, 1, 1);
     QCOMPARE(udbl.count(), 1);
 }
 
 void TestGrids::doubleClickOnATitle() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(5);
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
@@ -335,7 +352,7 @@ void TestGrids::doubleClickOnATitle() {
     QCOMPARE(t->indexName(), std::string("idxNOMEDec"));
     QCOMPARE(dbl.count(), 0);
 
-    TVELTDBGridUso u;
+    TVELTDBGridUso u(d);
     u.setColumns(standardColumns());
     u.setDataSource(t.get());
     u.setOptions(u.options() | DBGrid::dgTitleClick);
@@ -350,8 +367,9 @@ void TestGrids::doubleClickOnATitle() {
 }
 
 void TestGrids::narrowSortColumnWidens() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(3);
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     QList<GridColumn> cols = standardColumns();
     cols[1].title = QStringLiteral("Nome do produto");
     cols[1].width = 40;
@@ -383,10 +401,11 @@ void TestGrids::keyboardMovesRaiseCellClick_data() {
 }
 
 void TestGrids::keyboardMovesRaiseCellClick() {
+    fixture::Dialogs d;
     QFETCH(int, key);
     QFETCH(int, clicks);
     auto t = fixture::makeTable(30);
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
@@ -400,17 +419,22 @@ void TestGrids::keyboardMovesRaiseCellClick() {
 
 void TestGrids::enterGoesToNextWritableColumn_data() {
     QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("readOnlyGrid");
     QTest::addColumn<int>("expected");
-    QTest::newRow("next column is writable") << 0 << 1;
-    QTest::newRow("skips read-only and hidden") << 1 << 4;
-    QTest::newRow("no writable column to the right") << 4 << 4;
+    QTest::newRow("next column is writable") << 0 << false << 1;
+    QTest::newRow("skips read-only and hidden") << 1 << false << 4;
+    QTest::newRow("no writable column to the right") << 4 << false << 4;
+    QTest::newRow("a read-only grid has no writable column") << 0 << true << 0;
 }
 
 void TestGrids::enterGoesToNextWritableColumn() {
+    fixture::Dialogs d;
     QFETCH(int, start);
+    QFETCH(bool, readOnlyGrid);
     QFETCH(int, expected);
     auto t = fixture::makeTable(5);
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
+    g.setReadOnly(readOnlyGrid);
     QList<GridColumn> cols = {
         GridColumn::of(QStringLiteral("CODIGO"), QStringLiteral("Código"), Qt::AlignLeft, 50, {},
                        true),
@@ -434,12 +458,13 @@ void TestGrids::enterGoesToNextWritableColumn() {
     QCOMPARE(cell.count(), 1);
     QCOMPARE(cell[0][0].toInt(), start);
     // Enter then opened the editor where it landed.
-    QVERIFY(g.editorOpen());
+    QCOMPARE(g.editorOpen(), !readOnlyGrid);
 }
 
 void TestGrids::typingEnterAndEsc() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(4);
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
@@ -460,6 +485,196 @@ void TestGrids::typingEnterAndEsc() {
     QCOMPARE(g.model()->data(g.model()->index(1, 2)).toString(), QStringLiteral("2.001,00"));
 }
 
+// A window with the usage grid and a button whose accelerator (Alt+C) posts the table, as the
+// main window's confirmation does: the accelerator leaves the focus where it is.
+struct PostForm {
+    fixture::Dialogs d;
+    std::unique_ptr<dataset::Table> t = fixture::makeTable(4);
+    QWidget window;
+    TVELTDBGridUso* g = new TVELTDBGridUso(d, &window);
+    QPushButton* confirm = new QPushButton(QStringLiteral("&Confirmar"), &window);
+    int posts = 0;
+    int ruleRuns = 0;
+
+    PostForm() {
+        g->setGeometry(0, 0, 440, 150);
+        confirm->setGeometry(0, 160, 100, 25);
+        g->setColumns(standardColumns());
+        g->setDataSource(t.get());
+        t->field("VALOR").onChange = [this](dataset::Field&) { ++ruleRuns; };
+        QObject::connect(confirm, &QPushButton::clicked, [this] {
+            ++posts;
+            try {
+                t->checkBrowseMode();
+            } catch (const dataset::Abort&) {
+            }
+        });
+    }
+};
+
+void TestGrids::typedTextGoesInBeforeAnyPost_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byAccelerator");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    QTest::newRow("a button's accelerator") << "75,5" << true << 75.5 << none;
+    QTest::newRow("a post from code") << "75,5" << false << 75.5 << none;
+    QTest::newRow("refused text refuses the accelerator's post")
+        << "doze" << true << 2001.0
+        << QStringList{QStringLiteral("error: 'doze' não é um valor numérico válido")};
+    QTest::newRow("refused text refuses the post from code")
+        << "doze" << false << 2001.0
+        << QStringList{QStringLiteral("error: 'doze' não é um valor numérico válido")};
+}
+
+void TestGrids::typedTextGoesInBeforeAnyPost() {
+    QFETCH(QString, typed);
+    QFETCH(bool, byAccelerator);
+    QFETCH(double, stored);
+    QFETCH(QStringList, messages);
+    PostForm f;
+    showAndFocus(f.window);
+    f.g->setFocus();
+    f.g->setCurrentIndex(f.g->model()->index(1, 2));
+    QTest::keyClicks(f.g, typed.left(1));
+    QVERIFY(f.g->editorOpen());
+    QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+    if (byAccelerator) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(f.posts, 1);
+    } else {
+        try {
+            f.t->post();
+        } catch (const dataset::Abort&) {
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+    const bool accepted = messages.isEmpty();
+    QCOMPARE(f.t->valueAt(1, 2).asFloat(), stored);
+    QCOMPARE(f.d.log, messages);
+    if (accepted) {
+        // Written through the field, its rule ran, the row was stored and the editor closed.
+        QCOMPARE(f.ruleRuns, 1);
+        QCOMPARE(f.t->state(), dataset::TableState::Browse);
+        QCOMPARE(f.t->statusAt(1), dataset::RowStatus::Modified);
+        QVERIFY(!f.g->editorOpen());
+    } else {
+        // Nothing written, nothing lost: the text waits in the editor to be mended.
+        QCOMPARE(f.ruleRuns, 0);
+        QCOMPARE(f.t->state(), dataset::TableState::Edit);
+        QVERIFY(f.g->editorOpen());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+    }
+}
+
+void TestGrids::untouchedEditorLeavesTheRow_data() {
+    QTest::addColumn<QString>("keys");  // E Enter, D Down, B Backspace, small letters typed
+    QTest::addColumn<int>("column");
+    QTest::newRow("Enter, Enter, Down") << "EED" << 2;
+    QTest::newRow("the same text typed again") << "ENED" << 2;
+    QTest::newRow("typed and typed back") << "EBNED" << 2;
+    QTest::newRow("Enter, Enter, Down on the check column") << "EED" << 3;
+}
+
+void TestGrids::untouchedEditorLeavesTheRow() {
+    QFETCH(QString, keys);
+    QFETCH(int, column);
+    PostForm f;
+    int beforePost = 0;
+    f.t->beforePost = [&](dataset::Table&) { ++beforePost; };
+    showAndFocus(f.window);
+    f.g->setFocus();
+    f.g->setCurrentIndex(f.g->model()->index(1, column));
+    for (QChar k : keys) {
+        QWidget* to = QApplication::focusWidget();
+        if (k == QLatin1Char('E')) {
+            QTest::keyClick(to, Qt::Key_Return);
+            QTest::qWait(0);  // the editor closes from the event loop
+        } else if (k == QLatin1Char('D')) {
+            QTest::keyClick(to, Qt::Key_Down);
+        } else if (k == QLatin1Char('B')) {
+            QTest::keyClick(to, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(to, QString(k));
+        }
+    }
+    QTRY_COMPARE(f.g->currentIndex().row(), 2);
+    QCOMPARE(f.ruleRuns, 0);
+    QCOMPARE(beforePost, 0);
+    QCOMPARE(f.t->state(), dataset::TableState::Browse);
+    QCOMPARE(f.t->statusAt(1), dataset::RowStatus::Unmodified);
+    QCOMPARE(f.t->changeCount(), 0);
+}
+
+void TestGrids::rowMoveWithAnOpenEditorIsNoEnter_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("byCode");
+    QTest::newRow("Down typed in the editor") << true << false;
+    QTest::newRow("the table moved by code, text typed") << true << true;
+    QTest::newRow("the table moved by code, editor untouched") << false << true;
+}
+
+void TestGrids::rowMoveWithAnOpenEditorIsNoEnter() {
+    QFETCH(bool, typed);
+    QFETCH(bool, byCode);
+    PostForm f;
+    showAndFocus(f.window);
+    f.g->setFocus();
+    f.g->setCurrentIndex(f.g->model()->index(1, 1));
+    if (typed) {
+        QTest::keyClicks(f.g, QStringLiteral("N"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ovo"));
+    } else {
+        QTest::keyClick(f.g, Qt::Key_F2);
+    }
+    QVERIFY(f.g->editorOpen());
+    if (byCode)
+        f.t->setRecNo(3);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    // The grid went down with the table, not on to the next column as Enter would.
+    QTRY_COMPARE(f.g->currentIndex().row(), 2);
+    QCOMPARE(f.g->currentIndex().column(), 1);
+    QVERIFY(!f.g->editorOpen());
+    QCOMPARE(f.t->state(), dataset::TableState::Browse);
+    QCOMPARE(f.t->valueAt(1, 1).asBytes(), typed ? "Novo" : "Item 00003");
+    QCOMPARE(f.t->statusAt(1),
+             typed ? dataset::RowStatus::Modified : dataset::RowStatus::Unmodified);
+}
+
+void TestGrids::hostKeyHookChangesTheMove_data() {
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("changedTo");
+    QTest::addColumn<QPoint>("landing");  // (column, row) from (1, 3)
+    QTest::newRow("Enter made Down") << int(Qt::Key_Return) << int(Qt::Key_Down) << QPoint(1, 4);
+    QTest::newRow("Down made Up") << int(Qt::Key_Down) << int(Qt::Key_Up) << QPoint(1, 2);
+    QTest::newRow("Left made Tab") << int(Qt::Key_Left) << int(Qt::Key_Tab) << QPoint(2, 3);
+    QTest::newRow("Down swallowed") << int(Qt::Key_Down) << 0 << QPoint(1, 3);
+}
+
+void TestGrids::hostKeyHookChangesTheMove() {
+    fixture::Dialogs d;
+    QFETCH(int, pressed);
+    QFETCH(int, changedTo);
+    QFETCH(QPoint, landing);
+    auto t = fixture::makeTable(8);
+    TVELTDBGridConsulta g(d);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    g.OnKeyDown = [&](DBGrid&, int& key, Qt::KeyboardModifiers) {
+        if (key == pressed) key = changedTo;
+    };
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(3, 1));
+    QTest::keyClick(&g, static_cast<Qt::Key>(pressed));
+    QCOMPARE(QPoint(g.currentIndex().column(), g.currentIndex().row()), landing);
+    QCOMPARE(t->currentIndex(), landing.y());
+}
+
 void TestGrids::downOnTheLastRowAppends_data() {
     QTest::addColumn<bool>("refused");
     QTest::newRow("a new row") << false;
@@ -467,17 +682,17 @@ void TestGrids::downOnTheLastRowAppends_data() {
 }
 
 void TestGrids::downOnTheLastRowAppends() {
+    fixture::Dialogs d;
     QFETCH(bool, refused);
     auto t = fixture::makeTable(3);
     if (refused) t->beforeInsert = [](dataset::Table&) { dataset::silentAbort(); };
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     showAndFocus(g);
     g.setCurrentIndex(g.model()->index(2, 1));
-    QSignalSpy errors(&g, &DBGrid::datasetError);
     QTest::keyClick(&g, Qt::Key_Down);
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(d.log, QStringList());
     if (refused) {
         QCOMPARE(t->state(), dataset::TableState::Browse);
         QCOMPARE(g.model()->rowCount(), 3);
@@ -492,7 +707,7 @@ void TestGrids::downOnTheLastRowAppends() {
     QCOMPARE(g.model()->rowCount(), 3);
     QCOMPARE(g.currentIndex().row(), 2);
     // Even the consultation grid appends when the host makes it editable.
-    TVELTDBGridConsulta c;
+    TVELTDBGridConsulta c(d);
     c.setColumns(standardColumns());
     c.setDataSource(t.get());
     QTest::keyClick(&c, Qt::Key_Down);
@@ -514,11 +729,12 @@ void TestGrids::leavingDropsAnUntouchedNewRow_data() {
 }
 
 void TestGrids::leavingDropsAnUntouchedNewRow() {
+    fixture::Dialogs d;
     QFETCH(int, how);
     QFETCH(int, key);
     auto t = fixture::makeTable(3);
     QWidget window;
-    auto* g = new TVELTDBGridUso(&window);
+    auto* g = new TVELTDBGridUso(d, &window);
     auto* other = new QLineEdit(&window);
     g->setGeometry(0, 0, 400, 150);
     other->setGeometry(0, 160, 100, 20);
@@ -550,28 +766,27 @@ void TestGrids::ctrlDeleteAsksFirst_data() {
 }
 
 void TestGrids::ctrlDeleteAsksFirst() {
+    fixture::Dialogs d;
     QFETCH(bool, answer);
     QFETCH(int, rows);
     auto t = fixture::makeTable(3);
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
-    int asked = 0;
-    g.OnConfirmDelete = [&](DBGrid&) {
-        ++asked;
-        return answer;
-    };
+    d.answers = {answer};
     showAndFocus(g);
     g.setCurrentIndex(g.model()->index(1, 1));
     QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(asked, 1);
+    // Asked through the host's dialogs, "Não" the default: a deletion is a risky choice.
+    QCOMPARE(d.log, QStringList{QStringLiteral("ask (Não): Excluir registro?")});
     QCOMPARE(t->recordCount(), rows);
     QCOMPARE(g.model()->rowCount(), rows);
 }
 
 void TestGrids::changeStatusColours() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(4);
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
     QFont f = g.font();
     f.setStyleStrategy(QFont::NoAntialias);  // text pixels in their pure colour
     g.setFont(f);
@@ -597,6 +812,74 @@ void TestGrids::changeStatusColours() {
     QCOMPARE(countPixels(g, 2, 1, blue), 0);
 }
 
+void TestGrids::deletedRowsStruckThrough() {
+    fixture::Dialogs d;
+    auto t = fixture::makeTable(4);
+    t->setStatusFilter({dataset::RowStatus::Unmodified, dataset::RowStatus::Modified,
+                        dataset::RowStatus::Inserted, dataset::RowStatus::Deleted});
+    TVELTDBGridUso g(d);
+    QFont f = g.font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    g.setFont(f);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    t->setRecNo(2);
+    t->remove();
+    QCOMPARE(g.model()->rowCount(), 4);
+    QCOMPARE(t->statusAt(1), dataset::RowStatus::Deleted);
+    g.setCurrentIndex(g.model()->index(0, 0));
+    // Red text, and a red line through it wider than any letter.
+    const QColor red(0xFF, 0, 0);
+    QVERIFY(countPixels(g, 1, 1, red) > 10);
+    QCOMPARE(countPixels(g, 1, 1, QColor(0, 0, 0)), 0);
+    const QImage img = g.grab().toImage();
+    QRect r = g.visualRect(g.model()->index(1, 1));
+    r.moveTopLeft(g.viewport()->mapTo(&g, r.topLeft()));
+    int longest = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int run = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            run = img.pixelColor(x, y) == red ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    QVERIFY2(longest > 20, qPrintable(QString::number(longest)));
+    // A deleted row is read, not typed in.
+    g.setCurrentIndex(g.model()->index(1, 1));
+    QTest::keyClicks(&g, QStringLiteral("x"));
+    QVERIFY(!g.editorOpen());
+    QCOMPARE(t->state(), dataset::TableState::Browse);
+    QCOMPARE(d.log, QStringList());
+    qInfo("%s", qPrintable(fixture::saveGrab(g, QStringLiteral("controls-grid-uso-deleted"))));
+}
+
+// Frames and edges take the button highlight and shadow of the palette.
+void TestGrids::edgesFollowThePalette() {
+    fixture::Dialogs d;
+    auto t = fixture::makeTable(5);
+    TVELTDBGridConsulta g(d);
+    QPalette pal = g.palette();
+    const QColor light(0xFF, 0x00, 0x00), dark(0x00, 0xFF, 0x00);
+    pal.setColor(QPalette::Light, light);
+    pal.setColor(QPalette::Dark, dark);
+    g.setPalette(pal);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.setCurrentIndex(g.model()->index(0, 0));
+    QHeaderView* h = g.horizontalHeader();
+    const QImage title = h->grab().toImage();
+    const int x = h->sectionViewportPosition(1) + 10;
+    QCOMPARE(title.pixelColor(x, 0), light);
+    QCOMPARE(title.pixelColor(x, h->height() - 1), dark);
+    const QImage cells = g.grab().toImage();
+    QRect r = g.visualRect(g.model()->index(2, 1));
+    r.moveTopLeft(g.viewport()->mapTo(&g, r.topLeft()));
+    QCOMPARE(cells.pixelColor(r.left() + 10, r.top()), light);
+    QCOMPARE(cells.pixelColor(r.left() + 10, r.bottom()), dark);
+}
+
 // ---- check column
 
 void TestGrids::checkColumn_data() {
@@ -604,29 +887,44 @@ void TestGrids::checkColumn_data() {
     QTest::addColumn<int>("clickColumn");
     QTest::addColumn<bool>("autoCheck");
     QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("column");  // field name the check column is given
     QTest::addColumn<QString>("after");
-    QTest::newRow("S becomes N") << "S" << 3 << false << true << "N";
-    QTest::newRow("N becomes S") << "N" << 3 << false << true << "S";
-    QTest::newRow("anything else becomes S") << "X" << 3 << false << true << "S";
-    QTest::newRow("empty becomes S") << "" << 3 << false << true << "S";
-    QTest::newRow("another column does not toggle") << "S" << 1 << false << true << "S";
-    QTest::newRow("any column with AutoCheck") << "S" << 1 << true << true << "N";
-    QTest::newRow("nothing without CampoCKEditar") << "S" << 3 << true << false << "S";
+    QTest::newRow("S becomes N") << "S" << 3 << false << true << "MARCA"
+                                 << "N";
+    QTest::newRow("N becomes S") << "N" << 3 << false << true << "MARCA"
+                                 << "S";
+    QTest::newRow("anything else becomes S") << "X" << 3 << false << true << "MARCA"
+                                             << "S";
+    QTest::newRow("empty becomes S") << "" << 3 << false << true << "MARCA"
+                                     << "S";
+    QTest::newRow("another column does not toggle") << "S" << 1 << false << true << "MARCA"
+                                                    << "S";
+    QTest::newRow("any column with AutoCheck") << "S" << 1 << true << true << "MARCA"
+                                               << "N";
+    QTest::newRow("nothing without CampoCKEditar") << "S" << 3 << true << false << "MARCA"
+                                                   << "S";
+    // Bound to the field whatever the letter case, as it is painted.
+    QTest::newRow("column named in lower case") << "S" << 3 << false << true << "marca"
+                                                << "N";
 }
 
 void TestGrids::checkColumn() {
+    fixture::Dialogs d;
     QFETCH(QString, before);
     QFETCH(int, clickColumn);
     QFETCH(bool, autoCheck);
     QFETCH(bool, editable);
+    QFETCH(QString, column);
     QFETCH(QString, after);
     auto t = fixture::makeTable(3);
     t->setRecNo(2);
     t->edit();
     t->field("MARCA").setString(before.toStdString());
     t->post();
-    TVELTDBGridConsulta g;
-    g.setColumns(standardColumns());
+    TVELTDBGridConsulta g(d);
+    QList<GridColumn> cols = standardColumns();
+    cols[3].fieldName = column;
+    g.setColumns(cols);
     g.setDataSource(t.get());
     g.setCampoCK(QStringLiteral("MARCA"));
     g.setCheckBox(true);
@@ -639,8 +937,9 @@ void TestGrids::checkColumn() {
 }
 
 void TestGrids::radioMarksOneRowOnly() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(4);
-    TVELTDBGridUso g;
+    TVELTDBGridUso g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     g.setCampoCK(QStringLiteral("MARCA"));
@@ -671,13 +970,14 @@ void TestGrids::checkPicturePosition_data() {
 }
 
 void TestGrids::checkPicturePosition() {
+    fixture::Dialogs d;
     QFETCH(int, width);
     QFETCH(int, offset);
     auto t = fixture::makeTable(2);
     t->edit();
     t->field("MARCA").setString("S");
     t->post();
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     QList<GridColumn> cols = standardColumns();
     cols[3].width = width;
     g.setColumns(cols);
@@ -696,7 +996,8 @@ void TestGrids::checkPicturePosition() {
 }
 
 void TestGrids::indiceColuna() {
-    TVELTDBGridUso g;
+    fixture::Dialogs d;
+    TVELTDBGridUso g(d);
     g.setColumns(standardColumns());
     g.addColumn(GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Outra vez")));
     QCOMPARE(controls::IndiceColuna(QStringLiteral("NOME"), g), 1);
@@ -706,13 +1007,14 @@ void TestGrids::indiceColuna() {
 }
 
 void TestGrids::screenshots() {
+    fixture::Dialogs d;
     auto t = fixture::makeTable(12);
     t->setRecNo(3);
     t->edit();
     t->field("MARCA").setString("S");
     t->field("NOME").setString("reservado");
     t->post();
-    TVELTDBGridConsulta g;
+    TVELTDBGridConsulta g(d);
     g.setColumns(standardColumns());
     g.setDataSource(t.get());
     g.setCampoCK(QStringLiteral("MARCA"));
@@ -731,7 +1033,7 @@ void TestGrids::screenshots() {
     qInfo("%s", qPrintable(fixture::saveGrab(g, QStringLiteral("controls-grid-consulta"))));
 
     auto u = fixture::makeTable(8);
-    TVELTDBGridUso ug;
+    TVELTDBGridUso ug(d);
     ug.setColumns(standardColumns());
     ug.setDataSource(u.get());
     showAndFocus(ug);

@@ -1,10 +1,12 @@
 // The item model over a table: change notifications for exactly what changed, the cursor shared
 // with the grid, editing through the fields, posting on leaving the row, the silent abort.
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "controls/tablemodel.h"
+#include "controls/veltdbgridconsulta.h"
 #include "controls/veltdbgriduso.h"
 #include "fixture.h"
 
@@ -35,6 +37,8 @@ class TestTableModel : public QObject {
     void escCancelsTheRow();
     void cursorIsSharedBothWays();
     void rejectsTextThatIsNoNumber();
+    void tableGoesBeforeItsWidgets_data();
+    void tableGoesBeforeItsWidgets();
 };
 
 void TestTableModel::displayTextAndAlignment_data() {
@@ -54,7 +58,8 @@ void TestTableModel::displayTextAndAlignment() {
     QFETCH(QString, text);
     QFETCH(int, align);
     auto t = fixture::makeTable(5);
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields(columns());
     const QModelIndex i = m.index(1, column);
@@ -64,7 +69,8 @@ void TestTableModel::displayTextAndAlignment() {
 
 void TestTableModel::changeOfOneFieldSignalsOneCell() {
     auto t = fixture::makeTable(5);
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields(columns());
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
@@ -86,7 +92,8 @@ void TestTableModel::changeOfOneFieldSignalsOneCell() {
 
 void TestTableModel::insertAndRemoveSignalRows() {
     auto t = fixture::makeTable(3);
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields(columns());
     QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
@@ -100,7 +107,8 @@ void TestTableModel::insertAndRemoveSignalRows() {
 
 void TestTableModel::newRowShowsUntilPostedOrCancelled() {
     auto t = fixture::makeTable(3);
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields(columns());
     QSignalSpy current(&m, &TableModel::currentRowChanged);
@@ -130,7 +138,8 @@ void TestTableModel::editingRunsTheFieldRuleAndPostsOnLeavingTheRow() {
         // A rule that rounds whatever is typed to whole units.
         if (f.asFloat() != std::floor(f.asFloat())) f.setFloat(std::floor(f.asFloat()));
     };
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields(columns());
     QVERIFY(m.setData(m.index(1, 1), QStringLiteral("1.234,75")));
@@ -147,20 +156,20 @@ void TestTableModel::editingRunsTheFieldRuleAndPostsOnLeavingTheRow() {
 void TestTableModel::refusedPostKeepsTheGridOnTheRow() {
     auto t = fixture::makeTable(5);
     t->beforePost = [](dataset::Table&) { dataset::silentAbort(); };
-    controls::TVELTDBGridUso grid;
+    fixture::Dialogs d;
+    controls::TVELTDBGridUso grid(d);
     grid.setColumns({controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome")),
                      controls::GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"))});
     grid.setDataSource(t.get());
     grid.setCurrentIndex(grid.model()->index(1, 1));
     QCOMPARE(t->recNo(), 2);
     QVERIFY(grid.model()->setData(grid.model()->index(1, 1), QStringLiteral("5")));
-    QSignalSpy errors(&grid, &controls::DBGrid::datasetError);
     grid.setCurrentIndex(grid.model()->index(3, 1));
     // The guard said no without a word: still on row 2, still editing, nothing reported.
     QCOMPARE(grid.currentIndex().row(), 1);
     QCOMPARE(t->recNo(), 2);
     QCOMPARE(t->state(), dataset::TableState::Edit);
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(d.log, QStringList());
 }
 
 void TestTableModel::datasetErrorIsReported() {
@@ -173,20 +182,22 @@ void TestTableModel::datasetErrorIsReported() {
         t->post();
     }
     t->first();
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields({0, 1});
-    QSignalSpy errors(&m, &TableModel::datasetError);
     QVERIFY(m.setData(m.index(0, 0), QString()));
     QVERIFY(!m.moveToRow(1));
-    QCOMPARE(errors.count(), 1);
+    QCOMPARE(d.log.size(), 1);
+    QVERIFY(d.log[0].startsWith(QStringLiteral("error: ")));
     QCOMPARE(t->state(), dataset::TableState::Edit);
     QCOMPARE(m.currentRow(), 0);
 }
 
 void TestTableModel::escCancelsTheRow() {
     auto t = fixture::makeTable(3);
-    controls::TVELTDBGridUso grid;
+    fixture::Dialogs d;
+    controls::TVELTDBGridUso grid(d);
     grid.setColumns({controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome"))});
     grid.setDataSource(t.get());
     grid.setCurrentIndex(grid.model()->index(0, 0));
@@ -200,7 +211,8 @@ void TestTableModel::escCancelsTheRow() {
 
 void TestTableModel::cursorIsSharedBothWays() {
     auto t = fixture::makeTable(10);
-    controls::TVELTDBGridUso grid;
+    fixture::Dialogs d;
+    controls::TVELTDBGridUso grid(d);
     grid.setColumns({controls::GridColumn::of(QStringLiteral("CODIGO"), QStringLiteral("Código")),
                      controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome"))});
     grid.setDataSource(t.get());
@@ -219,14 +231,71 @@ void TestTableModel::cursorIsSharedBothWays() {
 
 void TestTableModel::rejectsTextThatIsNoNumber() {
     auto t = fixture::makeTable(2);
-    TableModel m;
+    fixture::Dialogs d;
+    TableModel m(d);
     m.setTable(t.get());
     m.setColumnFields(columns());
-    QSignalSpy errors(&m, &TableModel::datasetError);
     QVERIFY(!m.setData(m.index(0, 1), QStringLiteral("doze")));
     QVERIFY(!m.setData(m.index(0, 3), QStringLiteral("1,5")));  // an integer field
-    QCOMPARE(errors.count(), 2);
+    QCOMPARE(d.log, (QStringList{QStringLiteral("error: 'doze' não é um valor numérico válido"),
+                                 QStringLiteral("error: '1,5' não é um valor numérico válido")}));
     QCOMPARE(t->valueAt(0, kValor).asFloat(), 1000.5);
+}
+
+void TestTableModel::tableGoesBeforeItsWidgets_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<bool>("editorOpen");
+    QTest::newRow("model alone") << "model" << false;
+    QTest::newRow("usage grid") << "uso" << false;
+    QTest::newRow("consultation grid") << "consulta" << false;
+    QTest::newRow("usage grid typing in a cell") << "uso" << true;
+}
+
+// A window torn down tables first: the widgets let go of the table and stay usable until they go.
+void TestTableModel::tableGoesBeforeItsWidgets() {
+    QFETCH(QString, widget);
+    QFETCH(bool, editorOpen);
+    auto t = fixture::makeTable(4);
+    fixture::Dialogs d;
+    std::unique_ptr<TableModel> model;
+    std::unique_ptr<controls::DBGrid> grid;
+    if (widget == QStringLiteral("model")) {
+        model = std::make_unique<TableModel>(d);
+        model->setTable(t.get());
+        model->setColumnFields(columns());
+    } else {
+        if (widget == QStringLiteral("uso"))
+            grid = std::make_unique<controls::TVELTDBGridUso>(d);
+        else
+            grid = std::make_unique<controls::TVELTDBGridConsulta>(d);
+        grid->setColumns(
+            {controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome")),
+             controls::GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"))});
+        grid->setDataSource(t.get());
+        grid->resize(300, 150);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        if (editorOpen) {
+            QTest::keyClicks(grid.get(), QStringLiteral("7"));
+            QVERIFY(grid->editorOpen());
+            QCOMPARE(t->state(), dataset::TableState::Edit);
+        }
+    }
+    t.reset();
+    QAbstractItemModel* m = grid ? grid->model() : model.get();
+    QCOMPARE(m->rowCount(), 0);
+    if (grid) {
+        QCOMPARE(grid->dataSet(), nullptr);
+        grid->grab();
+        if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+        QTest::keyClicks(grid.get(), QStringLiteral("5"));
+        grid->setDataSource(nullptr);
+    } else {
+        model->setTable(nullptr);
+    }
+    QCOMPARE(d.log, QStringList());
 }
 
 QTEST_MAIN(TestTableModel)
