@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -122,7 +123,13 @@ DBGrid::DBGrid(quotation::Dialogs& dialogs, QWidget* parent)
     m_model->commitEditor = [this] { return commitOpenEditor(); };
     connect(m_model, &TableModel::editStateChanged, this,
             [this] { verticalHeader()->viewport()->update(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateColumns(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // A reset closed the editor, if one was open.
+        m_editor = nullptr;
+        m_editorIndex = QPersistentModelIndex();
+        m_model->setViewEditing(false);
+        updateColumns();
+    });
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { CellClick(index.column()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -469,11 +476,26 @@ void DBGrid::syncCurrentFromTable(int row) {
     }
     const QModelIndex idx = m_model->index(row, column);
     if (!idx.isValid()) return;
-    if (idx != currentIndex())
+    if (idx != currentIndex()) {
+        // The row is brought into view once, when the event loop next runs: a rule walking the
+        // rows would otherwise scroll, and copy the screen, at every step.
+        const bool autoScroll = hasAutoScroll();
+        setAutoScroll(false);
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    scrollTo(idx);
+        setAutoScroll(autoScroll);
+    }
+    scrollToCurrentLater();
     viewport()->update();
     verticalHeader()->viewport()->update();
+}
+
+void DBGrid::scrollToCurrentLater() {
+    if (m_scrollPending) return;
+    m_scrollPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scrollPending = false;
+        if (currentIndex().isValid()) scrollTo(currentIndex());
+    });
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -669,6 +691,7 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         m_editor = nullptr;
         m_editorIndex = QPersistentModelIndex();
     }
+    m_model->setViewEditing(false);
     QTableView::closeEditor(editor, hint);
     switch (hint) {
         case QAbstractItemDelegate::RevertModelCache:
@@ -721,6 +744,7 @@ void DBGrid::focusOutEvent(QFocusEvent* event) {
 // ---- the in-place editor
 
 void DBGrid::editorOpened(QWidget* editor, const QModelIndex& index) {
+    m_model->setViewEditing(true);
     m_editor = editor;
     m_editorIndex = index;
     m_enterInEditor = false;

@@ -226,6 +226,7 @@ class DBGrid : public QTableView {
     bool commitOpenEditor();
     void handleKey(QKeyEvent* event, int key);
     void syncCurrentFromTable(int row);
+    void scrollToCurrentLater();
     void toggleCheck();
     bool canEditCell(const QModelIndex& index) const;
     void gridEnter(bool editorWasOpen);
@@ -245,6 +246,7 @@ class DBGrid : public QTableView {
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     bool m_enterInEditor = false;
+    bool m_scrollPending = false;
 
     QColor m_color = Qt::white;
     QColor m_fixedColor;

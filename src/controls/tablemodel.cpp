@@ -96,7 +96,13 @@ QString formatValue(const dataset::FieldDef& def, const dataset::Value& value) {
 }
 
 TableModel::TableModel(quotation::Dialogs& dialogs, QObject* parent)
-    : QAbstractTableModel(parent), m_dialogs(dialogs) {}
+    : QAbstractTableModel(parent), m_dialogs(dialogs) {
+    // The number of rows the views were last told of.
+    const auto shown = [this] { m_shownRows = rowCount(); };
+    connect(this, &QAbstractItemModel::modelReset, this, shown);
+    connect(this, &QAbstractItemModel::rowsInserted, this, shown);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, shown);
+}
 
 TableModel::~TableModel() {
     if (m_table) m_table->removeObserver(this);
@@ -114,6 +120,7 @@ void TableModel::setTable(dataset::Table* table) {
         m_lastState = m_table->state();
         m_lastCurrent = m_table->currentIndex();
         m_newRow = m_lastState == dataset::TableState::Insert;
+        m_layout = m_table->active() ? &m_table->layout() : nullptr;
     }
     endResetModel();
 }
@@ -354,9 +361,19 @@ void TableModel::emitRowChanged(int row) {
 
 // The engine tells us after the fact; views only need the begin/end pair to re-read the count.
 void TableModel::tableReset(dataset::Table& t) {
-    beginResetModel();
-    m_newRow = t.state() == dataset::TableState::Insert;
-    endResetModel();
+    const bool newRow = t.state() == dataset::TableState::Insert;
+    if (sameShape(t, newRow)) {
+        // As many rows as the views know, of the same fields (a walk resumed, the rows
+        // re-ordered): they repaint what they show, where a reset would make them measure
+        // every row again. An open editor sits on a row, so it takes the full reset.
+        if (m_shownRows > 0 && !m_fields.empty())
+            emit dataChanged(index(0, 0), index(m_shownRows - 1, columnCount() - 1));
+    } else {
+        beginResetModel();
+        m_newRow = newRow;
+        m_layout = t.active() ? &t.layout() : nullptr;
+        endResetModel();
+    }
     m_lastState = t.state();
     m_lastCurrent = t.currentIndex();
     emit currentRowChanged(m_lastCurrent);
@@ -401,6 +418,11 @@ void TableModel::currentChanged(dataset::Table&, int, int newIndex) {
     if (!m_newRow) emit currentRowChanged(newIndex);
 }
 
+bool TableModel::sameShape(const dataset::Table& t, bool newRow) const {
+    return !m_viewEditing && t.active() && &t.layout() == m_layout && newRow == m_newRow &&
+           t.recordCount() + (newRow ? 1 : 0) == m_shownRows;
+}
+
 void TableModel::aboutToPost(dataset::Table&) {
     if (commitEditor && !commitEditor()) dataset::silentAbort();
 }
@@ -408,6 +430,7 @@ void TableModel::aboutToPost(dataset::Table&) {
 void TableModel::tableDestroyed(dataset::Table&) {
     beginResetModel();
     m_table = nullptr;
+    m_layout = nullptr;
     m_newRow = false;
     m_editByTyping = false;
     m_lastState = dataset::TableState::Inactive;

@@ -83,6 +83,8 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
 
     // Reports a refusal with a message through the dialogs.
     void reportError(const QString& message) const;
+    // The view has an in-place editor open on one of the rows.
+    void setViewEditing(bool on) { m_viewEditing = on; }
 
   signals:
     void currentRowChanged(int row);
@@ -99,6 +101,7 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     void tableDestroyed(dataset::Table&) override;
 
     void emitRowChanged(int row);
+    bool sameShape(const dataset::Table& t, bool newRow) const;
     bool writeCell(int row, int field, const QString& text);
     bool isNewRow(int row) const { return m_newRow && row == storedRows(); }
     int storedRows() const;
@@ -115,6 +118,9 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     int m_lastCurrent = -1;
     // The table is in edit state only because a key was typed in the editor.
     bool m_editByTyping = false;
+    bool m_viewEditing = false;
+    int m_shownRows = 0;
+    const dataset::Layout* m_layout = nullptr;  // of the table as the views last saw it
 };
 
 // Text of one stored value of a field, as the grids show it.

@@ -122,6 +122,8 @@ class TestGrids : public QObject {
     void untouchedEditorLeavesTheRow();
     void rowMoveWithAnOpenEditorIsNoEnter_data();
     void rowMoveWithAnOpenEditorIsNoEnter();
+    void bringsTheTablesRowIntoView_data();
+    void bringsTheTablesRowIntoView();
     void hostKeyHookChangesTheMove_data();
     void hostKeyHookChangesTheMove();
     void downOnTheLastRowAppends_data();
@@ -644,6 +646,31 @@ void TestGrids::rowMoveWithAnOpenEditorIsNoEnter() {
     QCOMPARE(f.t->valueAt(1, 1).asBytes(), typed ? "Novo" : "Item 00003");
     QCOMPARE(f.t->statusAt(1),
              typed ? dataset::RowStatus::Modified : dataset::RowStatus::Unmodified);
+}
+
+void TestGrids::bringsTheTablesRowIntoView_data() {
+    QTest::addColumn<bool>("suspended");
+    QTest::newRow("following each step") << false;
+    QTest::newRow("controls suspended during the walk") << true;
+}
+
+// A rule walks the rows; once it is done, the grid shows the row the table stopped on.
+void TestGrids::bringsTheTablesRowIntoView() {
+    QFETCH(bool, suspended);
+    fixture::Dialogs d;
+    auto t = fixture::makeTable(300);
+    TVELTDBGridConsulta g(d);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    if (suspended) t->disableControls();
+    t->first();
+    while (!t->eof() && t->recNo() < 250)
+        t->next();
+    if (suspended) t->enableControls();
+    QCOMPARE(g.currentIndex().row(), 249);
+    QTRY_VERIFY(g.viewport()->rect().contains(g.visualRect(g.currentIndex())));
+    QCOMPARE(g.rowAt(g.visualRect(g.currentIndex()).center().y()), 249);
 }
 
 void TestGrids::hostKeyHookChangesTheMove_data() {

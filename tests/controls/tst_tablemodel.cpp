@@ -37,6 +37,9 @@ class TestTableModel : public QObject {
     void escCancelsTheRow();
     void cursorIsSharedBothWays();
     void rejectsTextThatIsNoNumber();
+    void gridShowsWhatChangedWhileSuspended_data();
+    void gridShowsWhatChangedWhileSuspended();
+    void reorderingClosesAnOpenEditor();
     void tableGoesBeforeItsWidgets_data();
     void tableGoesBeforeItsWidgets();
 };
@@ -240,6 +243,78 @@ void TestTableModel::rejectsTextThatIsNoNumber() {
     QCOMPARE(d.log, (QStringList{QStringLiteral("error: 'doze' não é um valor numérico válido"),
                                  QStringLiteral("error: '1,5' não é um valor numérico válido")}));
     QCOMPARE(t->valueAt(0, kValor).asFloat(), 1000.5);
+}
+
+void TestTableModel::gridShowsWhatChangedWhileSuspended_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a value edited") << "edit";
+    QTest::newRow("rows re-ordered") << "order";
+    QTest::newRow("a row appended") << "append";
+    QTest::newRow("a row deleted") << "delete";
+    QTest::newRow("nothing but a walk") << "walk";
+}
+
+// However the rows changed while the controls were suspended, the grid shows the table as it is
+// once they resume, on the table's current row.
+void TestTableModel::gridShowsWhatChangedWhileSuspended() {
+    QFETCH(QString, change);
+    auto t = fixture::makeTable(6);
+    fixture::Dialogs d;
+    controls::TVELTDBGridUso grid(d);
+    grid.setColumns({controls::GridColumn::of(QStringLiteral("CODIGO"), QStringLiteral("Código")),
+                     controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome")),
+                     controls::GridColumn::of(QStringLiteral("VALOR"), QStringLiteral("Valor"))});
+    grid.setDataSource(t.get());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(grid.model()->index(1, 2));
+    t->disableControls();
+    if (change == QStringLiteral("edit")) {
+        t->setRecNo(4);
+        t->edit();
+        t->field("VALOR").setFloat(99);
+        t->post();
+    } else if (change == QStringLiteral("order")) {
+        t->setIndexFieldNames("NOME");
+    } else if (change == QStringLiteral("append")) {
+        t->append();
+        t->field("CODIGO").setInteger(7);
+        t->post();
+    } else if (change == QStringLiteral("delete")) {
+        t->setRecNo(3);
+        t->remove();
+    }
+    t->last();
+    t->enableControls();
+    QCOMPARE(grid.model()->rowCount(), t->recordCount());
+    for (int row = 0; row < t->recordCount(); ++row) {
+        QCOMPARE(grid.model()->data(grid.model()->index(row, 0)).toString(),
+                 QString::number(t->valueAt(row, kCodigo).asInt()));
+        QCOMPARE(grid.model()->data(grid.model()->index(row, 2)).toString(),
+                 controls::formatValue(t->fields()[kValor], t->valueAt(row, kValor)));
+    }
+    QCOMPARE(grid.currentIndex().row(), t->currentIndex());
+    QCOMPARE(grid.currentIndex().column(), 2);
+    QCOMPARE(d.log, QStringList());
+}
+
+// An editor open on a row, nothing typed: when the rows are re-ordered under it, it closes
+// rather than stay on a row that now shows another record.
+void TestTableModel::reorderingClosesAnOpenEditor() {
+    auto t = fixture::makeTable(6);
+    fixture::Dialogs d;
+    controls::TVELTDBGridUso grid(d);
+    grid.setColumns({controls::GridColumn::of(QStringLiteral("NOME"), QStringLiteral("Nome"))});
+    grid.setDataSource(t.get());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(grid.model()->index(1, 0));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QVERIFY(grid.editorOpen());
+    t->setIndexFieldNames("NOME");
+    QVERIFY(!grid.editorOpen());
+    QCOMPARE(grid.currentIndex().row(), t->currentIndex());
+    QCOMPARE(t->state(), dataset::TableState::Browse);
 }
 
 void TestTableModel::tableGoesBeforeItsWidgets_data() {
