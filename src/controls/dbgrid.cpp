@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "controls/gridimages.h"
+#include "controls/guard.h"
 #include "controls/syscolors.h"
 #include "controls/tablemodel.h"
 
@@ -376,14 +377,8 @@ void DBGrid::paintGridLines(QPainter& p, const QRect& r) const {
 }
 
 void DBGrid::paintRaisedFrame(QPainter& p, const QRect& r) const {
-    p.save();
-    p.setPen(syscolor::buttonHighlight(palette()));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(syscolor::buttonShadow(palette()));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.restore();
+    syscolor::drawEdge(p, r, syscolor::buttonHighlight(palette()),
+                       syscolor::buttonShadow(palette()));
 }
 
 void DBGrid::paintTitleBackground(QPainter& p, const QRect& r, const QColor& color) const {
@@ -535,7 +530,7 @@ void DBGrid::CellClick(int column) {
 
 void DBGrid::toggleCheck() {
     dataset::Table& t = *dataSet();
-    try {
+    guarded(dialogs(), [&] {
         if (m_checkBox) {
             t.edit();
             dataset::Field& f = t.field(m_campoCK.toStdString());
@@ -556,10 +551,7 @@ void DBGrid::toggleCheck() {
             t.field(m_campoCK.toStdString()).setString("S");
             t.post();
         }
-    } catch (const dataset::Abort&) {
-    } catch (const std::exception& e) {
-        m_model->reportError(QString::fromUtf8(e.what()));
-    }
+    });
     viewport()->update();
 }
 
@@ -580,23 +572,13 @@ void DBGrid::appendFromLastRow() {
     dataset::Table& t = *dataSet();
     if (t.state() == dataset::TableState::Insert) return;
     if (!m_model->postEdit()) return;
-    try {
-        t.append();
-    } catch (const dataset::Abort&) {
-    } catch (const std::exception& e) {
-        m_model->reportError(QString::fromUtf8(e.what()));
-    }
+    guarded(dialogs(), [&] { t.append(); });
 }
 
 void DBGrid::deleteCurrentRow() {
     if (!dataSetActive() || m_model->currentRow() < 0) return;
     if ((m_options & dgConfirmDelete) && !dialogs().askYesNo("Excluir registro?", false)) return;
-    try {
-        dataSet()->remove();
-    } catch (const dataset::Abort&) {
-    } catch (const std::exception& e) {
-        m_model->reportError(QString::fromUtf8(e.what()));
-    }
+    guarded(dialogs(), [&] { dataSet()->remove(); });
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "controls/datetext.h"
 #include "controls/edbdatecal.h"
+#include "controls/guard.h"
 #include "controls/syscolors.h"
 
 namespace controls {
@@ -73,16 +74,9 @@ void TEvBtnDBDateEdit::paintEvent(QPaintEvent*) {
         p.drawImage(at, m_glyph, src);
     }
     if (isDown() || !isEnabled()) return;
-    auto frame = [&p](const QRect& rc, const QColor& tl, const QColor& br) {
-        p.setPen(tl);
-        p.drawLine(rc.topLeft(), rc.topRight());
-        p.drawLine(rc.topLeft(), rc.bottomLeft());
-        p.setPen(br);
-        p.drawLine(rc.bottomLeft(), rc.bottomRight());
-        p.drawLine(rc.topRight(), rc.bottomRight());
-    };
-    frame(r, syscolor::buttonFace(pal), syscolor::windowFrame(pal));
-    frame(r.adjusted(1, 1, -1, -1), syscolor::buttonHighlight(pal), syscolor::buttonShadow(pal));
+    syscolor::drawEdge(p, r, syscolor::buttonFace(pal), syscolor::windowFrame(pal));
+    syscolor::drawEdge(p, r.adjusted(1, 1, -1, -1), syscolor::buttonHighlight(pal),
+                       syscolor::buttonShadow(pal));
 }
 
 // ---- the edit
@@ -246,16 +240,7 @@ bool TEvDBDateEdit::editing() const {
 
 bool TEvDBDateEdit::startEdit() {
     if (!Field() || m_readOnly) return false;
-    if (!editing()) {
-        try {
-            m_table->edit();
-        } catch (const dataset::Abort&) {
-            return false;
-        } catch (const std::exception& e) {
-            m_dialogs.error(e.what());
-            return false;
-        }
-    }
+    if (!editing() && !guarded(m_dialogs, [&] { m_table->edit(); })) return false;
     return editing();
 }
 
@@ -351,14 +336,8 @@ bool TEvDBDateEdit::UpdateRecord() {
         return true;
     }
     if (!editing() && !startEdit()) return false;
-    try {
-        if (!writeToField()) return false;
-    } catch (const dataset::Abort&) {
-        return false;
-    } catch (const std::exception& e) {
-        m_dialogs.error(e.what());
-        return false;
-    }
+    bool written = false;
+    if (!guarded(m_dialogs, [&] { written = writeToField(); }) || !written) return false;
     m_modified = false;
     return true;
 }

@@ -375,13 +375,8 @@ bool TFrmDBDateEdCal::event(QEvent* e) {
 void TFrmDBDateEdCal::paintEvent(QPaintEvent*) {
     // The back panel's raised edge, one pixel wide.
     QPainter p(this);
-    const QRect r = rect();
-    p.setPen(syscolor::buttonHighlight(palette()));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(syscolor::buttonShadow(palette()));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    syscolor::drawEdge(p, rect(), syscolor::buttonHighlight(palette()),
+                       syscolor::buttonShadow(palette()));
 }
 
 bool TFrmDBDateEdCal::eventFilter(QObject* watched, QEvent* e) {

@@ -241,23 +241,15 @@ void TEvGauge::drawGauge() {
 }
 
 void TEvGauge::paintFrame(QPainter& p, QRect& r) const {
-    auto frame = [&p](const QRect& rc, const QColor& topLeft, const QColor& bottomRight) {
-        p.setPen(topLeft);
-        p.drawLine(rc.topLeft(), rc.topRight());
-        p.drawLine(rc.topLeft(), rc.bottomLeft());
-        p.setPen(bottomRight);
-        p.drawLine(rc.bottomLeft(), rc.bottomRight());
-        p.drawLine(rc.topRight(), rc.bottomRight());
-    };
     const QPalette& pal = palette();
     if (m_border == bsSingle) {
-        frame(r, syscolor::windowFrame(pal), syscolor::windowFrame(pal));
+        syscolor::drawEdge(p, r, syscolor::windowFrame(pal), syscolor::windowFrame(pal));
         r.adjust(1, 1, -1, -1);
     }
     if (m_bevel == bvLowered)
-        frame(r, syscolor::buttonShadow(pal), syscolor::buttonHighlight(pal));
+        syscolor::drawEdge(p, r, syscolor::buttonShadow(pal), syscolor::buttonHighlight(pal));
     else if (m_bevel == bvRaised)
-        frame(r, syscolor::buttonHighlight(pal), syscolor::buttonShadow(pal));
+        syscolor::drawEdge(p, r, syscolor::buttonHighlight(pal), syscolor::buttonShadow(pal));
 }
 
 void TEvGauge::paintEvent(QPaintEvent*) {

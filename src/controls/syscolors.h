@@ -1,9 +1,12 @@
 #pragma once
 // The system colours the controls draw with, read from the palette roles of the same meaning, so
-// that frames, bevels and captions follow the desktop's colour scheme as they do on Windows.
+// that frames, bevels and captions follow the desktop's colour scheme as they do on Windows; and
+// the one-pixel 3-D edge drawn with them.
 
 #include <QColor>
+#include <QPainter>
 #include <QPalette>
+#include <QRect>
 
 namespace controls::syscolor {
 
@@ -32,6 +35,20 @@ inline QColor inactiveCaption(const QPalette& p) {
 }
 inline QColor inactiveCaptionText(const QPalette& p) {
     return buttonFace(p);
+}
+
+// A one-pixel frame on the rectangle's edge: top and left in one colour, bottom and right in the
+// other (highlight then shadow is raised, the other way round lowered).
+inline void drawEdge(QPainter& p, const QRect& r, const QColor& topLeft,
+                     const QColor& bottomRight) {
+    p.save();
+    p.setPen(topLeft);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(bottomRight);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.restore();
 }
 
 }  // namespace controls::syscolor

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "controls/guard.h"
 #include "dataset/codepage.h"
 #include "dataset/datetime.h"
 #include "dataset/format.h"
@@ -277,7 +278,7 @@ bool TableModel::writeCell(int row, int fieldIndex, const QString& text) {
     } catch (const dataset::Abort&) {
         return false;
     } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
+        m_dialogs.error(e.what());
         return false;
     }
     emitRowChanged(row);
@@ -294,42 +295,20 @@ bool TableModel::moveToRow(int row) {
     if (!m_table || !m_table->active() || row < 0 || row >= rowCount()) return false;
     if (row == currentRow()) return true;
     if (!postEdit()) return false;
-    try {
-        m_table->setRecNo(row + 1);
-    } catch (const dataset::Abort&) {
-        return false;
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
-        return false;
-    }
+    if (!guarded(m_dialogs, [&] { m_table->setRecNo(row + 1); })) return false;
     return m_table->currentIndex() == row;
 }
 
 bool TableModel::postEdit() {
     if (!m_table || !m_table->active()) return false;
     if (m_table->state() == dataset::TableState::Browse) return true;
-    try {
-        m_table->post();
-    } catch (const dataset::Abort&) {
-        return false;
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
-        return false;
-    }
-    return true;
+    return guarded(m_dialogs, [&] { m_table->post(); });
 }
 
 bool TableModel::beginTyping() {
     if (!m_table || !m_table->active()) return false;
     if (m_table->state() != dataset::TableState::Browse) return true;
-    try {
-        m_table->edit();
-    } catch (const dataset::Abort&) {
-        return false;
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
-        return false;
-    }
+    if (!guarded(m_dialogs, [&] { m_table->edit(); })) return false;
     m_editByTyping = m_table->state() == dataset::TableState::Edit;
     return m_table->state() != dataset::TableState::Browse;
 }
@@ -346,12 +325,7 @@ void TableModel::reportError(const QString& message) const {
 
 void TableModel::cancelEdit() {
     if (!m_table || !m_table->active() || m_table->state() == dataset::TableState::Browse) return;
-    try {
-        m_table->cancel();
-    } catch (const dataset::Abort&) {
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
-    }
+    guarded(m_dialogs, [&] { m_table->cancel(); });
 }
 
 void TableModel::emitRowChanged(int row) {

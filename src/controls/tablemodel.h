@@ -81,8 +81,6 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     // holds; false refuses the post (its text was refused, and said so).
     std::function<bool()> commitEditor;
 
-    // Reports a refusal with a message through the dialogs.
-    void reportError(const QString& message) const;
     // The view has an in-place editor open on one of the rows.
     void setViewEditing(bool on) { m_viewEditing = on; }
 
@@ -101,6 +99,7 @@ class TableModel : public QAbstractTableModel, private dataset::TableObserver {
     void tableDestroyed(dataset::Table&) override;
 
     void emitRowChanged(int row);
+    void reportError(const QString& message) const;
     bool sameShape(const dataset::Table& t, bool newRow) const;
     bool writeCell(int row, int field, const QString& text);
     bool isNewRow(int row) const { return m_newRow && row == storedRows(); }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "controls/gridimages.h"
+#include "controls/guard.h"
 #include "controls/syscolors.h"
 #include "controls/tablemodel.h"
 
@@ -130,7 +131,7 @@ void TVELTDBGridConsulta::titleClicked(int column) {
     dataset::Table& t = *dataSet();
     if (!sortableType(t.fields()[static_cast<size_t>(fi)].type)) return;
     const std::string f = t.fields()[static_cast<size_t>(fi)].name;
-    try {
+    guarded(dialogs(), [&] {
         if (t.indexDefs().empty()) {
             const std::string ordering = t.indexFieldNames();
             if (!ordering.empty() && ordering == f) {
@@ -152,10 +153,7 @@ void TVELTDBGridConsulta::titleClicked(int column) {
                 t.setIndexName("idx" + f + "Dec");
             }
         }
-    } catch (const dataset::Abort&) {
-    } catch (const std::exception& e) {
-        tableModel()->reportError(QString::fromUtf8(e.what()));
-    }
+    });
     horizontalHeader()->viewport()->update();
     viewport()->update();
 }
