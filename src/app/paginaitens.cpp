@@ -104,7 +104,7 @@ PaginaItens::PaginaItens(quotation::Proposta& p, QWidget* parent)
     setAlturaPnLote(0);
 
     splitter = new QSplitter(Qt::Vertical, this);
-    GridEmpenho = new controls::TVELTDBGridConsulta(splitter);
+    GridEmpenho = new controls::TVELTDBGridConsulta(p.dialogs(), splitter);
     GridEmpenho->setObjectName(QStringLiteral("GridEmpenho"));
     DBMemo2 = new DBMemo(splitter);
     DBMemo2->setObjectName(QStringLiteral("DBMemo2"));

@@ -216,8 +216,6 @@ void TFPrincipal::montaJanela() {
                 btnCotaReservada->show();
             });
     };
-    connect(tsItem->GridEmpenho, &controls::DBGrid::datasetError, this,
-            [this](const QString& m) { dialogos().error(m.toStdString()); });
     registraFoco("cdsItens", "", tsItem->GridEmpenho);
 
     resize(1009, 596);
