@@ -7,7 +7,7 @@
 namespace printing {
 
 void paintPage(QPainter& painter, const Document& doc, int page, double scale,
-               const std::vector<QRectF>& highlights) {
+               const std::vector<QRectF>& highlights, const QRectF& current) {
     if (page < 0 || page >= doc.pageCount()) return;
     painter.save();
     painter.scale(scale, scale);
@@ -15,6 +15,7 @@ void paintPage(QPainter& painter, const Document& doc, int page, double scale,
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const QRectF& r : highlights)
         painter.fillRect(r, QColor(255, 230, 0, 160));
+    if (current.isValid()) painter.fillRect(current, QColor(255, 140, 0, 200));
     for (const Primitive& p : doc.pages[page].items) {
         if (p.type == Primitive::Type::Line) {
             QPen pen(Qt::black);

@@ -12,9 +12,10 @@
 namespace printing {
 
 // Paints page `page` with the painter's origin at the page's top-left corner. `highlights` are
-// rectangles in reference units filled before the text (search matches).
+// rectangles in reference units filled before the text (search matches); `current`, when valid,
+// is filled in a stronger colour (the match the search stands on).
 void paintPage(QPainter& painter, const Document& doc, int page, double scale,
-               const std::vector<QRectF>& highlights = {});
+               const std::vector<QRectF>& highlights = {}, const QRectF& current = {});
 
 // Renders a page to an image at `dpi`, white background.
 QImage renderPage(const Document& doc, int page, double dpi,

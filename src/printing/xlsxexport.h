@@ -1,6 +1,7 @@
 #pragma once
-// Spreadsheet export: the report's text only (no lines, shapes or tables), one row per printed line
-// of text and one column per printed column position, page after page.
+// Spreadsheet export: one row per printed line of text and one column per printed column position,
+// page after page. The report's rules become cell borders unless only the text is wanted (the
+// print flow's setting: text, images, rich text; no lines, shapes or tables).
 
 #include <QString>
 
@@ -8,7 +9,9 @@
 
 namespace printing {
 
-// Writes `doc`'s text to an .xlsx file. Returns false with a Portuguese `error` on failure.
-bool exportXlsx(const Document& doc, const QString& path, QString* error = nullptr);
+// Writes `doc` to an .xlsx file, with its rules as borders unless `textOnly`. Returns false with a
+// Portuguese `error` on failure.
+bool exportXlsx(const Document& doc, const QString& path, bool textOnly,
+                QString* error = nullptr);
 
 }  // namespace printing

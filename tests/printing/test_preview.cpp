@@ -1,15 +1,21 @@
 // The preview window driven as a user would: search, zoom, thumbnails, outline, exports; and the
 // preview shows exactly the pages and line breaks of the PDF.
 
+#include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "printing/mailsender.h"
 #include "printing/reportpreview.h"
 #include "printing/textshaper.h"
 #include "quotefixture.h"
@@ -24,6 +30,30 @@ QString longDetail() {
     for (int i = 0; i < 70; ++i)
         w << QStringLiteral("especificação%1").arg(i);
     return w.join(' ');
+}
+
+// Grabs of the window, kept in the build folder to be looked at.
+void saveGrab(QWidget& w, const QString& name) {
+    const QString dir = QStringLiteral(PRENDAL_BUILD_DIR "/test/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(w.grab().save(dir + "/" + name + ".png"));
+}
+
+QAction* actionWithTip(QWidget& w, const QString& tip) {
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->toolTip() == tip || a->text() == tip) return a;
+    return nullptr;
+}
+
+// The page (0-based) of the k-th line holding `text`, in reading order.
+std::vector<int> pagesOf(const Document& doc, const QString& text) {
+    std::vector<int> out;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        for (const QString& line : doc.pageLines(i))
+            for (qsizetype at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(text, at + 1, Qt::CaseInsensitive))
+                out.push_back(i);
+    return out;
 }
 
 // Layout n of a 60-item quotation whose detailed descriptions wrap over several lines.
@@ -49,6 +79,16 @@ class TestPreview : public QObject {
     void thumbnailsAndOutline();
     void pagesAndLineBreaksEqualThePdf();
     void exportsPdfByDefaultAndSpreadsheet();
+    void searchStepsThroughTheMatches();
+    void pageNavigationAndIndicator();
+    void sidePanelShowsThumbnailsAndOutlineWhole_data();
+    void sidePanelShowsThumbnailsAndOutlineWhole();
+    void onePageAtATimeWhenNotContinuous();
+    void spreadsheetRulesFollowTheOption_data();
+    void spreadsheetRulesFollowTheOption();
+    void sendByEmail_data();
+    void sendByEmail();
+    void commandsRunWithoutAShell();
 };
 
 void TestPreview::searchHighlightsEveryMatch() {
@@ -209,6 +249,285 @@ void TestPreview::exportsPdfByDefaultAndSpreadsheet() {
     QVERIFY(strings.contains("PRODUTO NUMERO 60"));
     QVERIFY(strings.contains("1.234,56"));
     QVERIFY(strings.contains(kWords));
+}
+
+void TestPreview::searchStepsThroughTheMatches() {
+    ReportPreview preview(sampleDocument(1), PreviewOptions{});
+    preview.resize(1100, 800);
+    preview.show();
+    preview.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    const std::vector<int> pages = pagesOf(preview.document(), "produto numero 5");
+    QCOMPARE(int(pages.size()), 11);  // items 5 and 50 to 59
+    auto* label = preview.findChild<QLabel*>("ocorrencias");
+    QVERIFY(label);
+    QLineEdit* search = preview.searchEdit();
+    search->setFocus();
+    search->selectAll();
+    QTest::keyClicks(search, "produto numero 5");
+
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* target;
+        int match;  // 1-based
+    };
+    const Step steps[] = {
+        {Qt::Key_Return, Qt::NoModifier, search, 1},   // the search itself
+        {Qt::Key_Return, Qt::NoModifier, search, 2},   // next
+        {Qt::Key_Enter, Qt::NoModifier, search, 3},    // the keypad's Enter too
+        {Qt::Key_Return, Qt::ShiftModifier, search, 2},
+        {Qt::Key_Return, Qt::ShiftModifier, search, 1},
+        {Qt::Key_Return, Qt::ShiftModifier, search, 11},  // round the start
+        {Qt::Key_Return, Qt::NoModifier, search, 1},      // round the end
+        {Qt::Key_F3, Qt::NoModifier, &preview, 2},
+        {Qt::Key_F3, Qt::ShiftModifier, &preview, 1},
+        {Qt::Key_F3, Qt::ShiftModifier, &preview, 11},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(step.target, Qt::Key(step.key), step.modifiers);
+        const QString where = QString("after step to %1").arg(step.match);
+        QCOMPARE(preview.currentMatch(), step.match - 1);
+        QCOMPARE(label->text(), QString("%1 de 11").arg(step.match));
+        // The page of that match is the one shown.
+        QVERIFY2(preview.currentPage() == pages[size_t(step.match - 1)], qPrintable(where));
+    }
+    saveGrab(preview, "preview-search");
+
+    // A changed text is searched anew from its first match.
+    search->selectAll();
+    QTest::keyClicks(search, "MARCA 60");
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(label->text(), QString("1 de 1"));
+    QCOMPARE(preview.currentPage(), preview.pageCount() - 1);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(label->text(), QString("1 de 1"));
+    search->setText("não existe no relatório");  // (key clicks are ASCII only)
+    QTest::keyClick(&preview, Qt::Key_F3);
+    QCOMPARE(preview.matchCount(), 0);
+    QCOMPARE(label->text(), QString("Texto não encontrado."));
+}
+
+void TestPreview::pageNavigationAndIndicator() {
+    ReportPreview preview(sampleDocument(1), PreviewOptions{});
+    preview.resize(1100, 800);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const int n = preview.pageCount();
+    QVERIFY(n >= 5);
+    QCOMPARE(preview.pageIndicator(), QString("Página 1 de %1").arg(n));
+    // The buttons of the page line, as a user presses them.
+    struct Press {
+        const char* tip;
+        int page;  // 0-based, -1 for the last
+    };
+    const Press presses[] = {{"Próxima página", 1}, {"Próxima página", 2}, {"Última página", -1},
+                             {"Página anterior", -2}, {"Próxima página", -1},
+                             {"Próxima página", -1}, {"Primeira página", 0},
+                             {"Página anterior", 0}};
+    for (const Press& p : presses) {
+        QAction* a = actionWithTip(preview, p.tip);
+        QVERIFY2(a, p.tip);
+        a->trigger();
+        const int page = p.page >= 0 ? p.page : n + p.page;
+        QCOMPARE(preview.currentPage(), page);
+        QCOMPARE(preview.pageIndicator(), QString("Página %1 de %2").arg(page + 1).arg(n));
+        QCOMPARE(preview.thumbnails()->currentRow(), page);
+        QCOMPARE(preview.pageEdit()->value(), page + 1);
+    }
+    // A typed page number.
+    QSpinBox* edit = preview.pageEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "4");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(preview.currentPage(), 3);
+    QCOMPARE(preview.thumbnails()->currentRow(), 3);
+    // Scrolling selects the thumbnail of the page being read.
+    auto* scroll = preview.findChild<QScrollArea*>();
+    const int step = (scroll->widget()->height() - 12) / n;
+    scroll->verticalScrollBar()->setValue(2 * step + step / 3);
+    QCOMPARE(preview.currentPage(), 2);
+    QCOMPARE(preview.thumbnails()->currentRow(), 2);
+    QCOMPARE(preview.pageEdit()->value(), 3);
+    QCOMPARE(preview.pageIndicator(), QString("Página 3 de %1").arg(n));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCOMPARE(preview.currentPage(), n - 1);
+    QCOMPARE(preview.thumbnails()->currentRow(), n - 1);
+    // Zooming keeps the page.
+    preview.showPage(1);
+    preview.zoomIn();
+    QCOMPARE(preview.currentPage(), 1);
+    QCOMPARE(scroll->verticalScrollBar()->value(), (scroll->widget()->height() - 12) / n);
+}
+
+void TestPreview::sidePanelShowsThumbnailsAndOutlineWhole_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("layout 1") << 1;
+    QTest::newRow("layout 4") << 4;  // the longest outline root
+}
+
+void TestPreview::sidePanelShowsThumbnailsAndOutlineWhole() {
+    QFETCH(int, layout);
+    ReportPreview preview(sampleDocument(layout), PreviewOptions{});
+    preview.resize(1000, 700);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QListWidget* thumbs = preview.thumbnails();
+    QTreeWidget* outline = preview.outline();
+    // Both at once, each with room to use.
+    QVERIFY(thumbs->isVisible() && outline->isVisible());
+    QVERIFY(thumbs->height() >= 150 && outline->height() >= 100);
+    // Nothing cut: a whole thumbnail, the section titles, the outline's open lines.
+    QVERIFY(thumbs->viewport()->width() >= thumbs->iconSize().width() + 8);
+    for (QLabel* title : preview.sidePanel()->findChildren<QLabel*>("titulo"))
+        QVERIFY2(title->width() >= title->sizeHint().width(), qPrintable(title->text()));
+    QStringList titles;
+    for (QLabel* title : preview.sidePanel()->findChildren<QLabel*>("titulo"))
+        titles << title->text();
+    titles.sort();
+    QCOMPARE(titles, QStringList({"Miniaturas", "Sumário"}));
+    QTreeWidgetItem* root = outline->topLevelItem(0);
+    QCOMPARE(root->text(0), layoutCaption(layout));
+    const QRect rootRect = outline->visualItemRect(root);
+    const int textRight = rootRect.left() + outline->fontMetrics().horizontalAdvance(root->text(0));
+    QVERIFY2(textRight <= outline->viewport()->width(),
+             qPrintable(QString("%1 > %2").arg(textRight).arg(outline->viewport()->width())));
+    QVERIFY(outline->viewport()->width() >=
+            static_cast<QAbstractItemView*>(outline)->sizeHintForColumn(0));
+    // The pages keep most of the window.
+    QVERIFY(preview.findChild<QScrollArea*>()->width() > preview.width() / 2);
+    saveGrab(preview, QString("preview-layout%1").arg(layout));
+
+    // Without the outline (the print flow's setting), the thumbnails stay.
+    PreviewOptions noOutline;
+    noOutline.outlineVisible = false;
+    ReportPreview bare(sampleDocument(1), noOutline);
+    bare.resize(1000, 700);
+    bare.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bare));
+    QVERIFY(bare.thumbnails()->isVisible() && !bare.outline()->isVisible());
+}
+
+void TestPreview::onePageAtATimeWhenNotContinuous() {
+    PreviewOptions single;
+    single.continuous = false;
+    const Document doc = sampleDocument(1);
+    ReportPreview continuous(doc, PreviewOptions{}), paged(doc, single);
+    for (ReportPreview* p : {&continuous, &paged}) {
+        p->resize(1000, 700);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+    }
+    const int scrolled = continuous.findChild<QScrollArea*>()->widget()->height();
+    const int onePage = paged.findChild<QScrollArea*>()->widget()->height();
+    QVERIFY(onePage * (doc.pageCount() - 1) < scrolled);
+    paged.lastPage();
+    QCOMPARE(paged.currentPage(), doc.pageCount() - 1);
+    QCOMPARE(paged.pageIndicator(), QString("Página %1 de %1").arg(doc.pageCount()));
+    QCOMPARE(paged.findChild<QScrollArea*>()->widget()->height(), onePage);
+    // A search goes to the page of its match.
+    QVERIFY(paged.find("PRODUTO NUMERO 3") > 0);
+    QCOMPARE(paged.currentPage(), pagesOf(doc, "PRODUTO NUMERO 3").front());
+    saveGrab(paged, "preview-one-page");
+}
+
+void TestPreview::spreadsheetRulesFollowTheOption_data() {
+    QTest::addColumn<bool>("textOnly");
+    QTest::newRow("text only") << true;
+    QTest::newRow("with rules") << false;
+}
+
+void TestPreview::spreadsheetRulesFollowTheOption() {
+    QFETCH(bool, textOnly);
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) QSKIP("unzip is not installed");
+    PreviewOptions options;
+    options.spreadsheetTextOnly = textOnly;
+    options.openSpreadsheetWhenWritten = false;
+    ReportPreview preview(sampleDocument(1), options);
+    QTemporaryDir tmp;
+    QVERIFY(preview.exportXlsxTo(tmp.filePath("p.xlsx")));
+    const QString styles = runTool("unzip", {"-p", tmp.filePath("p.xlsx"), "xl/styles.xml"});
+    const QString sheet =
+        runTool("unzip", {"-p", tmp.filePath("p.xlsx"), "xl/worksheets/sheet1.xml"});
+    // The item table's dotted rules become dotted borders; the text is there either way.
+    QCOMPARE(styles.contains("style=\"dotted\""), !textOnly);
+    QCOMPARE(sheet.contains(" s=\""), !textOnly);
+    const QString strings =
+        runTool("unzip", {"-p", tmp.filePath("p.xlsx"), "xl/sharedStrings.xml"});
+    QVERIFY(strings.contains("PRODUTO NUMERO 60"));
+}
+
+void TestPreview::sendByEmail_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("answer");
+    const QString save = "Deseja salvar a proposta em PDF para anexá-la a uma mensagem?";
+    const QString none = "Nenhum programa de e-mail está configurado neste computador.\r" + save;
+    const QString failed = "Não foi possível abrir o programa de e-mail.\r" + save;
+    QTest::newRow("mail client opens") << 0 << QString() << false;
+    QTest::newRow("no mail client, save") << 3 << none << true;
+    QTest::newRow("no mail client, do not save") << 3 << none << false;
+    QTest::newRow("xdg-email missing") << -1 << none << true;
+    QTest::newRow("mail client fails") << 4 << failed << true;
+}
+
+void TestPreview::sendByEmail() {
+    QFETCH(int, exitCode);
+    QFETCH(QString, question);
+    QFETCH(bool, answer);
+    ReportPreview preview(sampleDocument(1), PreviewOptions{});
+    testkit::FakeDialogs dialogs;
+    dialogs.answers = {answer};
+    preview.setDialogs(&dialogs);
+    QStringList ran;
+    QString attached;
+    preview.runCommand = [&](const QString& program, const QStringList& args) {
+        ran << program << args;
+        attached = args.value(1);
+        // The file is complete when the mail client is called.
+        [&] { QCOMPARE(pdfPageCount(attached), preview.pageCount()); }();
+        return exitCode;
+    };
+    QTemporaryDir tmp;
+    QStringList offered;
+    preview.askFileName = [&](const QString& def, const QString&) {
+        offered << def;
+        return tmp.filePath("salva.pdf");
+    };
+    QAction* send = actionWithTip(preview, "Enviar por e-mail");
+    QVERIFY(send);
+    send->trigger();
+    QCOMPARE(ran, QStringList({"xdg-email", "--attach", attached}));
+    QVERIFY(attached.endsWith("/Proposta.pdf"));
+    if (question.isEmpty()) {
+        QVERIFY(dialogs.log.empty());
+        QVERIFY(QFile::exists(attached));  // the mail client reads it later
+        QVERIFY(offered.isEmpty());
+        QFile::remove(attached);
+        QDir().rmdir(QFileInfo(attached).path());
+        return;
+    }
+    QCOMPARE(dialogs.texts("ask"), std::vector<std::string>{question.toStdString()});
+    QCOMPARE(dialogs.defaults, std::vector<bool>{true});
+    QVERIFY(!QFile::exists(attached));  // nobody will read it
+    QCOMPARE(offered.size(), answer ? 1 : 0);
+    QCOMPARE(QFile::exists(tmp.filePath("salva.pdf")), answer);
+    if (answer) QCOMPARE(pdfPageCount(tmp.filePath("salva.pdf")), preview.pageCount());
+}
+
+void TestPreview::commandsRunWithoutAShell() {
+    QCOMPARE(runCommand("sh", {"-c", "exit 3"}), 3);
+    QCOMPARE(runCommand("sh", {"-c", "exit 0"}), 0);
+    QCOMPARE(runCommand("/nao/existe/xdg-email", {}), -1);
+    // An argument is one argument, whatever it holds.
+    QTemporaryDir tmp;
+    const QString odd = tmp.filePath("a b; touch hacked");
+    QCOMPARE(runCommand("touch", {odd}), 0);
+    QVERIFY(QFile::exists(odd));
+    QVERIFY(!QFile::exists(tmp.filePath("hacked")) && !QFile::exists("hacked"));
+    // A command that keeps running (a mail client left open) counts as started and goes on.
+    QCOMPARE(runCommand("sleep", {"2"}, 200), 0);
 }
 
 QTEST_MAIN(TestPreview)
