@@ -1,5 +1,6 @@
 #include "printing/reportpreview.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -427,10 +428,13 @@ void ReportPreview::showError(const QString& text) {
 
 bool ReportPreview::ask(const QString& text) {
     if (dialogs_) return dialogs_->askYesNo(text.toStdString(), true);
-    return QMessageBox::question(this, QStringLiteral("Atenção"),
-                                 QString(text).replace(QChar('\r'), QChar('\n')),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Atenção"),
+                    QString(text).replace(QChar('\r'), QChar('\n')),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool ReportPreview::exportPdfTo(const QString& path) {
