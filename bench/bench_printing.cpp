@@ -1,16 +1,24 @@
-// A 2,000-item proposal (layout 1) laid out and written as PDF by our engine, against LibreOffice
-// converting an HTML document with the same table to PDF, in the same run. Prints both times, the
-// ratio (target: at most 0.2) and both page counts. Plain main: one conversion each is the figure.
+// A 2,000-item proposal (layout 1) laid out and written as PDF by our engine, against what a Qt
+// developer would write instead (the same table as HTML in a QTextDocument, printed through
+// QPdfWriter) and against LibreOffice converting that HTML to PDF, in the same run. Several runs
+// of each, interleaved so that the machine's load falls on all alike; prints medians and ranges,
+// the ratios (targets: at most 1x QTextDocument, at most 0.2x LibreOffice) and the page counts.
+// Plain main: a whole conversion is the figure.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "dataset/codepage.h"
 #include "dataset/format.h"
@@ -27,6 +35,8 @@ using dataset::Value;
 namespace {
 
 constexpr int kItems = 2000;
+constexpr int kRuns = 7;            // our engine and QTextDocument
+constexpr int kLibreOfficeRuns = 3;  // seconds each
 
 Value text(const QString& s) {
     return Value::text(dataset::utf8ToCp1252(s.toStdString()));
@@ -110,6 +120,41 @@ QString html(dataset::Table& principal, double total, const QString& words) {
     return h;
 }
 
+// Median, lowest and highest of a set of figures.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
+}
+
+QString ms(const Spread& s) {
+    return QString("mediana %1 ms (%2 a %3)").arg(s.median, 0, 'f', 0).arg(s.low, 0, 'f', 0)
+        .arg(s.high, 0, 'f', 0);
+}
+
+QString ratio(const Spread& s) {
+    return QString("%1x (%2x a %3x)").arg(s.median, 0, 'f', 3).arg(s.low, 0, 'f', 3)
+        .arg(s.high, 0, 'f', 3);
+}
+
+// What a Qt developer would write: the HTML table in a QTextDocument, printed on an A4 PDF writer
+// with the layouts' margins, at the resolution our engine writes.
+void printWithQTextDocument(const QString& html, const QString& pdf) {
+    QPdfWriter writer(pdf);
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter));
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    doc.setHtml(html);
+    doc.print(&writer);
+}
+
 int pdfPages(const QString& pdf) {
     QProcess p;
     p.start("pdfinfo", {pdf});
@@ -142,23 +187,44 @@ int main(int argc, char** argv) {
          &principal.field("ITENSPRENDAL").nested(), &principal.field("ITENSDOLOTE").nested()},
         {});
     // Warm-up: fonts and the script engine are loaded once per program.
-    flow.render(reports.layout(1));
+    printing::Document doc = flow.render(reports.layout(1));
+
+    double total = 0;
+    dataset::Table& it = principal.field("ITENSPRENDAL").nested();
+    for (it.first(); !it.eof(); it.next())
+        total += it.field("TOTAL").asFloat();
+    const QString page = html(principal, total, reports.layout(1).find("Variable1")->caption);
+    const QString qtPdf = dir.filePath("qtextdocument.pdf");
+    printWithQTextDocument(page, qtPdf);  // warm-up as well
 
     const QString ourPdf = dir.filePath("prendal.pdf");
+    std::vector<double> ours, layoutOnly, qt, ourPerQt;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        doc = flow.render(reports.layout(1));
+        layoutOnly.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!printing::exportPdf(doc, ourPdf)) {
+            std::fprintf(stderr, "falha ao gravar o PDF\n");
+            return 1;
+        }
+        ours.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        printWithQTextDocument(page, qtPdf);
+        qt.push_back(double(t.nsecsElapsed()) / 1e6);
+        ourPerQt.push_back(ours.back() / qt.back());
+    }
+    const Spread oursMs = spread(ours), qtMs = spread(qt);
+    std::printf("Prendal: %d itens, layout 1, %d páginas, %d execuções: %s; paginação %s\n",
+                kItems, doc.pageCount(), kRuns, qPrintable(ms(oursMs)),
+                qPrintable(ms(spread(layoutOnly))));
+    std::printf("QTextDocument + QPdfWriter: a mesma tabela em HTML, %d páginas: %s\n",
+                pdfPages(qtPdf), qPrintable(ms(qtMs)));
+    std::printf("Razão Prendal / QTextDocument: %s (meta: no máximo 1x)\n",
+                qPrintable(ratio(spread(ourPerQt))));
+
     QElapsedTimer t;
     t.start();
-    printing::Document doc = flow.render(reports.layout(1));
-    const qint64 layoutMs = t.elapsed();
-    if (!printing::exportPdf(doc, ourPdf)) {
-        std::fprintf(stderr, "falha ao gravar o PDF\n");
-        return 1;
-    }
-    const qint64 oursMs = t.elapsed();
-    std::printf(
-        "Prendal: %d itens, layout 1, %d páginas: %lld ms (paginação %lld ms, PDF %lld ms)\n",
-        kItems, doc.pageCount(), oursMs, layoutMs, oursMs - layoutMs);
-
-    t.restart();
     {
         printing::ReportPreview preview(doc, printing::PreviewOptions{});
         preview.show();
@@ -166,14 +232,10 @@ int main(int argc, char** argv) {
     }
     std::printf("Prévia: aberta com %d miniaturas em %lld ms\n", doc.pageCount(), t.elapsed());
 
-    double total = 0;
-    dataset::Table& it = principal.field("ITENSPRENDAL").nested();
-    for (it.first(); !it.eof(); it.next())
-        total += it.field("TOTAL").asFloat();
     const QString htmlPath = dir.filePath("proposta.html");
     QFile f(htmlPath);
     f.open(QIODevice::WriteOnly);
-    f.write(html(principal, total, reports.layout(1).find("Variable1")->caption).toUtf8());
+    f.write(page.toUtf8());
     f.close();
 
     if (QStandardPaths::findExecutable("soffice").isEmpty()) {
@@ -187,17 +249,23 @@ int main(int argc, char** argv) {
     tiny.write("<html><body>x</body></html>");
     tiny.close();
     soffice(profile, tiny.fileName(), dir.filePath("warm"));
-    t.restart();
-    if (!soffice(profile, htmlPath, dir.path())) {
-        std::fprintf(stderr, "LibreOffice falhou ao converter o HTML\n");
-        return 1;
+    std::vector<double> lo, ourPerLo;
+    for (int run = 0; run < kLibreOfficeRuns; ++run) {
+        t.restart();
+        if (!soffice(profile, htmlPath, dir.path())) {
+            std::fprintf(stderr, "LibreOffice falhou ao converter o HTML\n");
+            return 1;
+        }
+        lo.push_back(double(t.nsecsElapsed()) / 1e6);
+        ourPerLo.push_back(oursMs.median / lo.back());
     }
-    const qint64 loMs = t.elapsed();
-    const int loPages = pdfPages(dir.filePath("proposta.pdf"));
-    std::printf("LibreOffice: HTML com a mesma tabela, %d páginas: %lld ms\n", loPages, loMs);
-    std::printf("Razão Prendal / LibreOffice: %.3fx (meta: no máximo 0,2x)\n",
-                double(oursMs) / double(loMs));
-    std::printf("Páginas: Prendal %d, LibreOffice %d (PDF Prendal conferido: %d)\n",
-                doc.pageCount(), loPages, pdfPages(ourPdf));
+    std::printf("LibreOffice: a mesma tabela em HTML, %d páginas, %d execuções: %s\n",
+                pdfPages(dir.filePath("proposta.pdf")), kLibreOfficeRuns,
+                qPrintable(ms(spread(lo))));
+    std::printf("Razão Prendal / LibreOffice: %s (meta: no máximo 0,2x)\n",
+                qPrintable(ratio(spread(ourPerLo))));
+    std::printf("Páginas: Prendal %d (PDF conferido: %d), QTextDocument %d, LibreOffice %d\n",
+                doc.pageCount(), pdfPages(ourPdf), pdfPages(qtPdf),
+                pdfPages(dir.filePath("proposta.pdf")));
     return 0;
 }
