@@ -35,7 +35,7 @@ using dataset::Value;
 namespace {
 
 constexpr int kItems = 2000;
-constexpr int kRuns = 7;            // our engine and QTextDocument
+constexpr int kRuns = 7;             // our engine and QTextDocument
 constexpr int kLibreOfficeRuns = 3;  // seconds each
 
 Value text(const QString& s) {
@@ -133,12 +133,16 @@ Spread spread(std::vector<double> v) {
 }
 
 QString ms(const Spread& s) {
-    return QString("mediana %1 ms (%2 a %3)").arg(s.median, 0, 'f', 0).arg(s.low, 0, 'f', 0)
+    return QString("mediana %1 ms (%2 a %3)")
+        .arg(s.median, 0, 'f', 0)
+        .arg(s.low, 0, 'f', 0)
         .arg(s.high, 0, 'f', 0);
 }
 
 QString ratio(const Spread& s) {
-    return QString("%1x (%2x a %3x)").arg(s.median, 0, 'f', 3).arg(s.low, 0, 'f', 3)
+    return QString("%1x (%2x a %3x)")
+        .arg(s.median, 0, 'f', 3)
+        .arg(s.low, 0, 'f', 3)
         .arg(s.high, 0, 'f', 3);
 }
 
@@ -215,9 +219,8 @@ int main(int argc, char** argv) {
         ourPerQt.push_back(ours.back() / qt.back());
     }
     const Spread oursMs = spread(ours), qtMs = spread(qt);
-    std::printf("Prendal: %d itens, layout 1, %d páginas, %d execuções: %s; paginação %s\n",
-                kItems, doc.pageCount(), kRuns, qPrintable(ms(oursMs)),
-                qPrintable(ms(spread(layoutOnly))));
+    std::printf("Prendal: %d itens, layout 1, %d páginas, %d execuções: %s; paginação %s\n", kItems,
+                doc.pageCount(), kRuns, qPrintable(ms(oursMs)), qPrintable(ms(spread(layoutOnly))));
     std::printf("QTextDocument + QPdfWriter: a mesma tabela em HTML, %d páginas: %s\n",
                 pdfPages(qtPdf), qPrintable(ms(qtMs)));
     std::printf("Razão Prendal / QTextDocument: %s (meta: no máximo 1x)\n",

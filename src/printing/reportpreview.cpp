@@ -100,8 +100,9 @@ ReportPreview::ReportPreview(Document doc, PreviewOptions options, QWidget* pare
     search_->setObjectName(QStringLiteral("search"));
     search_->setMinimumWidth(search_->fontMetrics().horizontalAdvance(kSearchDefault) + 24);
     search_->setMaximumWidth(320);
-    search_->setToolTip(QStringLiteral("Enter ou F3: próxima ocorrência; "
-                                       "Shift+Enter ou Shift+F3: anterior"));
+    search_->setToolTip(
+        QStringLiteral("Enter ou F3: próxima ocorrência; "
+                       "Shift+Enter ou Shift+F3: anterior"));
     search_->installEventFilter(this);
     find->addWidget(search_);
     find->addAction(QStringLiteral("Anterior"), this, &ReportPreview::findPrevious);
@@ -110,8 +111,7 @@ ReportPreview::ReportPreview(Document doc, PreviewOptions options, QWidget* pare
     matchLabel_->setObjectName(QStringLiteral("ocorrencias"));
     matchLabel_->setContentsMargins(6, 0, 6, 0);
     matchLabel_->setMinimumWidth(
-        matchLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Texto não encontrado.")) +
-        12);
+        matchLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Texto não encontrado.")) + 12);
     find->addWidget(matchLabel_);
     auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(next, &QShortcut::activated, this, &ReportPreview::findNext);
@@ -214,9 +214,8 @@ QWidget* ReportPreview::buildSidePanel() {
     const int thumbsWidth = thumbs_->iconSize().width() + 4 * thumbs_->spacing() +
                             2 * thumbs_->frameWidth() + scrollBar;
     // (The tree's own hint counts each line's indentation.)
-    const int outlineWidth =
-        static_cast<QAbstractItemView*>(outline_)->sizeHintForColumn(0) +
-        2 * outline_->frameWidth() + scrollBar;
+    const int outlineWidth = static_cast<QAbstractItemView*>(outline_)->sizeHintForColumn(0) +
+                             2 * outline_->frameWidth() + scrollBar;
     int titles = 0;
     for (auto* title : panel->findChildren<QLabel*>(QStringLiteral("titulo")))
         titles = std::max(titles, title->sizeHint().width());

@@ -134,7 +134,7 @@ class ReportPreview : public QDialog {
     };
     std::vector<Match> matches_;
     int match_ = -1;
-    QString searched_;     // the text of the last search
+    QString searched_;  // the text of the last search
     bool searchedOnce_ = false;
     int page_ = 0;
     bool navigating_ = false;  // a scroll made by a navigation, not by the reader

@@ -11,7 +11,6 @@ namespace printing {
 
 // Writes `doc` to an .xlsx file, with its rules as borders unless `textOnly`. Returns false with a
 // Portuguese `error` on failure.
-bool exportXlsx(const Document& doc, const QString& path, bool textOnly,
-                QString* error = nullptr);
+bool exportXlsx(const Document& doc, const QString& path, bool textOnly, QString* error = nullptr);
 
 }  // namespace printing

@@ -273,9 +273,9 @@ void TestPreview::searchStepsThroughTheMatches() {
         int match;  // 1-based
     };
     const Step steps[] = {
-        {Qt::Key_Return, Qt::NoModifier, search, 1},   // the search itself
-        {Qt::Key_Return, Qt::NoModifier, search, 2},   // next
-        {Qt::Key_Enter, Qt::NoModifier, search, 3},    // the keypad's Enter too
+        {Qt::Key_Return, Qt::NoModifier, search, 1},  // the search itself
+        {Qt::Key_Return, Qt::NoModifier, search, 2},  // next
+        {Qt::Key_Enter, Qt::NoModifier, search, 3},   // the keypad's Enter too
         {Qt::Key_Return, Qt::ShiftModifier, search, 2},
         {Qt::Key_Return, Qt::ShiftModifier, search, 1},
         {Qt::Key_Return, Qt::ShiftModifier, search, 11},  // round the start
@@ -321,10 +321,10 @@ void TestPreview::pageNavigationAndIndicator() {
         const char* tip;
         int page;  // 0-based, -1 for the last
     };
-    const Press presses[] = {{"Próxima página", 1}, {"Próxima página", 2}, {"Última página", -1},
-                             {"Página anterior", -2}, {"Próxima página", -1},
-                             {"Próxima página", -1}, {"Primeira página", 0},
-                             {"Página anterior", 0}};
+    const Press presses[] = {{"Próxima página", 1},  {"Próxima página", 2},
+                             {"Última página", -1},  {"Página anterior", -2},
+                             {"Próxima página", -1}, {"Próxima página", -1},
+                             {"Primeira página", 0}, {"Página anterior", 0}};
     for (const Press& p : presses) {
         QAction* a = actionWithTip(preview, p.tip);
         QVERIFY2(a, p.tip);
