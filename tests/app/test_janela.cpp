@@ -355,6 +355,7 @@ void TestJanela::failedOpenKeepsTheQuotation_data() {
     QTest::addColumn<QString>("mensagem");
     QTest::newRow("missing file") << "ausente" << "information:Arquivo não encontrado. Favor verificar!!!";
     QTest::newRow("truncated file") << "truncado" << "error:";
+    QTest::newRow("packet without items") << "semitens" << "error:";
 }
 
 void TestJanela::failedOpenKeepsTheQuotation() {
