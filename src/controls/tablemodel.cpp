@@ -5,6 +5,7 @@
 
 #include "controls/guard.h"
 #include "dataset/codepage.h"
+#include "dataset/conversions.h"
 #include "dataset/datetime.h"
 #include "dataset/format.h"
 
@@ -12,88 +13,20 @@ namespace controls {
 
 namespace {
 
-QString fromCp1252(std::string_view bytes) {
-    return QString::fromStdString(dataset::cp1252ToUtf8(bytes));
-}
-
 bool isNumeric(dataset::FieldType t) {
     using dataset::FieldType;
     return t == FieldType::Integer || t == FieldType::Unsigned || t == FieldType::Float;
 }
 
-// Numbers typed for editing: no thousands separators, decimal comma, no exponent for the
-// magnitudes prices and quantities take.
-QString plainNumber(double v) {
-    QString s = QString::number(v, 'f', 10);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    }
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
-// "dd/mm/yyyy" (also "d/m/yy"); false when the text is no date.
+// A typed date, by the program's one date rule ("01/02/25" is 2025); false when it is none.
 bool parseDate(const QString& text, int32_t& out) {
-    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
-    if (parts.size() != 3) return false;
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const int d = parts[0].trimmed().toInt(&ok1);
-    const int m = parts[1].trimmed().toInt(&ok2);
-    int y = parts[2].trimmed().toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3) return false;
-    if (parts[2].trimmed().size() <= 2) y += 2000;
-    if (!dataset::isValidDate(y, m, d)) return false;
-    out = dataset::encodeDate(y, m, d);
-    return true;
+    return dataset::parseDate(text.toStdString(), dataset::currentYear(), out);
 }
 
 }  // namespace
 
 QString formatValue(const dataset::FieldDef& def, const dataset::Value& value) {
-    using dataset::ValueKind;
-    switch (value.kind()) {
-        case ValueKind::Null:
-            return {};
-        case ValueKind::Int:
-            if (def.displayFormat.empty()) return QString::number(value.asInt());
-            return QString::fromStdString(
-                dataset::formatFloat(def.displayFormat, static_cast<double>(value.asInt())));
-        case ValueKind::Float:
-            return QString::fromStdString(dataset::formatFloat(def.displayFormat, value.asFloat()));
-        case ValueKind::Bool:
-            return value.asBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case ValueKind::Date:
-            return QString::fromStdString(dataset::formatDate(value.asDate()));
-        case ValueKind::Time:
-            return QString::fromStdString(dataset::formatTime(value.asTime()));
-        case ValueKind::DateTime: {
-            const double v = value.asDateTime();
-            const double day = std::floor(v);
-            QString s = QString::fromStdString(dataset::formatDate(static_cast<int32_t>(day)));
-            const auto ms = static_cast<int32_t>(std::llround((v - day) * dataset::kMsecsPerDay));
-            if (ms > 0 && ms < dataset::kMsecsPerDay)
-                s += QLatin1Char(' ') + QString::fromStdString(dataset::formatTime(ms));
-            return s;
-        }
-        case ValueKind::Text: {
-            using dataset::FieldType;
-            const bool wide = def.type == FieldType::WideString || def.type == FieldType::WideMemo;
-            QString s = wide ? QString::fromUtf8(value.asBytes().data(),
-                                                 static_cast<qsizetype>(value.asBytes().size()))
-                             : fromCp1252(value.asBytes());
-            // A memo shows its first line in a grid cell.
-            const qsizetype nl = s.indexOf(QLatin1Char('\n'));
-            if (nl >= 0) s.truncate(nl > 0 && s.at(nl - 1) == QLatin1Char('\r') ? nl - 1 : nl);
-            return s;
-        }
-        case ValueKind::Bytes:
-            return QStringLiteral("(BLOB)");
-        case ValueKind::Nested:
-            return QStringLiteral("(DATASET)");
-    }
-    return {};
+    return QString::fromStdString(dataset::displayText(def, value));
 }
 
 TableModel::TableModel(quotation::Dialogs& dialogs, QObject* parent)
@@ -177,10 +110,7 @@ QString TableModel::editText(int row, int column) const {
     const int f = fieldOfColumn(column);
     if (f < 0 || row < 0 || row >= rowCount()) return {};
     const dataset::FieldDef& def = m_table->fields()[static_cast<size_t>(f)];
-    const dataset::Value& v = valueOf(row, f);
-    if (v.kind() == dataset::ValueKind::Float) return plainNumber(v.asFloat());
-    if (v.kind() == dataset::ValueKind::Int) return QString::number(v.asInt());
-    return formatValue(def, v);
+    return QString::fromStdString(dataset::editText(def, valueOf(row, f)));
 }
 
 Qt::Alignment TableModel::alignment(int column) const {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "datapacket/binary_io.h"
+#include "dataset/datetime.h"
 #include "dataset/table.h"
 
 namespace datapacket::detail {
@@ -31,11 +32,12 @@ bool decodeSqlTimeStamp(std::string_view b, double& days) {
         days = 0;
         return true;
     }
-    if (!validCivil(year, month, day) || hour > 23 || minute > 59 || second > 59 || msec > 999)
+    if (!dataset::isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59 ||
+        msec > 999)
         return false;
     int64_t ms = ((hour * 60 + minute) * 60 + second) * 1000 + static_cast<int64_t>(msec);
     double fileMs =
-        (static_cast<double>(dayCountFromCivil(year, month, day)) + 693594.0) * 86400000.0 +
+        (static_cast<double>(dataset::daysFromCivil(year, month, day)) + 693594.0) * 86400000.0 +
         static_cast<double>(ms);
     days = daysFromFileMs(fileMs);
     return true;
@@ -47,7 +49,7 @@ std::string encodeSqlTimeStamp(double days) {
     int64_t total = std::fabs(fileMs) < 1e17 ? std::llround(fileMs) : 0;
     int64_t dayNumber = total / 86400000 - (total % 86400000 < 0);
     int64_t ms = total - dayNumber * 86400000;
-    Civil c = civilFromDayCount(dayNumber - 693594);
+    dataset::CivilDate c = dataset::decodeDate(dayNumber - 693594);
     w.u16(static_cast<uint16_t>(c.year));
     w.u16(static_cast<uint16_t>(c.month));
     w.u16(static_cast<uint16_t>(c.day));

@@ -1,4 +1,5 @@
 #include "datapacket/dump.h"
+#include "dataset/datetime.h"
 
 #include <charconv>
 #include <cmath>
@@ -75,7 +76,7 @@ void pad(std::string& s, int64_t v, int width) {
 }
 
 std::string dateText(int64_t dayCount) {
-    detail::Civil c = detail::civilFromDayCount(dayCount);
+    dataset::CivilDate c = dataset::decodeDate(dayCount);
     std::string s;
     pad(s, c.year, 4);
     s += '-';

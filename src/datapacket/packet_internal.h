@@ -145,13 +145,6 @@ bool parseDouble(std::string_view text, double& out);
 bool parseInt(std::string_view text, int64_t& out);
 bool parseUInt(std::string_view text, uint64_t& out);
 
-struct Civil {
-    int64_t year;
-    int month, day;
-};
-Civil civilFromDayCount(int64_t dayCount);  // day 0 = 1899-12-30
-int64_t dayCountFromCivil(int64_t y, int m, int d);
-bool validCivil(int64_t y, int m, int d);
 
 // Date-times: the engine keeps days since 1899-12-30 with the time as a fraction; files keep
 // milliseconds since 0001-01-01 (day number 1). Whole milliseconds convert both ways exactly.

@@ -11,6 +11,7 @@
 #include "datapacket/binary_io.h"
 #include "datapacket/reader_levels.h"
 #include "dataset/codepage.h"
+#include "dataset/datetime.h"
 
 namespace datapacket::detail {
 
@@ -362,8 +363,8 @@ class XmlReader : LevelReader<XLevel> {
                    s.size() != 8) {
             return false;
         }
-        if (!validCivil(y, m, d)) return false;
-        dayCount = dayCountFromCivil(y, m, d);
+        if (!dataset::isValidDate(y, m, d)) return false;
+        dayCount = dataset::daysFromCivil(y, m, d);
         return true;
     }
 

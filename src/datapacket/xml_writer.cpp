@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "datapacket/binary_io.h"
+#include "dataset/datetime.h"
 #include "dataset/table.h"
 
 namespace datapacket::detail {
@@ -329,7 +330,7 @@ class XmlWriter {
     }
 
     void date(int64_t dayCount) {
-        Civil c = civilFromDayCount(dayCount);
+        dataset::CivilDate c = dataset::decodeDate(dayCount);
         padded(c.year, 4);
         padded(c.month, 2);
         padded(c.day, 2);

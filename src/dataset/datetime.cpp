@@ -3,8 +3,8 @@
 namespace dataset {
 
 namespace {
-// Days from 0001-01-01 (day 1) using the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t y, int m, int d) {
+// Days since 1970-01-01 in the proleptic Gregorian calendar.
+int64_t daysFromEpoch(int64_t y, int m, int d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -30,11 +30,15 @@ bool isValidDate(int year, int month, int day) {
            day <= daysInMonth(year, month);
 }
 
-int32_t encodeDate(int year, int month, int day) {
-    return static_cast<int32_t>(daysFromCivil(year, month, day) - kEpoch1899);
+int64_t daysFromCivil(int64_t year, int month, int day) {
+    return daysFromEpoch(year, month, day) - kEpoch1899;
 }
 
-CivilDate decodeDate(int32_t dayCount) {
+int32_t encodeDate(int year, int month, int day) {
+    return static_cast<int32_t>(daysFromCivil(year, month, day));
+}
+
+CivilDate decodeDate(int64_t dayCount) {
     int64_t z = dayCount + kEpoch1899 + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const int64_t doe = z - era * 146097;

@@ -22,7 +22,9 @@ bool isValidDate(int year, int month, int day);
 bool isLeapYear(int year);
 int daysInMonth(int year, int month);
 int32_t encodeDate(int year, int month, int day);  // no validation; see isValidDate
-CivilDate decodeDate(int32_t dayCount);
+// The day count of any date of the proleptic Gregorian calendar, and back; no validation.
+int64_t daysFromCivil(int64_t year, int month, int day);
+CivilDate decodeDate(int64_t dayCount);
 int32_t encodeTime(int hour, int minute, int second, int msec = 0);
 ClockTime decodeTime(int32_t msecs);
 int dayOfWeek(int32_t dayCount);  // 1 = Sunday .. 7 = Saturday

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "dataset/datetime.h"
+#include "dataset/decimal.h"
 
 namespace dataset {
 namespace {
-
-constexpr int kSignificant = 18;  // digits of the 80-bit extended type the formats round from
 
 // A finite value as significant decimal digits: |v| = d1.d2d3... x 10^exponent.
 struct Digits {
@@ -21,9 +20,9 @@ struct Digits {
     int exponent = 0;
 };
 
-// The library converts a double to a given precision exactly, ties to even, and a double widens
-// to the extended type exactly: these are the digits the extended value has too.
-Digits significantDigits(double v, int count) {
+// The shortest display keeps 15 digits, as the platform's FloatToStr does; the library converts
+// exactly, ties to even.
+Digits generalDigits(double v, int count) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v),
                                    std::chars_format::scientific, count - 1);
@@ -36,52 +35,6 @@ Digits significantDigits(double v, int count) {
     d.digits.assign(sci.substr(0, 1));
     if (e > 2) d.digits.append(sci.substr(2, e - 2));
     return d;
-}
-
-void increment(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return;
-        }
-        *it = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
-// The 18 significant digits cut to `decimals`, half away from zero: integer and fraction digits.
-struct Fixed {
-    bool negative = false;  // only when the rounded value is not zero
-    std::string integer;    // at least "0", no leading zeros
-    std::string fraction;   // exactly `decimals` digits
-    bool isZero() const {
-        return integer == "0" && fraction.find_first_not_of('0') == std::string::npos;
-    }
-};
-
-Fixed roundFixed(const Digits& d, int decimals) {
-    const int sig = static_cast<int>(d.digits.size());
-    const int kept = d.exponent + decimals + 1;  // digits down to 10^-decimals
-    std::string units;
-    if (kept < 0) {
-        units = "0";
-    } else if (kept == 0) {
-        units = d.digits[0] >= '5' ? "1" : "0";
-    } else {
-        units = d.digits.substr(0, std::min(kept, sig));
-        if (kept > sig) units.append(kept - sig, '0');
-        if (kept < sig && d.digits[kept] >= '5') increment(units);
-    }
-    if (static_cast<int>(units.size()) < decimals + 1) {
-        units.insert(0, decimals + 1 - units.size(), '0');
-    }
-    Fixed f;
-    f.integer = units.substr(0, units.size() - decimals);
-    f.fraction = units.substr(units.size() - decimals);
-    const auto first = f.integer.find_first_not_of('0');
-    f.integer = first == std::string::npos ? "0" : f.integer.substr(first);
-    f.negative = d.negative && !f.isZero();
-    return f;
 }
 
 // One section of a pattern: literal text around a number with these placeholders.
@@ -164,7 +117,7 @@ std::string groupThousands(const std::string& integer) {
     return out;
 }
 
-std::string render(const Section& s, const Fixed& f, bool minus) {
+std::string render(const Section& s, const FixedDigits& f, bool minus) {
     std::string out = minus ? "-" : "";
     out += s.prefix;
     if (s.hasDigits) {
@@ -188,7 +141,7 @@ std::string render(const Section& s, const Fixed& f, bool minus) {
 // very small magnitudes in scientific notation ("1,5E20", "1E-7").
 std::string formatGeneral(double v) {
     if (v == 0) return "0";
-    Digits d = significantDigits(v, 15);
+    Digits d = generalDigits(v, 15);
     const auto last = d.digits.find_last_not_of('0');
     d.digits.resize(last + 1);
     std::string out = d.negative ? "-" : "";
@@ -236,13 +189,12 @@ std::string formatFloat(std::string_view pattern, double v) {
     const bool hasNegative = sections.size() > 1 && !sections[1].empty();
     const bool hasZero = sections.size() > 2 && !sections[2].empty();
 
-    const Digits digits = significantDigits(v, kSignificant);
     const Section chosen = v < 0 && hasNegative ? parseSection(sections[1]) : positive;
-    const Fixed fixed = roundFixed(digits, chosen.maxFraction);
+    const FixedDigits fixed = fixedDigits(v, chosen.maxFraction);
     if (fixed.isZero()) {
         // Whatever shows as zero is written as zero: never "-0,00".
         const Section zero = hasZero ? parseSection(sections[2]) : positive;
-        return render(zero, roundFixed(Digits{false, "0", 0}, zero.maxFraction), false);
+        return render(zero, fixedDigits(0, zero.maxFraction), false);
     }
     // The negative section writes its own sign; a single section gets a leading minus.
     return render(chosen, fixed, fixed.negative && !(v < 0 && hasNegative));

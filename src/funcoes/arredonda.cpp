@@ -5,11 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "dataset/decimal.h"
 #include "funcoes/decimal.h"
-#include "funcoes/decimal_p.h"
 
 namespace funcoes {
 namespace {
+
+constexpr uint64_t kDez17 = 100000000000000000ULL;
 
 // Reads TextoFixo's text back. from_chars ignores the locale, so a decimal comma set by the
 // desktop cannot change the result. Only a value rounded up past the largest extended fails.
@@ -26,10 +28,10 @@ long double Arredonda(uint8_t decimals, long double value) {
     if (!std::isfinite(value)) return value;
     if (value == 0) return 0.0L;
     const int d = std::min<int>(decimals, kMaxDecimais);
-    const auto s = detail::significativos(std::fabs(value));
+    const auto s = dataset::significantDigits(std::fabs(value));
     // Digits kept down to 10^-d; past 19 of them the integer below would overflow.
-    const int kept = s.expoente + d + 1;
-    if (s.expoente >= kMaxDecimais || kept > 19) {
+    const int kept = s.exponent + d + 1;
+    if (s.exponent >= kMaxDecimais || kept > 19) {
         const long double result = pelaLeitura(decimals, value);
         return result == 0 ? 0.0L : result;
     }
@@ -38,17 +40,17 @@ long double Arredonda(uint8_t decimals, long double value) {
     // unidades / 10^d, as reading the text back would.
     uint64_t unidades = 0;
     if (kept == 0) {
-        unidades = s.digitos / detail::kDez17 >= 5 ? 1 : 0;
+        unidades = s.digits / kDez17 >= 5 ? 1 : 0;
     } else if (kept > 0 && kept < kMaxDecimais) {
-        const uint64_t corte = detail::potenciaDez(kMaxDecimais - kept);
-        unidades = s.digitos / corte;
-        if (s.digitos % corte >= corte / 2) ++unidades;  // the next digit is 5 or more
+        const uint64_t corte = dataset::powerOfTen(kMaxDecimais - kept);
+        unidades = s.digits / corte;
+        if (s.digits % corte >= corte / 2) ++unidades;  // the next digit is 5 or more
     } else if (kept >= kMaxDecimais) {
-        unidades = s.digitos * detail::potenciaDez(kept - kMaxDecimais);
+        unidades = s.digits * dataset::powerOfTen(kept - kMaxDecimais);
     }
     if (unidades == 0) return 0.0L;
     const long double result =
-        static_cast<long double>(unidades) / static_cast<long double>(detail::potenciaDez(d));
+        static_cast<long double>(unidades) / static_cast<long double>(dataset::powerOfTen(d));
     return std::signbit(value) ? -result : result;
 }
 
