@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "datapacket/datapacket.h"
+#include "dataset/codepage.h"
 #include "dataset/schema.h"
 #include "dataset/value.h"
 
 namespace datapacket::detail {
+
+using dataset::appendUtf8;
+using dataset::utf16leToUtf8;
+using dataset::utf8ToUtf16le;
 
 constexpr uint32_t kMagic = 0xBDE01996;
 constexpr int kHeaderSize = 24;
@@ -145,7 +150,6 @@ bool parseDouble(std::string_view text, double& out);
 bool parseInt(std::string_view text, int64_t& out);
 bool parseUInt(std::string_view text, uint64_t& out);
 
-
 // Date-times: the engine keeps days since 1899-12-30 with the time as a fraction; files keep
 // milliseconds since 0001-01-01 (day number 1). Whole milliseconds convert both ways exactly.
 double fileMsFromDays(double days);
@@ -153,9 +157,5 @@ double daysFromFileMs(double ms);
 
 std::string base64Encode(std::string_view bytes);
 bool base64Decode(std::string_view text, std::string& out);
-// Appends one code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
-void appendUtf8(std::string& out, uint32_t cp);
-std::string utf16leToUtf8(std::string_view bytes);
-std::string utf8ToUtf16le(std::string_view utf8);
 
 }  // namespace datapacket::detail

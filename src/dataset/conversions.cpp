@@ -9,27 +9,12 @@
 #include "dataset/codepage.h"
 #include "dataset/datetext.h"
 #include "dataset/format.h"
+#include "dataset/strings.h"
 #include "dataset/table.h"
 
 namespace dataset {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
-}
 
 // A number as the messages show it, also when it is none.
 std::string shown(double v) {
@@ -95,7 +80,7 @@ std::string dateTimeText(double v) {
 }  // namespace
 
 bool parseInteger(std::string_view text, int64_t& out) {
-    text = trimBlanks(text);
+    text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return !text.empty() && ec == std::errc() && p == text.data() + text.size();
@@ -120,7 +105,7 @@ Value fromRawText(const FieldDef& def, std::string_view cp1252, int currentYear)
 Value fromText(const FieldDef& def, std::string_view utf8, int currentYear) {
     const FieldType t = def.type;
     if (t != FieldType::Blob && t != FieldType::Opaque && t != FieldType::Nested &&
-        (isText(t) ? utf8.empty() : trimBlanks(utf8).empty()))
+        (isText(t) ? utf8.empty() : trim(utf8).empty()))
         return Value();
     switch (t) {
         case FieldType::String:
@@ -145,7 +130,7 @@ Value fromText(const FieldDef& def, std::string_view utf8, int currentYear) {
             return Value::floating(v);
         }
         case FieldType::Boolean: {
-            const std::string s = upperAscii(trimBlanks(utf8));
+            const std::string s = upperAscii(trim(utf8));
             if (s == "TRUE" || s == "S" || s == "SIM" || s == "1") return Value::boolean(true);
             if (s == "FALSE" || s == "N" || s == "NAO" || s == "NÃO" || s == "0")
                 return Value::boolean(false);
@@ -163,7 +148,7 @@ Value fromText(const FieldDef& def, std::string_view utf8, int currentYear) {
             return Value::time(ms);
         }
         case FieldType::DateTime: {
-            const std::string_view s = trimBlanks(utf8);
+            const std::string_view s = trim(utf8);
             const size_t space = s.find(' ');
             int32_t d = 0, ms = 0;
             if (!parseDate(s.substr(0, space), currentYear ? currentYear : dataset::currentYear(),

@@ -5,20 +5,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "dataset/strings.h"
+
 namespace dataset {
 
 namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // The number written by `digits` (only digits, at most nine of them).
@@ -74,7 +68,7 @@ int currentYear() {
 }
 
 bool parseDate(std::string_view text, int year, int32_t& dayCount) {
-    text = trimBlanks(text);
+    text = trim(text);
     size_t pos = 0;
     std::string_view d, m, y;
     if (!digitsAt(text, pos, 2, d) || pos >= text.size() || text[pos++] != '/') return false;
@@ -87,7 +81,7 @@ bool parseDate(std::string_view text, int year, int32_t& dayCount) {
 }
 
 bool parseTime(std::string_view text, int32_t& msecs) {
-    text = trimBlanks(text);
+    text = trim(text);
     size_t pos = 0;
     std::string_view h, mi, s;
     if (!digitsAt(text, pos, 2, h) || pos >= text.size() || text[pos++] != ':') return false;

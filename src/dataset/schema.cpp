@@ -1,20 +1,8 @@
 #include "dataset/schema.h"
 
-#include <cctype>
+#include "dataset/strings.h"
 
 namespace dataset {
-
-namespace {
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-}  // namespace
 
 std::shared_ptr<const Layout> Layout::make(Schema fields, std::vector<Property> props) {
     auto layout = std::make_shared<Layout>();

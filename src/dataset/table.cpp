@@ -10,6 +10,7 @@
 #include "dataset/conversions.h"
 #include "dataset/datetime.h"
 #include "dataset/format.h"
+#include "dataset/strings.h"
 
 namespace dataset {
 
@@ -20,21 +21,6 @@ void silentAbort() {
 namespace {
 
 const Value kNull;
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool isNumericKind(ValueKind k) {
     return k == ValueKind::Int || k == ValueKind::Float || k == ValueKind::Bool ||
@@ -464,7 +450,7 @@ void Table::useLayout(std::shared_ptr<const Layout> layout) {
     details_.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         fieldObjs_.push_back(std::unique_ptr<Field>(new Field(this, static_cast<int>(i))));
-        fieldIndex_.emplace(upper(fields[i].name), static_cast<int>(i));
+        fieldIndex_.emplace(upperAscii(fields[i].name), static_cast<int>(i));
         if (layout_->nested[i]) {
             auto detail = std::make_unique<Table>(fields[i].name);
             detail->master_ = this;
@@ -569,7 +555,7 @@ Field& Table::field(int index) {
 }
 
 Field* Table::findField(std::string_view name) {
-    auto it = fieldIndex_.find(upper(name));
+    auto it = fieldIndex_.find(upperAscii(name));
     return it == fieldIndex_.end() ? nullptr : fieldObjs_[it->second].get();
 }
 
@@ -1157,7 +1143,7 @@ void Table::parseFilter() {
     parsed.field = f;
     if (rhs.size() >= 2 && rhs.front() == '\'' && rhs.back() == '\'') {
         parsed.value = Value::text(utf8ToCp1252(rhs.substr(1, rhs.size() - 2)));
-    } else if (upper(rhs) == "NULL") {
+    } else if (upperAscii(rhs) == "NULL") {
         parsed.value = Value();
     } else {
         int64_t i = 0;
@@ -1250,8 +1236,9 @@ void Table::setIndexFieldNames(std::string_view names) {
 }
 
 void Table::addIndexDef(IndexDef def) {
-    auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(),
-                           [&](const IndexDef& d) { return upper(d.name) == upper(def.name); });
+    auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(), [&](const IndexDef& d) {
+        return upperAscii(d.name) == upperAscii(def.name);
+    });
     if (it != indexDefs_.end()) {
         *it = std::move(def);
     } else {
@@ -1260,9 +1247,9 @@ void Table::addIndexDef(IndexDef def) {
 }
 
 const IndexDef* Table::findIndexDef(std::string_view name) const {
-    const auto key = upper(name);
+    const auto key = upperAscii(name);
     for (const auto& d : indexDefs_) {
-        if (upper(d.name) == key) return &d;
+        if (upperAscii(d.name) == key) return &d;
     }
     return nullptr;
 }
@@ -1288,9 +1275,9 @@ void Table::addSumAggregate(std::string name, std::string_view fieldName) {
 }
 
 Value Table::aggregate(std::string_view name) const {
-    const auto key = upper(name);
+    const auto key = upperAscii(name);
     for (const auto& a : aggregates_) {
-        if (upper(a.name) != key) continue;
+        if (upperAscii(a.name) != key) continue;
         if (!active() || view_.empty()) return Value();
         const int f = layout().indexOf(a.fieldName);
         if (f < 0) throw DatasetError(name_ + ": campo " + a.fieldName + " não encontrado");

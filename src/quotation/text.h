@@ -6,26 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "dataset/strings.h"
+
 namespace quotation {
 
-// Removes leading and trailing blanks and control characters, as the entry rules trim.
-inline std::string_view trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-// Upper-cases the ASCII letters; other bytes are kept as they are.
-inline std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
+// The engine's text helpers, under the names the rules use.
+using dataset::trim;
+using dataset::upperAscii;
 
 // Currency arithmetic: a fixed-point amount with four decimal places, held in 64 bits (up to
 // about 922 trillion). Each addition is made in extended precision and rounded back to the fourth

@@ -39,6 +39,32 @@ class TestText : public QObject {
         QCOMPARE(QString::fromStdString(t["S"].asString()), readBack);
     }
 
+    // UTF-8 and UTF-16 as the packet forms carry wide text: what cannot be converted becomes
+    // U+FFFD, everything else comes back as it was.
+    void utf16RoundTrip_data() {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("back");
+        QTest::newRow("accents") << QByteArray("Atualização") << QByteArray("Atualização");
+        QTest::newRow("outside the basic plane") << QByteArray("x😀y") << QByteArray("x😀y");
+        QTest::newRow("cut sequence") << QByteArray("a\xC3") << QByteArray("a\xEF\xBF\xBD");
+        QTest::newRow("bad continuation")
+            << QByteArray("\xC3" "A") << QByteArray("\xEF\xBF\xBD" "A");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF")
+                                        << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80")
+            << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    }
+    void utf16RoundTrip() {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, back);
+        const std::string units = utf8ToUtf16le(utf8.toStdString());
+        QCOMPARE(QByteArray::fromStdString(utf16leToUtf8(units)), back);
+        // A lone surrogate in UTF-16 becomes U+FFFD too.
+        QCOMPARE(QByteArray::fromStdString(utf16leToUtf8(std::string("\x00\xD8", 2))),
+                 QByteArray("\xEF\xBF\xBD"));
+    }
+
     void rawTextIsCutToo() {
         Table t;
         t.createDataSet({FieldDef::string("LOTE", 8), FieldDef::of("M", FieldType::Memo)});
