@@ -7,32 +7,15 @@
 #include <string>
 
 #include "cli.h"
+#include "console.h"
 #include "dataset/datetime.h"
 #include "dataset/table.h"
-#include "pricing/montagem.h"
 #include "printing/pdfexport.h"
 #include "printing/printflow.h"
 #include "quotation/clock.h"
-#include "quotation/filesystem.h"
 #include "quotation/proposta.h"
 
 namespace {
-
-// Messages of the core go to stderr; questions are answered with their default.
-class ConsoleDialogs : public quotation::Dialogs {
-  public:
-    void information(std::string_view t) override { say(t); }
-    void warning(std::string_view t) override { say(t); }
-    void error(std::string_view t) override { say(t); }
-    bool askYesNo(std::string_view t, bool defaultYes) override {
-        say(t);
-        return defaultYes;
-    }
-    void focus(const quotation::FocusTarget&) override {}
-
-  private:
-    static void say(std::string_view t) { std::fprintf(stderr, "%.*s\n", int(t.size()), t.data()); }
-};
 
 int usage() {
     std::fprintf(stderr, "Uso: prendal-cli print ARQUIVO --layout N --pdf SAIDA\n");
@@ -60,11 +43,8 @@ int runPrint(const cli::Args& args) {
         return 1;
     }
 
-    ConsoleDialogs dialogs;
-    quotation::SystemClock clock;
-    quotation::LocalFileSystem fs;
-    quotation::Proposta p(dialogs, clock, fs);
-    pricing::montaProposta(p);
+    cli::Core core;
+    quotation::Proposta& p = core.p;
     if (!p.abreArquivo(file)) return 1;
     // As the print menu, which offers the lot layouts only under per-item lot pricing.
     if (layout >= 3 && !p.precoPorItemDoLote()) {
@@ -97,7 +77,7 @@ int runPrint(const cli::Args& args) {
         cidade = QString::fromStdString(fornec.field("CIDADE").asString());
         if (!fornec.field("DTPREENCHE").isNull()) fillDate = fornec.field("DTPREENCHE").asDate();
     }
-    flow.printLayout(layout, cidade, fillDate, clock.now().date);
+    flow.printLayout(layout, cidade, fillDate, core.clock.now().date);
 
     QString error;
     if (!printing::exportPdf(doc, QString::fromStdString(out), &error)) {

@@ -1,6 +1,7 @@
 #include "dataset/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -444,6 +445,10 @@ void Table::useLayout(std::shared_ptr<const Layout> layout) {
     fieldObjs_.clear();
     fieldIndex_.clear();
     details_.clear();
+    // Numbers are never reused, by this table or any other, so that a number remembered for the
+    // old fields can never match the new ones.
+    static std::atomic<uint64_t> generations{0};
+    fieldsGeneration_ = ++generations;
     if (!layout_) return;
     const auto& fields = layout_->fields;
     fieldObjs_.reserve(fields.size());
@@ -1272,6 +1277,12 @@ void Table::setIndexName(std::string_view name) {
 
 void Table::addSumAggregate(std::string name, std::string_view fieldName) {
     aggregates_.push_back({std::move(name), std::string(fieldName)});
+}
+
+bool Table::hasAggregate(std::string_view name) const {
+    const std::string key = upperAscii(name);
+    return std::any_of(aggregates_.begin(), aggregates_.end(),
+                       [&](const Aggregate& a) { return upperAscii(a.name) == key; });
 }
 
 Value Table::aggregate(std::string_view name) const {

@@ -231,6 +231,9 @@ class Table {
     const Schema& fields() const { return layout().fields; }
 
     // ---- fields
+    // Changes whenever the table gets new Field objects (a layout of another shape); the handlers
+    // attached to the old fields are gone then. Never the same number for two sets of fields.
+    uint64_t fieldsGeneration() const { return fieldsGeneration_; }
     int fieldCount() const { return static_cast<int>(fieldObjs_.size()); }
     Field& field(int index);
     Field& field(std::string_view name);      // throws DatasetError when absent
@@ -297,6 +300,7 @@ class Table {
 
     // ---- sums over the visible rows; null when no row is visible
     void addSumAggregate(std::string name, std::string_view fieldName);
+    bool hasAggregate(std::string_view name) const;
     Value aggregate(std::string_view name) const;
 
     // ---- random access to visible rows (for grids), without moving the cursor
@@ -394,6 +398,7 @@ class Table {
     std::shared_ptr<const Layout> layout_;
     TableState state_ = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> fieldObjs_;
+    uint64_t fieldsGeneration_ = 0;
     std::unordered_map<std::string, int> fieldIndex_;  // upper-case name -> index
     std::vector<Row*> view_;
     int cur_ = -1;

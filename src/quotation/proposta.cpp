@@ -34,8 +34,8 @@ Proposta::Proposta(Dialogs& dialogs, Clock& clock, FileSystem& fs)
     criaTabelas();
     principal_->close();
     lotes_->close();
-    regrasItens_ = &cdsItens().field(0);
-    regrasItensDoLote_ = &cdsItensDoLote().field(0);
+    regrasItens_ = cdsItens().fieldsGeneration();
+    regrasItensDoLote_ = cdsItensDoLote().fieldsGeneration();
 }
 
 Proposta::~Proposta() {
@@ -86,11 +86,8 @@ void Proposta::addRuleInstaller(std::function<void(Proposta&)> install) {
 
 void Proposta::instalaRegras() {
     // The lot total under the lot window is a maintained sum of the visible lot items.
-    try {
-        cdsItensDoLote().aggregate(kTotalLote);
-    } catch (const dataset::DatasetError&) {
+    if (!cdsItensDoLote().hasAggregate(kTotalLote))
         cdsItensDoLote().addSumAggregate(std::string(kTotalLote), "VATO");
-    }
     // An item that changes lot makes the remembered lot rows wrong: the next post sums all lots.
     cdsItens().field("LOTE").onChange = [this](dataset::Field&) { lotCache_->valid = false; };
     for (auto& install : installers_)
@@ -276,12 +273,12 @@ void Proposta::abreLinhas(std::shared_ptr<dataset::RowStore> rows) {
     }
     principal_->open(std::move(rows));
     // The field objects survive a reopen of the same structure, and their rules with them.
-    const void* marker = &cdsItens().field(0);
-    const void* lotMarker = &cdsItensDoLote().field(0);
-    if (marker != regrasItens_ || lotMarker != regrasItensDoLote_) {
+    const uint64_t items = cdsItens().fieldsGeneration();
+    const uint64_t lotItems = cdsItensDoLote().fieldsGeneration();
+    if (items != regrasItens_ || lotItems != regrasItensDoLote_) {
         instalaRegras();
-        regrasItens_ = marker;
-        regrasItensDoLote_ = lotMarker;
+        regrasItens_ = items;
+        regrasItensDoLote_ = lotItems;
     }
 }
 

@@ -184,9 +184,9 @@ class Proposta {
     std::unique_ptr<dataset::Table> clone_;
     std::vector<std::function<void(Proposta&)>> installers_;
     std::function<void(Proposta&, bool)> ajustaModo_;
-    // The field objects the rules were last attached to.
-    const void* regrasItens_ = nullptr;
-    const void* regrasItensDoLote_ = nullptr;
+    // The generation of the fields the rules were last attached to.
+    uint64_t regrasItens_ = 0;
+    uint64_t regrasItensDoLote_ = 0;
 
     Operacao operacao_ = Operacao::Nenhuma;
     bool carregando_ = false;

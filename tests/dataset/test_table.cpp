@@ -287,6 +287,31 @@ class TestTable : public QObject {
         QCOMPARE(t["VALOR"].asFloat(), 5.0);
     }
 
+    // Handlers hang on Field objects: the generation tells when they are new, and never repeats
+    // (a new field may sit where an old one was freed).
+    void fieldsGenerationTellsNewFields() {
+        Table t;
+        t.createDataSet(itemSchema());
+        const uint64_t first = t.fieldsGeneration();
+        auto same = std::make_shared<RowStore>(Layout::make(itemSchema()));
+        t.open(same);
+        QCOMPARE(t.fieldsGeneration(), first);
+        t.createDataSet({FieldDef::of("X", FieldType::Integer)});
+        const uint64_t other = t.fieldsGeneration();
+        QVERIFY(other != first);
+        t.createDataSet(itemSchema());
+        QVERIFY(t.fieldsGeneration() != first && t.fieldsGeneration() != other);
+
+        Table master;
+        master.createDataSet({FieldDef::nested("ITENS", itemSchema())});
+        const uint64_t detail = master.field("ITENS").nested().fieldsGeneration();
+        master.createDataSet({FieldDef::nested("ITENS", itemSchema())});
+        QCOMPARE(master.field("ITENS").nested().fieldsGeneration(), detail);
+        master.createDataSet({FieldDef::nested("ITENS", itemSchema()), FieldDef::of("Y", FieldType::Float)});
+        QVERIFY(master.field("ITENS").nested().fieldsGeneration() != detail);
+        QVERIFY(master.hasAggregate("nada") == false);
+    }
+
     // A working table without a change log: every post and delete takes effect at once.
     void tableWithoutChangeLog() {
         Table t;
