@@ -23,7 +23,7 @@
 #include "app/paginaitens.h"
 #include "app/tfprincipal.h"
 #include "datapacket/datapacket.h"
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
 
@@ -113,7 +113,7 @@ double abreNoNucleo(const std::string& path) {
     quotation::SystemClock c;
     quotation::LocalFileSystem fs;
     quotation::Proposta p(d, c, fs);
-    pricing::montaProposta(p);
+    montagem::montaProposta(p);
     const auto t0 = Clock::now();
     if (!p.abreArquivo(path)) std::abort();
     return ms(t0, Clock::now());

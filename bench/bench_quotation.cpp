@@ -19,7 +19,7 @@
 
 #include "datapacket/datapacket.h"
 #include "dataset/codepage.h"
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
 
@@ -118,7 +118,7 @@ struct Core {
     quotation::SystemClock clock;
     quotation::LocalFileSystem fs;
     quotation::Proposta p{dialogs, clock, fs};
-    Core() { pricing::montaProposta(p); }
+    Core() { montagem::montaProposta(p); }
 };
 
 // The first open of a run: a fresh core, whose destruction is not timed.

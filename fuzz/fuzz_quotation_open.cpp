@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 #include "quotation/proposta.h"
 
 namespace {
@@ -74,7 +74,7 @@ struct Core {
     QuietDialogs dialogs;
     FixedClock clock;
     quotation::Proposta p;
-    explicit Core(MemoryFileSystem& fs) : p(dialogs, clock, fs) { pricing::montaProposta(p); }
+    explicit Core(MemoryFileSystem& fs) : p(dialogs, clock, fs) { montagem::montaProposta(p); }
 };
 
 }  // namespace

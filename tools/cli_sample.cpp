@@ -15,7 +15,7 @@
 #include "dataset/table.h"
 #include "files/filesystem.h"
 #include "pricing/cota.h"
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
 
@@ -208,7 +208,7 @@ bool precificaEConfirma(const std::string& path, Mensagens& mensagens) {
     DataDaProposta relogio;
     quotation::LocalFileSystem disco;
     quotation::Proposta p(mensagens, relogio, disco);
-    pricing::montaProposta(p);
+    montagem::montaProposta(p);
     if (!p.abreArquivo(path)) return false;
 
     dataset::Table& itens = p.cdsItens();

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 
 namespace cli {
 
@@ -85,7 +85,7 @@ files::FileSystem& consoleFileSystem() {
 
 Core::Core(ConsoleDialogs::Answers answers)
     : dialogs(answers), p(dialogs, clock, consoleFileSystem()) {
-    pricing::montaProposta(p);
+    montagem::montaProposta(p);
 }
 
 }  // namespace cli

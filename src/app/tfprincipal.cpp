@@ -19,7 +19,7 @@
 #include "app/paineis.h"
 #include "app/versao.h"
 #include "funcoes/formato.h"
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 
 namespace app {
 
@@ -112,7 +112,7 @@ TFPrincipal::TFPrincipal(AmbientePrincipal ambiente, QWidget* parent)
         },
         [this](const quotation::FocusTarget& alvo) { focaCampo(alvo); });
     core_ = std::make_unique<quotation::Proposta>(*janelaDialogs_, *ambiente_.clock, *ambiente_.fs);
-    pricing::montaProposta(*core_);
+    montagem::montaProposta(*core_);
     core_->onProgresso = [](int n, int total) {
         MostraAguarde(true, QStringLiteral("Aguarde... Carregando!"), n, total, 12);
     };

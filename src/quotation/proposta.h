@@ -8,7 +8,7 @@
 //
 // The price, lot, supply-limit and supplier-mode rules live in the layers above (pricing,
 // supplier) and are attached through `addRuleInstaller` and `setAjustaModoFornecedor`;
-// `pricing::montaProposta` (pricing/montagem.h) attaches all of them and is what the program and
+// `montagem::montaProposta` (montagem/montagem.h) attaches all of them and is what the program and
 // prendal-cli use. A Proposta without them loads and saves files but runs no field rule.
 
 #include <exception>

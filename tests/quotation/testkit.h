@@ -12,7 +12,7 @@
 
 #include "datapacket/datapacket.h"
 #include "dataset/table.h"
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
 
@@ -117,7 +117,7 @@ struct BasicCore {
     FixedClock clock;
     Disk fs;
     quotation::Proposta p{dialogs, clock, fs};
-    BasicCore() { pricing::montaProposta(p); }
+    BasicCore() { montagem::montaProposta(p); }
 };
 using Core = BasicCore<>;
 

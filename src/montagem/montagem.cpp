@@ -1,20 +1,20 @@
-#include "pricing/montagem.h"
+#include "montagem/montagem.h"
 
 #include "pricing/cota.h"
 #include "pricing/lotes.h"
 #include "pricing/regrasitens.h"
 #include "supplier/modo.h"
 
-namespace pricing {
+namespace montagem {
 
 void montaProposta(quotation::Proposta& p) {
     p.addRuleInstaller([](quotation::Proposta& q) {
-        instalaRegrasItens(q);
-        instalaRegrasLotes(q);
-        instalaRegrasCota(q);
+        pricing::instalaRegrasItens(q);
+        pricing::instalaRegrasLotes(q);
+        pricing::instalaRegrasCota(q);
     });
     p.setAjustaModoFornecedor(
         [](quotation::Proposta& q, bool known) { supplier::AjustaModoFornecedor(q, known); });
 }
 
-}  // namespace pricing
+}  // namespace montagem
