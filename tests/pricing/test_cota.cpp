@@ -2,12 +2,103 @@
 
 #include <QtTest>
 
+#include <map>
+#include <random>
+#include <tuple>
+#include <unordered_set>
+
 #include "pricing/cota.h"
 #include "testkit.h"
 
 using namespace testkit;
 
 namespace {
+
+// One item of a replication fixture, in file order; ITEM and ITEMORC are its number.
+struct Linha {
+    int item;
+    const char* cadpro;
+    bool reservada;
+    double qtd;
+    double valor;
+    const char* obs;
+};
+// What an item holds after the replication.
+struct Esperado {
+    int item;
+    double valor;
+    double total;
+    const char* obs;
+};
+
+void openLinhas(Core& c, TempDir& dir, const std::vector<Linha>& linhas) {
+    QuoteBuilder b;
+    b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+    for (const Linha& l : linhas) {
+        b.item({{"ITEM", I(l.item)},
+                {"ITEMORC", I(l.item)},
+                {"CADPRO", S(l.cadpro)},
+                {"QTD", F(l.qtd)},
+                {"VALOR", F(l.valor)},
+                {"TOTAL", F(l.qtd * l.valor)},
+                {"OBS", S(l.obs)},
+                {"ITEM_LC147", S(l.reservada ? "S" : "N")}});
+    }
+    QVERIFY(c.p.abreArquivo(b.write(dir.path("c.xml"))));
+    c.dialogs.clear();
+}
+
+// Orders the item table by one field, as a click on a column title of the item grid does.
+void ordena(dataset::Table& t, const std::string& campo, bool descending) {
+    const std::string name = "idx" + campo + (descending ? "Dec" : "Asc");
+    if (!t.findIndexDef(name)) t.addIndexDef({name, campo, descending, false});
+    t.setIndexName(name);
+}
+
+// The replication as plainly as it can be said, slow on purpose: until every item has been
+// visited, take the first item not yet visited in the current order; when it is a reserved-quota
+// item, copy PERC, VALOR and OBS from the first item of its CADPRO in the current order at that
+// moment, and store it.
+void replicaDevagar(dataset::Table& itens) {
+    std::unordered_set<const dataset::Row*> visitados;
+    const int lc147 = itens.field("ITEM_LC147").index(), cadpro = itens.field("CADPRO").index();
+    for (;;) {
+        int i = 0;
+        while (i < itens.recordCount() && visitados.count(itens.rowAt(i)))
+            ++i;
+        if (i == itens.recordCount()) return;
+        visitados.insert(itens.rowAt(i));
+        if (itens.valueAt(i, lc147).asBytes() != "S") continue;
+        int f = 0;
+        while (itens.valueAt(f, cadpro).asBytes() != itens.valueAt(i, cadpro).asBytes())
+            ++f;
+        const dataset::Row* achado = itens.rowAt(f);
+        const dataset::Value perc = achado->values[itens.field("PERC").index()];
+        const dataset::Value valor = achado->values[itens.field("VALOR").index()];
+        const dataset::Value obs = achado->values[itens.field("OBS").index()];
+        itens.setRecNo(i + 1);
+        itens.edit();
+        itens.field("PERC").setValue(perc);
+        itens.field("VALOR").setValue(valor);
+        itens.field("OBS").setValue(obs);
+        itens.post();
+    }
+}
+
+// Every item's replicated fields, by item number.
+std::map<int64_t, std::tuple<double, double, double, std::string>> estado(dataset::Table& t) {
+    std::map<int64_t, std::tuple<double, double, double, std::string>> out;
+    const int item = t.field("ITEM").index(), perc = t.field("PERC").index(),
+              valor = t.field("VALOR").index(), total = t.field("TOTAL").index(),
+              obs = t.field("OBS").index();
+    for (int i = 0; i < t.recordCount(); ++i) {
+        out[t.valueAt(i, item).asInt()] = {
+            t.valueAt(i, perc).isNull() ? 0 : t.valueAt(i, perc).asFloat(),
+            t.valueAt(i, valor).asFloat(), t.valueAt(i, total).asFloat(),
+            std::string(t.valueAt(i, obs).asBytes())};
+    }
+    return out;
+}
 
 void open(Core& c, TempDir& dir, const char* tipo, std::initializer_list<Values> items) {
     QuoteBuilder b;
@@ -23,6 +114,9 @@ void at(Core& c, int item) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(std::vector<Linha>)
+Q_DECLARE_METATYPE(std::vector<Esperado>)
 
 class TestCota : public QObject {
     Q_OBJECT
@@ -148,6 +242,142 @@ class TestCota : public QObject {
         t.cancel();
         at(c, 3);
         QCOMPARE(num(t, "VALOR"), 0.0);  // not visited
+        QVERIFY(!t.controlsDisabled());
+        QVERIFY(!c.p.cdsLotes().controlsDisabled());
+        QVERIFY(!c.p.cdsItensDoLote().controlsDisabled());
+    }
+
+    // Each reserved-quota item is paired when it is reached, with the first item of its code in
+    // the order the grid shows at that moment; a store that moves a row in that order neither
+    // changes the pairing of the items after it nor makes the walk miss one.
+    void pairsInTheCurrentOrder_data() {
+        QTest::addColumn<std::vector<Linha>>("linhas");
+        QTest::addColumn<QString>("ordem");
+        QTest::addColumn<bool>("descendente");
+        QTest::addColumn<int>("vezes");
+        QTest::addColumn<std::vector<Esperado>>("esperados");
+
+        // By unit price: A 1, B 2, reserved A 5, reserved B 6. Storing reserved A at 1 moves it
+        // up beside A, onto the row where B stood when the walk began.
+        const std::vector<Linha> porPreco = {{1, "A", false, 1, 1, "MARCA A"},
+                                             {2, "B", false, 1, 2, "MARCA B"},
+                                             {3, "A", true, 4, 5, ""},
+                                             {4, "B", true, 3, 6, ""}};
+        const std::vector<Esperado> porPrecoDepois = {{1, 1, 1, "MARCA A"},
+                                                      {2, 2, 2, "MARCA B"},
+                                                      {3, 1, 4, "MARCA A"},
+                                                      {4, 2, 6, "MARCA B"}};
+        QTest::newRow("item order") << porPreco << "" << false << 1 << porPrecoDepois;
+        QTest::newRow("by unit price") << porPreco << "VALOR" << false << 1 << porPrecoDepois;
+        QTest::newRow("by unit price, twice") << porPreco << "VALOR" << false << 2
+                                              << porPrecoDepois;
+
+        // By total: A 1, B 2, reserved A 4 (40 x 0,10), reserved B 4,5. Reserved A takes 1 and
+        // its total 40 takes it to the end, past reserved B, which must still be reached.
+        const std::vector<Linha> porTotal = {{1, "A", false, 1, 1, "MARCA A"},
+                                             {2, "B", false, 1, 2, "MARCA B"},
+                                             {3, "A", true, 40, 0.1, ""},
+                                             {4, "B", true, 3, 1.5, ""}};
+        const std::vector<Esperado> porTotalDepois = {{3, 1, 40, "MARCA A"},
+                                                      {4, 2, 6, "MARCA B"}};
+        QTest::newRow("by total") << porTotal << "TOTAL" << false << 1 << porTotalDepois;
+        QTest::newRow("by total, twice") << porTotal << "TOTAL" << false << 2 << porTotalDepois;
+        QTest::newRow("by total, descending")
+            << porTotal << "TOTAL" << true << 1
+            << std::vector<Esperado>{{3, 0.1, 4, ""}, {4, 1.5, 4.5, ""}};
+
+        // A reserved item listed before its ordinary item is the first of its code: it takes its
+        // own values again.
+        QTest::newRow("reserved item first in the order")
+            << std::vector<Linha>{{1, "A", false, 1, 1, "MARCA A"},
+                                  {2, "A", true, 2, 0.5, "PROPRIA"}}
+            << "VALOR" << false << 1 << std::vector<Esperado>{{2, 0.5, 1, "PROPRIA"}};
+        QTest::newRow("by brand, descending")
+            << std::vector<Linha>{{1, "A", false, 1, 1, "MARCA A"},
+                                  {2, "B", false, 1, 2, "MARCA B"},
+                                  {3, "B", true, 2, 0, ""},
+                                  {4, "A", true, 2, 0, ""}}
+            << "OBS" << true << 1
+            << std::vector<Esperado>{{3, 2, 4, "MARCA B"}, {4, 1, 2, "MARCA A"}};
+    }
+
+    void pairsInTheCurrentOrder() {
+        QFETCH(std::vector<Linha>, linhas);
+        QFETCH(QString, ordem);
+        QFETCH(bool, descendente);
+        QFETCH(int, vezes);
+        QFETCH(std::vector<Esperado>, esperados);
+        Core c;
+        TempDir dir;
+        openLinhas(c, dir, linhas);
+        dataset::Table& t = c.p.cdsItens();
+        if (!ordem.isEmpty()) ordena(t, ordem.toStdString(), descendente);
+        for (int k = 0; k < vezes; ++k) {
+            c.dialogs.answers.push_back(true);
+            pricing::replicaCotaReservada(c.p);
+        }
+        QCOMPARE(c.dialogs.texts("information"),
+                 std::vector<std::string>(size_t(vezes), "Replicação efetuada com sucesso!"));
+        QCOMPARE(t.recNo(), t.recordCount());
+        for (const Esperado& e : esperados) {
+            at(c, e.item);
+            QCOMPARE(num(t, "VALOR"), e.valor);
+            QCOMPARE(num(t, "TOTAL"), e.total);
+            QCOMPARE(text(t, "OBS"), std::string(e.obs));
+        }
+    }
+
+    // Many items of few codes under orders the replication changes: the result is the one of the
+    // plain walk above, which looks every pairing up again from the first row.
+    void agreesWithThePlainWalk_data() {
+        QTest::addColumn<QString>("ordem");
+        QTest::addColumn<bool>("descendente");
+        QTest::addColumn<unsigned>("semente");
+        for (const char* campo : {"VALOR", "TOTAL", "OBS", "PERC", "ITEMORC"}) {
+            for (bool desc : {false, true}) {
+                for (unsigned semente : {1u, 2u, 3u}) {
+                    QTest::addRow("%s %s %u", campo, desc ? "desc" : "asc", semente)
+                        << QString::fromLatin1(campo) << desc << semente;
+                }
+            }
+        }
+    }
+
+    void agreesWithThePlainWalk() {
+        QFETCH(QString, ordem);
+        QFETCH(bool, descendente);
+        QFETCH(unsigned, semente);
+        std::mt19937 rnd(semente);
+        const auto entre = [&](int a, int b) { return std::uniform_int_distribution<>(a, b)(rnd); };
+        QuoteBuilder b;
+        b.begin({{"TIPO_JULGAMENTO", S("Maior Desconto")}});
+        static const char* const marcas[] = {"", "ACME", "BETA", "ZETA", "OMEGA"};
+        for (int i = 1; i <= 120; ++i) {
+            const double qtd = entre(0, 9);
+            const double valor = entre(0, 4) == 0 ? 0 : entre(1, 400) / 8.0;
+            b.item({{"ITEM", I(i)},
+                    {"ITEMORC", I(entre(1, 40))},
+                    {"CADPRO", S(std::to_string(entre(1, 12)))},
+                    {"QTD", F(qtd)},
+                    {"VAMED1", F(10)},
+                    {"VATOMED1", F(10 * qtd)},
+                    {"PERC", entre(0, 2) == 0 ? dataset::Value() : F(entre(0, 30))},
+                    {"VALOR", F(valor)},
+                    {"TOTAL", F(valor * qtd)},
+                    {"OBS", S(marcas[entre(0, 4)])},
+                    {"ITEM_LC147", S(entre(0, 2) == 0 ? "S" : "N")}});
+        }
+        TempDir dir;
+        const std::string path = b.write(dir.path("c.xml"));
+        Core rapido, devagar;
+        QVERIFY(rapido.p.abreArquivo(path));
+        QVERIFY(devagar.p.abreArquivo(path));
+        ordena(rapido.p.cdsItens(), ordem.toStdString(), descendente);
+        ordena(devagar.p.cdsItens(), ordem.toStdString(), descendente);
+        rapido.dialogs.answers.push_back(true);
+        pricing::replicaCotaReservada(rapido.p);
+        replicaDevagar(devagar.p.cdsItens());
+        QCOMPARE(estado(rapido.p.cdsItens()), estado(devagar.p.cdsItens()));
     }
 };
 
