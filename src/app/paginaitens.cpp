@@ -165,14 +165,20 @@ PaginaItens::~PaginaItens() {
         c->setCampo(nullptr, {});
 }
 
-int PaginaItens::larguraPadrao(const pricing::ColunaItem& c) const {
-    const QFontMetrics fm(GridEmpenho->font());
+int larguraPadraoColuna(const controls::DBGrid& grid, dataset::Table& table,
+                        const std::string& campo, const QString& titulo) {
+    const QFontMetrics fm(grid.font());
     int chars = 10;
-    if (const dataset::Field* f = p_.cdsItens().findField(c.campo)) chars = larguraExibicao(f->def());
+    if (const dataset::Field* f = table.findField(campo)) chars = larguraExibicao(f->def());
     const int porCampo = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
-    const QFontMetrics fmt(GridEmpenho->horizontalHeader()->font());
-    const int porTitulo = fmt.horizontalAdvance(QString::fromStdString(c.titulo)) + 4;
+    const QFontMetrics fmt(grid.horizontalHeader()->font());
+    const int porTitulo = fmt.horizontalAdvance(titulo) + 4;
     return std::max(porCampo, porTitulo);
+}
+
+int PaginaItens::larguraPadrao(const pricing::ColunaItem& c) const {
+    return larguraPadraoColuna(*GridEmpenho, p_.cdsItens(), c.campo,
+                               QString::fromStdString(c.titulo));
 }
 
 void PaginaItens::aplicaPlano() {
@@ -217,15 +223,18 @@ void PaginaItens::GridEmpenhoDrawColumnCell(controls::DBGrid& grid, controls::Ce
     grid.DefaultDrawColumnCell(c);
 }
 
-void PaginaItens::gravaEdicaoAberta() {
-    if (!GridEmpenho->editorOpen()) return;
+void gravaEdicaoAberta(controls::DBGrid& grid) {
+    if (!grid.editorOpen()) return;
     // The editor is a child of the viewport; the view's own commit writes it through the model.
-    for (QWidget* editor :
-         GridEmpenho->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* editor : grid.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (editor->isVisible())
-            QMetaObject::invokeMethod(GridEmpenho, "commitData", Qt::DirectConnection,
+            QMetaObject::invokeMethod(&grid, "commitData", Qt::DirectConnection,
                                       Q_ARG(QWidget*, editor));
     }
+}
+
+void PaginaItens::gravaEdicaoAberta() {
+    app::gravaEdicaoAberta(*GridEmpenho);
 }
 
 void PaginaItens::showEvent(QShowEvent* event) {

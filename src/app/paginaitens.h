@@ -15,6 +15,15 @@
 
 namespace app {
 
+// Width of a grid column given none of its own: the field's display width in digits of the
+// grid's font, or the title when that is wider.
+int larguraPadraoColuna(const controls::DBGrid& grid, dataset::Table& table,
+                        const std::string& campo, const QString& titulo);
+
+// Writes what is typed in the grid's open cell editor to its row, as leaving the cell would (a
+// close, a confirmation or a print must not lose it).
+void gravaEdicaoAberta(controls::DBGrid& grid);
+
 class PaginaItens : public QWidget {
     Q_OBJECT
   public:

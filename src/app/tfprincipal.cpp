@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/aguarde.h"
+#include "app/licpropostaitem.h"
 #include "app/menuimpressao.h"
 #include "app/paginaitens.h"
 #include "app/paineis.h"
@@ -74,6 +75,8 @@ class TFPrincipal::ObservadorTotal : public dataset::TableObserver {
     }
     void rowInserted(dataset::Table&, int) override { agenda(); }
     void rowRemoved(dataset::Table&, int) override { agenda(); }
+    // Rows re-read all at once (a replication runs with the controls suspended).
+    void tableReset(dataset::Table&) override { agenda(); }
     void stateChanged(dataset::Table& t) override {
         // A cancelled edit brings the stored values back.
         if (t.state() == dataset::TableState::Browse) agenda();
@@ -136,6 +139,7 @@ TFPrincipal::TFPrincipal(AmbientePrincipal ambiente, QWidget* parent)
 TFPrincipal::~TFPrincipal() {
     // Everything bound to the quotation's tables goes before the tables do.
     core_->cdsItens().removeObserver(observadorTotal_.get());
+    delete frmLicPropostaItem_;
     delete takeCentralWidget();
 }
 
@@ -205,6 +209,8 @@ void TFPrincipal::montaJanela() {
     connect(BtnCarregar, &QPushButton::clicked, this, [this] { BtnCarregarClick(); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(BtnSair, &QPushButton::clicked, this, &QWidget::close);
+    connect(tsItem, &PaginaItens::lotePorItemPedido, this, [this] { GridEmpenhoDblClick(); });
+    connect(btnCotaReservada, &QPushButton::clicked, this, [this] { btnCotaReservadaClick(); });
     for (int key : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7}) {
         auto* s = new QShortcut(QKeySequence(key), this);
         connect(s, &QShortcut::activated, this, [this, key] { FormKeyDown(key); });

@@ -28,6 +28,7 @@ namespace app {
 class MenuImpressao;
 class PaginaItens;
 class PainelTitulo;
+class TfrmLicPropostaItem;
 
 // What the window works with; null members take the real ones.
 struct AmbientePrincipal {
@@ -66,6 +67,15 @@ class TFPrincipal : public QMainWindow {
     void BtnOkClick();
     void BtnImprimirClick();
     MenuImpressao& menuImpressao() { return *menu_; }
+
+    // ---- lots priced item by item, and the reserved quota (lotes.cpp)
+    // A double click on the item grid under per-item lot pricing: the lot window on the row's lot
+    // items, and on OK the row takes the lot's total.
+    void GridEmpenhoDblClick();
+    // "&Replicar Preço e Marca para os itens da Cota Reservada".
+    void btnCotaReservadaClick();
+    // The lot window, once the first double click has made it; null before.
+    TfrmLicPropostaItem* frmLicPropostaItem() const { return frmLicPropostaItem_; }
 
     // ---- focus
     // The control that shows `field` of `table`, and the page that holds it. A rule's focus
@@ -140,6 +150,7 @@ class TFPrincipal : public QMainWindow {
     std::unique_ptr<ObservadorTotal> observadorTotal_;
 
     MenuImpressao* menu_ = nullptr;
+    TfrmLicPropostaItem* frmLicPropostaItem_ = nullptr;
     QWidget* tsFor_ = nullptr;
     QWidget* tsProposta_ = nullptr;
     std::map<std::pair<std::string, std::string>, QWidget*> focos_;
