@@ -263,14 +263,12 @@ class TestCota : public QObject {
                                              {2, "B", false, 1, 2, "MARCA B"},
                                              {3, "A", true, 4, 5, ""},
                                              {4, "B", true, 3, 6, ""}};
-        const std::vector<Esperado> porPrecoDepois = {{1, 1, 1, "MARCA A"},
-                                                      {2, 2, 2, "MARCA B"},
-                                                      {3, 1, 4, "MARCA A"},
-                                                      {4, 2, 6, "MARCA B"}};
+        const std::vector<Esperado> porPrecoDepois = {
+            {1, 1, 1, "MARCA A"}, {2, 2, 2, "MARCA B"}, {3, 1, 4, "MARCA A"}, {4, 2, 6, "MARCA B"}};
         QTest::newRow("item order") << porPreco << "" << false << 1 << porPrecoDepois;
         QTest::newRow("by unit price") << porPreco << "VALOR" << false << 1 << porPrecoDepois;
-        QTest::newRow("by unit price, twice") << porPreco << "VALOR" << false << 2
-                                              << porPrecoDepois;
+        QTest::newRow("by unit price, twice")
+            << porPreco << "VALOR" << false << 2 << porPrecoDepois;
 
         // By total: A 1, B 2, reserved A 4 (40 x 0,10), reserved B 4,5. Reserved A takes 1 and
         // its total 40 takes it to the end, past reserved B, which must still be reached.
@@ -278,8 +276,7 @@ class TestCota : public QObject {
                                              {2, "B", false, 1, 2, "MARCA B"},
                                              {3, "A", true, 40, 0.1, ""},
                                              {4, "B", true, 3, 1.5, ""}};
-        const std::vector<Esperado> porTotalDepois = {{3, 1, 40, "MARCA A"},
-                                                      {4, 2, 6, "MARCA B"}};
+        const std::vector<Esperado> porTotalDepois = {{3, 1, 40, "MARCA A"}, {4, 2, 6, "MARCA B"}};
         QTest::newRow("by total") << porTotal << "TOTAL" << false << 1 << porTotalDepois;
         QTest::newRow("by total, twice") << porTotal << "TOTAL" << false << 2 << porTotalDepois;
         QTest::newRow("by total, descending")
