@@ -121,7 +121,7 @@ DBGrid::DBGrid(quotation::Dialogs& dialogs, QWidget* parent)
     m_corLinha = QColor(0xF7, 0xDE, 0x9C);
 
     connect(m_model, &TableModel::currentRowChanged, this, &DBGrid::syncCurrentFromTable);
-    m_model->commitEditor = [this] { return commitOpenEditor(); };
+    m_model->commitEditor = [this] { return writeOpenEditor(); };
     connect(m_model, &TableModel::editStateChanged, this,
             [this] { verticalHeader()->viewport()->update(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -754,7 +754,7 @@ bool DBGrid::writeEditor(QWidget* editor, const QModelIndex& index) {
 
 // Asked by the table right before a post: what the open editor holds is written first, through
 // the field and its rules; text the field refuses refuses the post and stays in the editor.
-bool DBGrid::commitOpenEditor() {
+bool DBGrid::writeOpenEditor() {
     QWidget* editor = m_editor;
     if (!editor || !m_editorIndex.isValid()) return true;
     const QModelIndex index = m_editorIndex;

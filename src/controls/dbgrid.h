@@ -167,6 +167,12 @@ class DBGrid : public QTableView {
     // Runs the cell click of a data column, as a mouse click on that cell does.
     void CellClick(int column);
 
+    // Writes what the open cell editor holds through its field, as leaving the cell does, and
+    // closes it; false when the field refused it (said through the dialogs; the editor stays
+    // open with the text). Every post of the table asks this first; a command that reads the
+    // table without posting asks it itself.
+    bool writeOpenEditor();
+
     // Row under the table's cursor as the grid shows it (-1 when none).
     int currentRow() const;
     // The in-place editor is open.
@@ -223,7 +229,6 @@ class DBGrid : public QTableView {
     // The in-place editor.
     void editorOpened(QWidget* editor, const QModelIndex& index);
     bool writeEditor(QWidget* editor, const QModelIndex& index);
-    bool commitOpenEditor();
     void handleKey(QKeyEvent* event, int key);
     void syncCurrentFromTable(int row);
     void scrollToCurrentLater();

@@ -516,23 +516,30 @@ struct PostForm {
 
 void TestGrids::typedTextGoesInBeforeAnyPost_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("byAccelerator");
+    QTest::addColumn<QString>("how");  // accelerator, post, read (a command reading the table)
     QTest::addColumn<double>("stored");
     QTest::addColumn<QStringList>("messages");
     const QStringList none;
-    QTest::newRow("a button's accelerator") << "75,5" << true << 75.5 << none;
-    QTest::newRow("a post from code") << "75,5" << false << 75.5 << none;
+    const QStringList refused{QStringLiteral("error: 'doze' não é um valor numérico válido")};
+    QTest::newRow("a button's accelerator") << "75,5"
+                                            << "accelerator" << 75.5 << none;
+    QTest::newRow("a post from code") << "75,5"
+                                      << "post" << 75.5 << none;
+    QTest::newRow("a command reading the table") << "75,5"
+                                                 << "read" << 75.5 << none;
     QTest::newRow("refused text refuses the accelerator's post")
-        << "doze" << true << 2001.0
-        << QStringList{QStringLiteral("error: 'doze' não é um valor numérico válido")};
-    QTest::newRow("refused text refuses the post from code")
-        << "doze" << false << 2001.0
-        << QStringList{QStringLiteral("error: 'doze' não é um valor numérico válido")};
+        << "doze"
+        << "accelerator" << 2001.0 << refused;
+    QTest::newRow("refused text refuses the post from code") << "doze"
+                                                             << "post" << 2001.0 << refused;
+    QTest::newRow("refused text stops the command reading the table")
+        << "doze"
+        << "read" << 2001.0 << refused;
 }
 
 void TestGrids::typedTextGoesInBeforeAnyPost() {
     QFETCH(QString, typed);
-    QFETCH(bool, byAccelerator);
+    QFETCH(QString, how);
     QFETCH(double, stored);
     QFETCH(QStringList, messages);
     PostForm f;
@@ -542,9 +549,16 @@ void TestGrids::typedTextGoesInBeforeAnyPost() {
     QTest::keyClicks(f.g, typed.left(1));
     QVERIFY(f.g->editorOpen());
     QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
-    if (byAccelerator) {
+    const bool accepted = messages.isEmpty();
+    if (how == QStringLiteral("accelerator")) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
         QTRY_COMPARE(f.posts, 1);
+    } else if (how == QStringLiteral("read")) {
+        QCOMPARE(f.g->writeOpenEditor(), accepted);
+        QCOMPARE(f.t->field("VALOR").asFloat(), stored);
+        if (accepted) QVERIFY(f.t->modified());
+        f.t->cancel();  // nothing posted: the test looks at the buffer, then drops it
+        stored = 2001.0;
     } else {
         try {
             f.t->post();
@@ -553,10 +567,11 @@ void TestGrids::typedTextGoesInBeforeAnyPost() {
             QFAIL(e.what());
         }
     }
-    const bool accepted = messages.isEmpty();
     QCOMPARE(f.t->valueAt(1, 2).asFloat(), stored);
     QCOMPARE(f.d.log, messages);
-    if (accepted) {
+    if (how == QStringLiteral("read")) {
+        QCOMPARE(f.g->editorOpen(), !accepted);
+    } else if (accepted) {
         // Written through the field, its rule ran, the row was stored and the editor closed.
         QCOMPARE(f.ruleRuns, 1);
         QCOMPARE(f.t->state(), dataset::TableState::Browse);
