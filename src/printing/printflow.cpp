@@ -28,9 +28,9 @@ QString placeAndDate(const QString& cidade, int32_t dayCount) {
     const QDate d = kDayZero.addDays(dayCount);
     return cidade.trimmed() + QStringLiteral(", ") +
            QStringLiteral("%1 de %2 de %3.")
-               .arg(d.day(), 2, 10, QChar('0'))
+               .arg(d.day(), 2, 10, QLatin1Char('0'))
                .arg(QString::fromUtf8(kMonths[d.month() - 1]))
-               .arg(d.year(), 4, 10, QChar('0'));
+               .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
 ProposalReports::ProposalReports() {
@@ -61,12 +61,12 @@ void ProposalReports::ajustaModoFornecedor(bool known) {
         return nullptr;
     };
     const QString title = known ? kTituloAtualizacao : kTituloProposta;
-    if (Element* e = firstOf("lbDesc", ElementKind::Label)) e->caption = title;
-    if (Element* e = firstOf("lbCodigo", ElementKind::Label)) e->visible = known;
-    if (Element* e = firstOf("txCodigo", ElementKind::DBText)) e->visible = known;
-    if (Element* e = firstOf("lbDesc1", ElementKind::Label)) e->caption = title;
-    if (Element* e = firstOf("lbCodigo1", ElementKind::Label)) e->visible = known;
-    if (Element* e = firstOf("txCodigo1", ElementKind::DBText)) e->visible = known;
+    if (Element* e = firstOf(QStringLiteral("lbDesc"), ElementKind::Label)) e->caption = title;
+    if (Element* e = firstOf(QStringLiteral("lbCodigo"), ElementKind::Label)) e->visible = known;
+    if (Element* e = firstOf(QStringLiteral("txCodigo"), ElementKind::DBText)) e->visible = known;
+    if (Element* e = firstOf(QStringLiteral("lbDesc1"), ElementKind::Label)) e->caption = title;
+    if (Element* e = firstOf(QStringLiteral("lbCodigo1"), ElementKind::Label)) e->visible = known;
+    if (Element* e = firstOf(QStringLiteral("txCodigo1"), ElementKind::DBText)) e->visible = known;
 }
 
 void ProposalReports::AtualizaDataRelatorio(const QString& cidade, int32_t fillDate,

@@ -9,6 +9,8 @@ namespace printing {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 constexpr double kFullWidth = 197.3;  // 210 mm less two margins of 6.35 mm
 constexpr double kLine8 = 3.4;        // box height of an 8 pt line
 constexpr double kLine10 = 4.2;
@@ -117,19 +119,19 @@ Band titleBand(const Variant& v) {
     Band b{BandKind::Title, 101.3, {}};
     const QString& head = v.supplierHead ? kPpFornec : kPpPrincipal;
     b.elements.push_back(
-        data(head, "NOME", 8.7, 1.3, kFullWidth - 8.7, HAlign::Left, {}, font(12, true)));
-    b.elements.push_back(data(head, v.supplierHead ? "INSMF" : "CNPJ", 8.7, 7.4, kFullWidth - 8.7,
-                              HAlign::Left, {}, font(10, true)));
+        data(head, u"NOME"_s, 8.7, 1.3, kFullWidth - 8.7, HAlign::Left, {}, font(12, true)));
+    b.elements.push_back(data(head, v.supplierHead ? u"INSMF"_s : u"CNPJ"_s, 8.7, 7.4,
+                              kFullWidth - 8.7, HAlign::Left, {}, font(10, true)));
     b.elements.push_back(
-        data(head, "ENDERECO", 8.7, 12.7, kFullWidth - 8.7, HAlign::Left, {}, font(10, true)));
+        data(head, u"ENDERECO"_s, 8.7, 12.7, kFullWidth - 8.7, HAlign::Left, {}, font(10, true)));
     b.elements.push_back(label(kTituloAtualizacao, 0, 20.1, kFullWidth, HAlign::Center,
-                               font(12, true), "lbDesc" + v.suffix()));
+                               font(12, true), u"lbDesc"_s + v.suffix()));
     b.elements.push_back(hline(0, 28.0, kFullWidth, v.rule()));
 
     // Supplier region: captions and values relative to the region's top (28.6). Each field is as
     // wide as the room up to the next one on its line, less a gap that keeps neighbours apart, and
     // a value too long for it wraps: the rows below keep their distance, the region grows.
-    Element regFor = region("regFor" + v.suffix(), 28.6, 30.0);
+    Element regFor = region(u"regFor"_s + v.suffix(), 28.6, 30.0);
     const double r = 28.6;
     struct Cell {
         const char* caption;
@@ -165,10 +167,10 @@ Band titleBand(const Variant& v) {
             const bool code = row == 0 && i == 0;
             Element caption =
                 label(QString::fromUtf8(c.caption), c.x, tops[row][0] - r, w, HAlign::Left,
-                      font(8, true), code ? "lbCodigo" + v.suffix() : QString());
-            Element value = data(kPpFornec, c.field, c.x, tops[row][1] - r, w);
+                      font(8, true), code ? u"lbCodigo"_s + v.suffix() : QString());
+            Element value = data(kPpFornec, QLatin1String(c.field), c.x, tops[row][1] - r, w);
             value.name =
-                code ? "txCodigo" + v.suffix() : "tx" + QLatin1String(c.field) + v.suffix();
+                code ? u"txCodigo"_s + v.suffix() : u"tx"_s + QLatin1String(c.field) + v.suffix();
             value.wordWrap = true;
             value.stretch = true;
             caption.shiftRelativeTo = value.shiftRelativeTo = rowAbove;
@@ -184,7 +186,7 @@ Band titleBand(const Variant& v) {
     b.elements.push_back(regFor);
 
     // Proposal region (59.3), kept at its distance below the supplier region.
-    Element regProp = region("regProposta" + v.suffix(), 59.3, 28.4);
+    Element regProp = region(u"regProposta"_s + v.suffix(), 59.3, 28.4);
     regProp.shiftRelativeTo = {regFor.name};
     const double p = 59.3;
     struct Term {
@@ -199,27 +201,28 @@ Band titleBand(const Variant& v) {
     for (const Term& t : terms) {
         const bool pag = QLatin1String(t.field) == QLatin1String("PRAZO_PAG");
         const double w = pag ? (v.supplierHead ? 122.0 : 103.7) : kFullWidth - 4.5;
-        addCaptionAndValue(regProp, QString::fromUtf8(t.caption), t.field, 4.5, t.top - p,
-                           t.top - p + 3.4, w);
+        addCaptionAndValue(regProp, QString::fromUtf8(t.caption), QLatin1String(t.field), 4.5,
+                           t.top - p, t.top - p + 3.4, w);
     }
-    regProp.children.push_back(label("Faturamento Mínimo:", 160.1, 81.0 - p, 34.1, HAlign::Right));
-    regProp.children.push_back(data(kPpFornec, "FATU_MINIMO", 160.1, 81.0 - p + 3.4, 34.1,
-                                    HAlign::Right, "#,0.00;-#,0.00"));
+    regProp.children.push_back(
+        label(u"Faturamento Mínimo:"_s, 160.1, 81.0 - p, 34.1, HAlign::Right));
+    regProp.children.push_back(data(kPpFornec, u"FATU_MINIMO"_s, 160.1, 81.0 - p + 3.4, 34.1,
+                                    HAlign::Right, u"#,0.00;-#,0.00"_s));
     Element propRule = hline(0, 28.4, kFullWidth, v.rule());
     propRule.alignBottom = true;
     regProp.children.push_back(propRule);
     b.elements.push_back(regProp);
 
     // Request region (88.4): the quotation's number and description.
-    Element regDados = region("regDados" + v.suffix(), 88.4, 12.9);
+    Element regDados = region(u"regDados"_s + v.suffix(), 88.4, 12.9);
     regDados.shiftRelativeTo = {regProp.name};
     regDados.children.push_back(
-        label("PRENDAL / PROC. LICITATÓRIO:", 4.5, 0.8, 55.6, HAlign::Left, font(10, true)));
+        label(u"PRENDAL / PROC. LICITATÓRIO:"_s, 4.5, 0.8, 55.6, HAlign::Left, font(10, true)));
     regDados.children.push_back(
-        data(kPpItens, "NUMORC", 60.6, 0.8, 100.0, HAlign::Left, {}, font(10, true)));
-    Element titulo = data(kPpPrincipal, "TITULO", 4.5, 95.0 - 88.4, kFullWidth - 4.5);
+        data(kPpItens, u"NUMORC"_s, 60.6, 0.8, 100.0, HAlign::Left, {}, font(10, true)));
+    Element titulo = data(kPpPrincipal, u"TITULO"_s, 4.5, 95.0 - 88.4, kFullWidth - 4.5);
     titulo.kind = ElementKind::RichText;
-    titulo.name = "rtTitulo" + v.suffix();
+    titulo.name = u"rtTitulo"_s + v.suffix();
     titulo.font.family = QStringLiteral("Roman 6cpi");
     titulo.wordWrap = true;
     titulo.stretch = true;
@@ -249,17 +252,17 @@ void addColumnRules(Band& b) {
 
 Band pageHeaderBand(const Variant& v) {
     Band b{BandKind::PageHeader, 8.5, {}};
-    b.elements.push_back(caption(v.lots ? "Lote" : "Item", 2.6, 0.8, HAlign::Right));
-    b.elements.push_back(caption("Código", 10.6, 0.8));
-    b.elements.push_back(caption("Descrição", 32.0, 0.8));
-    b.elements.push_back(caption("Unidade", 109.3, 0.8, HAlign::Right));
-    b.elements.push_back(caption("Qtde", 125.4, 0.8, HAlign::Center));
-    b.elements.push_back(caption("%", 140.5, 0.8, HAlign::Right));
-    b.elements.push_back(caption("Valor Unitário", 147.9, 0.8, HAlign::Center));
-    b.elements.push_back(caption("Valor Total", 174.0, 0.8, HAlign::Center));
-    b.elements.push_back(caption("Descrição Detalhada", 10.6, 4.8));
-    b.elements.push_back(caption("Observação", 109.8, 4.8));
-    b.elements.push_back(caption("Marca / Modelo", 148.4, 4.8));
+    b.elements.push_back(caption(v.lots ? u"Lote"_s : u"Item"_s, 2.6, 0.8, HAlign::Right));
+    b.elements.push_back(caption(u"Código"_s, 10.6, 0.8));
+    b.elements.push_back(caption(u"Descrição"_s, 32.0, 0.8));
+    b.elements.push_back(caption(u"Unidade"_s, 109.3, 0.8, HAlign::Right));
+    b.elements.push_back(caption(u"Qtde"_s, 125.4, 0.8, HAlign::Center));
+    b.elements.push_back(caption(u"%"_s, 140.5, 0.8, HAlign::Right));
+    b.elements.push_back(caption(u"Valor Unitário"_s, 147.9, 0.8, HAlign::Center));
+    b.elements.push_back(caption(u"Valor Total"_s, 174.0, 0.8, HAlign::Center));
+    b.elements.push_back(caption(u"Descrição Detalhada"_s, 10.6, 4.8));
+    b.elements.push_back(caption(u"Observação"_s, 109.8, 4.8));
+    b.elements.push_back(caption(u"Marca / Modelo"_s, 148.4, 4.8));
     addColumnRules(b);
     return b;
 }
@@ -272,27 +275,27 @@ std::shared_ptr<Report> lotItemsReport() {
     r->outlineField = QStringLiteral("ITEMORC");
     const FontSpec cap = font(8, true, true);
     Band& t = r->addBand(BandKind::Title, 5.0);
-    t.elements.push_back(caption("Itens do Lote", 11.9, 0.6, HAlign::Left, cap));
-    t.elements.push_back(caption("Descrição/Marca/Modelo", 32.0, 0.6, HAlign::Left, cap));
-    t.elements.push_back(caption("Unidade", 109.3, 0.6, HAlign::Right, cap));
-    t.elements.push_back(caption("Qtde", 125.4, 0.6, HAlign::Center, cap));
-    t.elements.push_back(caption("Valor Unitário", 149.2, 0.6, HAlign::Center, cap));
-    t.elements.push_back(caption("Valor Total", 174.1, 0.6, HAlign::Center, cap));
+    t.elements.push_back(caption(u"Itens do Lote"_s, 11.9, 0.6, HAlign::Left, cap));
+    t.elements.push_back(caption(u"Descrição/Marca/Modelo"_s, 32.0, 0.6, HAlign::Left, cap));
+    t.elements.push_back(caption(u"Unidade"_s, 109.3, 0.6, HAlign::Right, cap));
+    t.elements.push_back(caption(u"Qtde"_s, 125.4, 0.6, HAlign::Center, cap));
+    t.elements.push_back(caption(u"Valor Unitário"_s, 149.2, 0.6, HAlign::Center, cap));
+    t.elements.push_back(caption(u"Valor Total"_s, 174.1, 0.6, HAlign::Center, cap));
     t.elements.push_back(hline(10.3, 4.4, 183.1, LineStyle::Dotted));
 
     Band& d = r->addBand(BandKind::Detail, 7.1);
-    d.elements.push_back(data(kPpItensDoLote, "CADPRO", 10.6, 0, 20.6, HAlign::Center));
-    d.elements.push_back(data(kPpItensDoLote, "DISC1", 32.0, 0, 76.5));
-    d.elements.push_back(data(kPpItensDoLote, "UNID1", 109.3, 0, 12.2));
+    d.elements.push_back(data(kPpItensDoLote, u"CADPRO"_s, 10.6, 0, 20.6, HAlign::Center));
+    d.elements.push_back(data(kPpItensDoLote, u"DISC1"_s, 32.0, 0, 76.5));
+    d.elements.push_back(data(kPpItensDoLote, u"UNID1"_s, 109.3, 0, 12.2));
     d.elements.push_back(
-        data(kPpItensDoLote, "QUAN", 122.8, 0, 12.0, HAlign::Right, "#,0.#####;-#,0.#####"));
+        data(kPpItensDoLote, u"QUAN"_s, 122.8, 0, 12.0, HAlign::Right, u"#,0.#####;-#,0.#####"_s));
     Element vaun =
-        data(kPpItensDoLote, "VAUN", 147.9, 0, 20.6, HAlign::Right, "#,0.00###;-#,0.00###");
+        data(kPpItensDoLote, u"VAUN"_s, 147.9, 0, 20.6, HAlign::Right, u"#,0.00###;-#,0.00###"_s);
     vaun.autoSize = true;
     d.elements.push_back(vaun);
     d.elements.push_back(
-        data(kPpItensDoLote, "VATO", 169.1, 0, 24.6, HAlign::Right, "#,0.00###;-#,0.00###"));
-    d.elements.push_back(memo("memMarca", kPpItensDoLote, "MARCA", 32.0, 3.4, 161.7));
+        data(kPpItensDoLote, u"VATO"_s, 169.1, 0, 24.6, HAlign::Right, u"#,0.00###;-#,0.00###"_s));
+    d.elements.push_back(memo(u"memMarca"_s, kPpItensDoLote, u"MARCA"_s, 32.0, 3.4, 161.7));
     r->addBand(BandKind::Summary, 0);
     return r;
 }
@@ -301,22 +304,24 @@ Band detailBand(const Variant& v) {
     Band b{BandKind::Detail, v.lots ? 13.5 : 8.2, {}};
     b.closeAtPageBreak = true;
     const double y = 0.5;
-    b.elements.push_back(data(kPpItens, "ITEMORC", 2.6, y, 7.1, HAlign::Center));
-    b.elements.push_back(data(kPpItens, "CADPRO", 10.6, y, 20.6, HAlign::Center));
-    b.elements.push_back(data(kPpItens, "DESCRICAO", 32.0, y, 76.5));
-    b.elements.push_back(data(kPpItens, "UNIDADE", 109.3, y, 12.2));
+    b.elements.push_back(data(kPpItens, u"ITEMORC"_s, 2.6, y, 7.1, HAlign::Center));
+    b.elements.push_back(data(kPpItens, u"CADPRO"_s, 10.6, y, 20.6, HAlign::Center));
+    b.elements.push_back(data(kPpItens, u"DESCRICAO"_s, 32.0, y, 76.5));
+    b.elements.push_back(data(kPpItens, u"UNIDADE"_s, 109.3, y, 12.2));
     b.elements.push_back(
-        data(kPpItens, "QTD", 122.5, y, 12.2, HAlign::Right, "#,0.#####;-#,0.#####"));
-    b.elements.push_back(data(kPpItens, "PERC", 135.5, y, 11.4, HAlign::Right, "#,0.##;-#,0.##"));
-    Element valor = data(kPpItens, "VALOR", 147.9, y, 20.3, HAlign::Right, "#,0.00###;-#,0.00###");
+        data(kPpItens, u"QTD"_s, 122.5, y, 12.2, HAlign::Right, u"#,0.#####;-#,0.#####"_s));
+    b.elements.push_back(
+        data(kPpItens, u"PERC"_s, 135.5, y, 11.4, HAlign::Right, u"#,0.##;-#,0.##"_s));
+    Element valor =
+        data(kPpItens, u"VALOR"_s, 147.9, y, 20.3, HAlign::Right, u"#,0.00###;-#,0.00###"_s);
     valor.autoSize = true;
     b.elements.push_back(valor);
     b.elements.push_back(
-        data(kPpItens, "TOTAL", 168.8, y, 24.6, HAlign::Right, "#,0.00###;-#,0.00###"));
+        data(kPpItens, u"TOTAL"_s, 168.8, y, 24.6, HAlign::Right, u"#,0.00###;-#,0.00###"_s));
     b.elements.push_back(
-        memo("memDescricaoDetalhada", kPpItens, "DESCRICAO_DETALHADA", 10.6, 4.8, 97.6));
-    b.elements.push_back(memo("memObsItem", kPpItens, "OBS_ITEM", 109.8, 4.8, 37.0));
-    b.elements.push_back(memo("memObs", kPpItens, "OBS", 147.9, 4.8, 45.5));
+        memo(u"memDescricaoDetalhada"_s, kPpItens, u"DESCRICAO_DETALHADA"_s, 10.6, 4.8, 97.6));
+    b.elements.push_back(memo(u"memObsItem"_s, kPpItens, u"OBS_ITEM"_s, 109.8, 4.8, 37.0));
+    b.elements.push_back(memo(u"memObs"_s, kPpItens, u"OBS"_s, 147.9, 4.8, 45.5));
     addColumnRules(b);
     if (v.lots) {
         Element sub;
@@ -326,7 +331,7 @@ Band detailBand(const Variant& v) {
         sub.y = 8.5;
         sub.width = kFullWidth;
         sub.height = 5.0;
-        sub.shiftRelativeTo = {"memDescricaoDetalhada", "memObsItem", "memObs"};
+        sub.shiftRelativeTo = {u"memDescricaoDetalhada"_s, u"memObsItem"_s, u"memObs"_s};
         sub.subReport = lotItemsReport();
         b.elements.push_back(sub);
     }
@@ -336,8 +341,8 @@ Band detailBand(const Variant& v) {
 Band summaryBand(const Variant& v) {
     Band b{BandKind::Summary, 28.8, {}};
     b.elements.push_back(hline(0, 0, kFullWidth, LineStyle::Dotted));
-    b.elements.push_back(label("Total:", 130.0, 1.0, 33.8, HAlign::Right));
-    Element calc = label({}, 164.8, 1.0, 28.6, HAlign::Right, font(8, true), "DBCalc1");
+    b.elements.push_back(label(u"Total:"_s, 130.0, 1.0, 33.8, HAlign::Right));
+    Element calc = label({}, 164.8, 1.0, 28.6, HAlign::Right, font(8, true), u"DBCalc1"_s);
     calc.kind = ElementKind::Calc;
     calc.pipeline = kPpItens;
     calc.field = QStringLiteral("TOTAL");
@@ -359,7 +364,7 @@ Band summaryBand(const Variant& v) {
     Element sig = hline(92.6, 24.1, 101.1, LineStyle::Solid);
     sig.shiftRelativeTo = {varName};
     b.elements.push_back(sig);
-    Element resp = data(kPpFornec, "RESPREENCHE", 92.6, 24.6, 101.1, HAlign::Right);
+    Element resp = data(kPpFornec, u"RESPREENCHE"_s, 92.6, 24.6, 101.1, HAlign::Right);
     resp.shiftRelativeTo = {varName};
     b.elements.push_back(resp);
     return b;

@@ -263,7 +263,7 @@ void Run::childBlocks(const Element& sub, Pipeline& parent, std::vector<Block>& 
     if (!inner.empty() && !child.outlineNode.isEmpty()) {
         QString title = child.outlineNode;
         if (!child.outlineField.isEmpty())
-            title += ' ' + parent.text(child.outlineField, QString()).trimmed();
+            title += u' ' + parent.text(child.outlineField, QString()).trimmed();
         inner.front().outlineTitle = title;
     }
     // The child's captions stay with its first record.

@@ -417,19 +417,17 @@ QString ReportPreview::defaultPdfPath() {
 }
 
 void ReportPreview::showError(const QString& text) {
-    status_->setText(QString(text).replace(QChar('\r'), QChar(' ')));
+    status_->setText(QString(text).replace(u'\r', u' '));
     if (dialogs_)
         dialogs_->error(text.toStdString());
     else if (isVisible())
-        QMessageBox::critical(this, QStringLiteral("Atenção"),
-                              QString(text).replace(QChar('\r'), QChar('\n')));
+        QMessageBox::critical(this, QStringLiteral("Atenção"), QString(text).replace(u'\r', u'\n'));
 }
 
 bool ReportPreview::ask(const QString& text) {
     if (dialogs_) return dialogs_->askYesNo(text.toStdString(), true);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Atenção"),
-                    QString(text).replace(QChar('\r'), QChar('\n')),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    QString(text).replace(u'\r', u'\n'), QMessageBox::Yes | QMessageBox::No, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
     box.setDefaultButton(QMessageBox::Yes);

@@ -21,7 +21,7 @@ QChar cp1252(int byte) {
     const char c = char(byte);
     QStringDecoder dec("Windows-1252");
     const QString s = dec.decode(QByteArrayView(&c, 1));
-    return s.isEmpty() ? QChar('?') : s.front();
+    return s.isEmpty() ? QLatin1Char('?') : s.front();
 }
 
 }  // namespace
@@ -38,19 +38,20 @@ QString richTextToPlain(const QString& text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == '{') {
+        if (c == u'{') {
             stack.push_back(stack.back());
             // "{\*\dest ...}" is a destination a reader may ignore.
-            if (i + 2 < n && text[i + 1] == '\\' && text[i + 2] == '*') stack.back().hidden = true;
+            if (i + 2 < n && text[i + 1] == u'\\' && text[i + 2] == u'*')
+                stack.back().hidden = true;
             continue;
         }
-        if (c == '}') {
+        if (c == u'}') {
             if (stack.size() > 1) stack.pop_back();
             continue;
         }
         const bool hidden = stack.back().hidden;
-        if (c == '\r' || c == '\n') continue;
-        if (c != '\\') {
+        if (c == u'\r' || c == u'\n') continue;
+        if (c != u'\\') {
             if (skip > 0)
                 --skip;
             else if (!hidden)
@@ -59,12 +60,12 @@ QString richTextToPlain(const QString& text) {
         }
         if (i + 1 >= n) break;
         const QChar k = text[i + 1];
-        if (k == '\\' || k == '{' || k == '}') {
+        if (k == u'\\' || k == u'{' || k == u'}') {
             if (!hidden) out += k;
             ++i;
             continue;
         }
-        if (k == '\'') {
+        if (k == u'\'') {
             bool ok = false;
             const int byte = text.mid(i + 2, 2).toInt(&ok, 16);
             i += 3;
@@ -75,7 +76,7 @@ QString richTextToPlain(const QString& text) {
             continue;
         }
         if (!k.isLetter()) {  // control symbols: \~ non-breaking space, \- optional hyphen...
-            if (k == '~' && !hidden) out += QChar(0xA0);
+            if (k == u'~' && !hidden) out += QChar(0xA0);
             ++i;
             continue;
         }
@@ -84,20 +85,20 @@ QString richTextToPlain(const QString& text) {
             ++j;
         const QString word = text.mid(i + 1, j - i - 1);
         qsizetype k2 = j;
-        if (k2 < n && (text[k2] == '-' || text[k2].isDigit())) {
+        if (k2 < n && (text[k2] == u'-' || text[k2].isDigit())) {
             ++k2;
             while (k2 < n && text[k2].isDigit())
                 ++k2;
         }
         const int param = text.mid(j, k2 - j).toInt();
-        if (k2 < n && text[k2] == ' ') ++k2;  // the delimiter belongs to the control word
+        if (k2 < n && text[k2] == u' ') ++k2;  // the delimiter belongs to the control word
         i = k2 - 1;
         if (isHiddenDestination(word)) stack.back().hidden = true;
         if (hidden || stack.back().hidden) continue;
         if (word == QLatin1String("par") || word == QLatin1String("line"))
-            out += '\n';
+            out += u'\n';
         else if (word == QLatin1String("tab"))
-            out += '\t';
+            out += u'\t';
         else if (word == QLatin1String("uc"))
             stack.back().ucSkip = param;
         else if (word == QLatin1String("u")) {
@@ -105,7 +106,7 @@ QString richTextToPlain(const QString& text) {
             skip = stack.back().ucSkip;
         }
     }
-    while (out.endsWith('\n'))
+    while (out.endsWith(u'\n'))
         out.chop(1);
     return out;
 }

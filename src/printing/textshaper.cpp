@@ -36,13 +36,14 @@ QString resolveFamily(const QString& design) {
     if (it != cache.constEnd()) return *it;
     const QString key = design.toLower();
     QString family;
-    if (key == "arial" || key == "helvetica")
+    if (key == QLatin1String("arial") || key == QLatin1String("helvetica"))
         family = firstInstalled({"Liberation Sans", "DejaVu Sans"});
-    else if (key == "tahoma" || key == "ms sans serif" || key == "verdana")
+    else if (key == QLatin1String("tahoma") || key == QLatin1String("ms sans serif") ||
+             key == QLatin1String("verdana"))
         family = firstInstalled({"DejaVu Sans", "Liberation Sans"});
-    else if (key.startsWith("roman") || key == "times new roman")
+    else if (key.startsWith(QLatin1String("roman")) || key == QLatin1String("times new roman"))
         family = firstInstalled({"Liberation Serif", "DejaVu Serif"});
-    else if (key == "courier new" || key == "courier")
+    else if (key == QLatin1String("courier new") || key == QLatin1String("courier"))
         family = firstInstalled({"Liberation Mono", "DejaVu Sans Mono"});
     else
         family = QFontDatabase::hasFamily(design) ? design : firstInstalled({"Liberation Sans"});
@@ -64,8 +65,8 @@ namespace {
 
 const QFont& cachedFont(const FontSpec& spec) {
     static QHash<QString, QFont> cache;
-    const QString key = spec.family + '|' + QString::number(spec.pointSize) + '|' +
-                        QChar(spec.bold ? 'b' : '-') + QChar(spec.italic ? 'i' : '-');
+    const QString key = spec.family + u'|' + QString::number(spec.pointSize) + u'|' +
+                        QLatin1Char(spec.bold ? 'b' : '-') + QLatin1Char(spec.italic ? 'i' : '-');
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.insert(key, referenceFont(spec));
     return *it;
@@ -140,8 +141,8 @@ ShapedText shapeText(const QString& text, const FontSpec& spec, double boxWidth,
     const QFont& font = cachedFont(spec);
     QString norm = text;
     norm.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    norm.replace(QChar('\r'), QChar('\n'));
-    const QStringList paras = norm.split(QChar('\n'));
+    norm.replace(u'\r', u'\n');
+    const QStringList paras = norm.split(u'\n');
     double y = 0;
     for (const QString& p : paras)
         y = shapeParagraph(p, font, boxWidth, wrap, align, unbounded, y, out);

@@ -58,7 +58,7 @@ bool exportXlsx(const Document& doc, const QString& path, bool textOnly, QString
             if (rows.size() == first || p->rect.top() > rows.back().top + mmToRef(1.0))
                 rows.push_back(Row{p->rect.top(), {}});
             QString& cell = rows.back().cells[columns[std::lround(refToMm(p->boxLeft))]].text;
-            cell = cell.isEmpty() ? p->text.trimmed() : cell + ' ' + p->text.trimmed();
+            cell = cell.isEmpty() ? p->text.trimmed() : cell + u' ' + p->text.trimmed();
         }
         if (textOnly) continue;
         // A horizontal rule tops the first row under it; a vertical one borders the rows it
