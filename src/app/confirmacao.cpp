@@ -11,7 +11,10 @@ namespace app {
 void TFPrincipal::BtnOkClick() {
     if (carregando_ || !BtnOk->isEnabled()) return;
     // A value still in a grid cell's editor is written to its row first, as a click would.
+    // An edit that refuses to be left (a CNPJ refused, an amount that is no number) keeps the
+    // focus, and nothing is confirmed.
     BtnOk->setFocus(Qt::OtherFocusReason);
+    if (isActiveWindow() && !BtnOk->hasFocus()) return;
     protegido(dialogos(), [&] {
         tsItem->gravaEdicaoAberta();
         if (core_->confirma()) {
@@ -26,6 +29,7 @@ void TFPrincipal::BtnOkClick() {
 void TFPrincipal::BtnImprimirClick() {
     if (carregando_ || !BtnImprimir->isEnabled()) return;
     BtnImprimir->setFocus(Qt::OtherFocusReason);
+    if (isActiveWindow() && !BtnImprimir->hasFocus()) return;
     protegido(dialogos(), [&] { tsItem->gravaEdicaoAberta(); });
     menu_->abreSob(BtnImprimir);
 }

@@ -16,8 +16,11 @@
 #include "app/aguarde.h"
 #include "app/licpropostaitem.h"
 #include "app/menuimpressao.h"
+#include "app/paginafornecedor.h"
 #include "app/paginaitens.h"
+#include "app/paginaproposta.h"
 #include "app/paineis.h"
+#include "app/teclaspaginas.h"
 #include "app/versao.h"
 #include "funcoes/formato.h"
 #include "montagem/montagem.h"
@@ -224,6 +227,19 @@ void TFPrincipal::montaJanela() {
     };
     registraFoco("cdsItens", "", tsItem->GridEmpenho);
 
+    // The registration and proposal pages, whose edits share their keys.
+    auto* teclas = new EditCodigoKeyDown(this);
+    pgFornecedor = new PaginaFornecedor(*this, *teclas, tsFor_);
+    pgProposta = new PaginaProposta(*this, *teclas, tsProposta_);
+    const auto poe = [](QWidget* pagina, QWidget* conteudo) {
+        auto* v = static_cast<QVBoxLayout*>(pagina->layout());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(conteudo);
+        v->addStretch(1);
+    };
+    poe(tsFor_, pgFornecedor);
+    poe(tsProposta_, pgProposta);
+
     resize(1009, 596);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(0, 0), size());
@@ -355,6 +371,10 @@ QWidget* TFPrincipal::montaFaixaBotoes() {
         b->setAutoDefault(false);
         h->addWidget(b);
     }
+    // Confirmar and Imprimir take the focus in their handlers, where an edit that refuses to be
+    // left (a CNPJ refused) stops them; a click taking it first would let the click through.
+    BtnOk->setFocusPolicy(Qt::TabFocus);
+    BtnImprimir->setFocusPolicy(Qt::TabFocus);
     return f;
 }
 

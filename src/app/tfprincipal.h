@@ -26,7 +26,9 @@
 namespace app {
 
 class MenuImpressao;
+class PaginaFornecedor;
 class PaginaItens;
+class PaginaProposta;
 class PainelTitulo;
 class TfrmLicPropostaItem;
 
@@ -102,6 +104,8 @@ class TFPrincipal : public QMainWindow {
     PaginaItens* tsItem = nullptr;
     QWidget* tsFor() const { return tsFor_; }
     QWidget* tsProposta() const { return tsProposta_; }
+    PaginaFornecedor* pgFornecedor = nullptr;  // the registration page's edits, in tsFor
+    PaginaProposta* pgProposta = nullptr;      // the proposal page's edits, in tsProposta
     QWidget* pnLegenda = nullptr;
     QPushButton* btnCotaReservada = nullptr;
     QPushButton* BtnOk = nullptr;
