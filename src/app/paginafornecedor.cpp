@@ -87,12 +87,6 @@ PaginaFornecedor::PaginaFornecedor(TFPrincipal& janela, EditCodigoKeyDown& tecla
         return QString::fromStdString(supplier::cnpjParaEdicao(t.toStdString()));
     };
 
-    connect(&janela_, &TFPrincipal::modoFornecedorAlterado, this,
-            [this](bool conhecido) { ajustaModo(conhecido); });
-    connect(&janela_, &TFPrincipal::recarregado, this, [this] {
-        for (DBEdit* e : edits())
-            e->Reset();
-    });
     janela_.menuImpressao().cidade = [this] { return EditCidade->text(); };
 }
 
@@ -142,7 +136,8 @@ void PaginaFornecedor::EditCNPJEnter(DBEdit& edit) {
         removeMascara(edit);
         return;
     }
-    edit.startEdit();
+    // The record goes into edit state once something is typed, not on entering: a visit to the
+    // page is no change to ask about when the window closes.
     const std::string bruto = supplier::cnpjParaEdicao(edit.text().toStdString());
     edit.setInputMask(QString::fromLatin1(supplier::kMascaraEdicaoCnpj.data(),
                                           qsizetype(supplier::kMascaraEdicaoCnpj.size())));
@@ -166,8 +161,11 @@ void PaginaFornecedor::EditCNPJExit(DBEdit& edit) {
             ? supplier::cnpjAoSair(texto)
             : supplier::ResultadoSaidaCnpj{supplier::SaidaCnpj::Recusado, {}};
     if (r.saida == supplier::SaidaCnpj::Aceito) {
-        edit.startEdit();
         removeMascara(edit);
+        if (fornec.field("INSMF").asString() == r.texto) {
+            edit.Reset();  // the stored number, shown formatted again
+            return;
+        }
         edit.setText(QString::fromStdString(r.texto));
         edit.marcaModificado();
         edit.UpdateRecord();

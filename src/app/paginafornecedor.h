@@ -42,9 +42,9 @@ class PaginaFornecedor : public QWidget {
     // Every edit in tab order.
     QList<DBEdit*> edits() const;
 
-    // The page's part of the mode switch: the code shown for a known supplier only; the identity
-    // edits locked (read-only, no tab stop, menu colour) for a known supplier, open to typing
-    // (tab stop, window colour) for a new one.
+    // The page's part of the window's AjustaModoFornecedor: the code shown for a known supplier
+    // only; the identity edits locked (read-only, no tab stop, menu colour) for a known supplier,
+    // open to typing (tab stop, window colour) for a new one.
     void ajustaModo(bool conhecido);
 
     // The CNPJ edit entered: the stored number offered bare, under the typing mask.

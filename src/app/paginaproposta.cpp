@@ -62,10 +62,6 @@ PaginaProposta::PaginaProposta(TFPrincipal& janela, EditCodigoKeyDown& teclas, Q
         janela_.registraFoco("cdsFornec", e->nomeCampo().toStdString(), e);
     janela_.registraFoco("cdsFornec", "DTPREENCHE", edDataPreenchimento);
 
-    connect(&janela_, &TFPrincipal::recarregado, this, [this] {
-        for (QWidget* c : controles())
-            if (auto* e = qobject_cast<DBEdit*>(c)) e->Reset();
-    });
     // The place-and-date line prints the date as it stands in the edit, typed or stored.
     janela_.menuImpressao().dataPreenchimento = [this] {
         return static_cast<int32_t>(edDataPreenchimento->DateValue());

@@ -483,6 +483,7 @@ void TFPrincipal::AjustaModoFornecedor(bool conhecido) {
     lbFor->setVisible(conhecido);
     txFor->setVisible(conhecido);
     PageControl1->setCurrentWidget(tsItem);
+    pgFornecedor->ajustaModo(conhecido);  // the code shown, the identity edits locked or open
     tsItem->setAlturaPnLote(core_->agrupamentoPorLote() ? 40 : 0);
     menu_->ajustaModoFornecedor(conhecido);
     emit modoFornecedorAlterado(conhecido);

@@ -93,6 +93,7 @@ class TestPaginas : public QObject {
   private slots:
     void registrationLayout_data();
     void registrationLayout();
+    void designStateLocksTheIdentity();
     void proposalLayout();
     void typedCnpj_data();
     void typedCnpj();
@@ -222,6 +223,27 @@ void TestPaginas::registrationLayout() {
     QVERIFY(gb->geometry().right() < j->tsFor()->width());
 }
 
+// Until a mode is applied the identity edits are locked: a page made before the window's first
+// mode switch offers no way to type a company over a registered one.
+void TestPaginas::designStateLocksTheIdentity() {
+    Janela j(false);
+    app::EditCodigoKeyDown teclas;
+    app::PaginaFornecedor p(*j.w, teclas);
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
+    for (DBEdit* e : {p.EditCodigo, p.EditCNPJ, p.EditInscEstadual, p.EditNome}) {
+        QVERIFY(e->ReadOnly());
+        QCOMPARE(e->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(e->palette().color(QPalette::Base), menu);
+        QVERIFY(e->font().bold());
+    }
+    QVERIFY(!p.EditContato->ReadOnly());
+    // Nothing open: every edit is empty and takes no typing.
+    for (DBEdit* e : p.edits()) {
+        QVERIFY(e->text().isEmpty());
+        QVERIFY(e->isReadOnly());
+    }
+}
+
 void TestPaginas::proposalLayout() {
     Aberta j;
     app::PaginaProposta& p = j.prop();
@@ -330,18 +352,20 @@ void TestPaginas::storedCnpjReentered() {
     j.fornec().edit();
     j.fornec().field("INSMF").setString("11.222.333/0001-81");
     j.fornec().post();
+    j->proposta().cdsPrincipal().mergeChangeLog();  // as if it came in the file
+    QVERIFY(!j->proposta().alteracoesPendentes());
     QCOMPARE(p.EditCNPJ->text(), QStringLiteral("11.222.333/0001-81"));
     j->PageControl1->setCurrentWidget(j->tsFor());
     QVERIFY(p.EditCNPJ->hasFocus());
     QCOMPARE(p.EditCNPJ->text(), QStringLiteral("11222333000181"));
     QCOMPARE(p.EditCNPJ->displayText(), QStringLiteral("11222333000181"));
     QVERIFY(!p.EditCNPJ->inputMask().isEmpty());
-    // Entering it puts the record into edit state, as typing would.
-    QCOMPARE(j.fornec().state(), dataset::TableState::Edit);
     QTest::keyClick(p.EditCNPJ, Qt::Key_Tab);
     QCOMPARE(p.EditCNPJ->text(), QStringLiteral("11.222.333/0001-81"));
     QCOMPARE(j.campo("INSMF"), std::string("11.222.333/0001-81"));
     QVERIFY(j.dialogs.log.empty());
+    // A visit is no change: closing asks nothing.
+    QVERIFY(!j->proposta().alteracoesPendentes());
 
     // Enter and Up walk through it the same way: Up from the state registration comes back in.
     QVERIFY(p.EditInscEstadual->hasFocus());
