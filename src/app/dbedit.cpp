@@ -5,11 +5,9 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <cmath>
 #include <exception>
 
-#include "controls/tablemodel.h"
-#include "dataset/format.h"
+#include "dataset/conversions.h"
 #include "funcoes/formato.h"
 
 namespace app {
@@ -20,11 +18,6 @@ bool ehTexto(dataset::FieldType t) {
     using dataset::FieldType;
     return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo ||
            t == FieldType::WideMemo;
-}
-
-bool ehNumero(dataset::FieldType t) {
-    using dataset::FieldType;
-    return t == FieldType::Float || t == FieldType::Integer || t == FieldType::Unsigned;
 }
 
 // Leaving by a window losing its activation or by a popup is not leaving the edit.
@@ -95,15 +88,12 @@ QString DBEdit::textoDoCampo(dataset::Field& f) const {
     if (f.isNull()) return {};
     const dataset::FieldDef& def = f.def();
     if (ehTexto(def.type)) return convertido(QString::fromStdString(f.asString()));
-    if (focused_ && !readOnly_ && ehNumero(def.type)) {
-        // Typed as a plain number: no thousands dots, decimal comma.
-        if (def.type == dataset::FieldType::Float)
-            return QString::fromStdString(dataset::formatFloat("", f.asFloat()));
-        return QString::number(f.asInteger());
-    }
+    // Typed as a plain number (no thousands dots, decimal comma); read with the field's format,
+    // an amount of money as "R$ 1.500,00".
+    if (focused_ && !readOnly_) return QString::fromStdString(dataset::editText(def, f.value()));
     if (def.type == dataset::FieldType::Float && def.currency && def.displayFormat.empty())
         return QString::fromStdString(funcoes::FormataMoeda(f.asFloat()));
-    return controls::formatValue(def, f.value());
+    return QString::fromStdString(dataset::displayText(def, f.value()));
 }
 
 void DBEdit::dataChange() {
@@ -176,24 +166,8 @@ bool DBEdit::grava(QString& erro) {
     if (!modified_ || !f) return true;
     if (!comecaEdicao(erro)) return false;
     try {
-        const QString t = text();
-        if (ehNumero(f->type())) {
-            const QString limpo = t.trimmed();
-            double v = 0;
-            if (limpo.isEmpty()) {
-                f->clear();
-            } else if (!dataset::parseNumber(limpo.toStdString(), v) ||
-                       (f->type() != dataset::FieldType::Float && v != std::trunc(v))) {
-                erro = QStringLiteral("'%1' não é um valor numérico válido").arg(limpo);
-                return false;
-            } else if (f->type() == dataset::FieldType::Float) {
-                f->setFloat(v);
-            } else {
-                f->setInteger(static_cast<int64_t>(v));
-            }
-        } else {
-            f->setString(t.toStdString());
-        }
+        // The field converts the text itself, and refuses what it cannot hold with the reason.
+        f->setString(text().toStdString());
     } catch (const dataset::Abort&) {
         return false;
     } catch (const std::exception& e) {

@@ -633,10 +633,10 @@ void TestPaginas::minimumBilling() {
     teclas(p.edFaturamentoMinimo, digitado);
     QTest::keyClick(p.edFaturamentoMinimo, Qt::Key_Tab);
     if (mostrado.isEmpty()) {
-        QCOMPARE(
-            j.dialogs.log,
-            (std::vector<testkit::Message>{
-                {"error", "'" + digitado.toStdString() + "' não é um valor numérico válido"}}));
+        QCOMPARE(j.dialogs.log,
+                 (std::vector<testkit::Message>{
+                     {"error", "'" + digitado.toStdString() +
+                                   "' não é um valor numérico válido (campo FATU_MINIMO)"}}));
         QVERIFY(p.edFaturamentoMinimo->hasFocus());
         QCOMPARE(p.edFaturamentoMinimo->selectedText(), digitado);
         QCOMPARE(j.fornec().field("FATU_MINIMO").asFloat(), 250.0);
