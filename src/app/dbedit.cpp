@@ -37,7 +37,8 @@ void mostraPaginas(QWidget* w) {
 
 }  // namespace
 
-DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+DBEdit::DBEdit(quotation::Dialogs& dialogs, QWidget* parent)
+    : QLineEdit(parent), dialogs_(dialogs) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { aoEditar(t); });
     aplicaSomenteLeitura();
 }
@@ -119,10 +120,14 @@ bool DBEdit::editing() const {
                        table_->state() == dataset::TableState::Insert);
 }
 
+void DBEdit::avisa(const QString& erro) {
+    if (!erro.isEmpty()) dialogs_.error(erro.toStdString());
+}
+
 bool DBEdit::startEdit() {
     QString erro;
     if (comecaEdicao(erro)) return true;
-    if (!erro.isEmpty()) emit datasetError(erro);
+    avisa(erro);
     return false;
 }
 
@@ -181,7 +186,7 @@ bool DBEdit::grava(QString& erro) {
 bool DBEdit::UpdateRecord() {
     QString erro;
     if (grava(erro)) return true;
-    if (!erro.isEmpty()) emit datasetError(erro);
+    avisa(erro);
     return false;
 }
 
@@ -258,7 +263,7 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
     if (!grava(erro)) {
         retomaFoco();
         selectAll();
-        if (!erro.isEmpty()) emit datasetError(erro);
+        avisa(erro);
         return;
     }
     focused_ = false;

@@ -4,13 +4,14 @@
 // while it has the focus a number shows plainly, "1500,5", for typing), puts the table into edit
 // state as soon as something is typed, and writes the typed text to the field when it is left and
 // right before the table posts. A text the field cannot take (letters in an amount) is refused
-// with a message and the focus stays in the edit. The table is not owned: unbind or destroy the
-// edit before it.
+// with the field's message, through the dialogs the edit was given, and the focus stays in the
+// edit. The table is not owned: unbind or destroy the edit before it.
 
 #include <QLineEdit>
 #include <functional>
 
 #include "dataset/table.h"
+#include "quotation/dialogs.h"
 
 namespace app {
 
@@ -20,7 +21,8 @@ class DBEdit : public QLineEdit, private dataset::TableObserver {
     // How typed letters are turned: the field's text is shown the same way.
     enum class Caixa { Normal, Maiusculas, Minusculas };
 
-    explicit DBEdit(QWidget* parent = nullptr);
+    // `dialogs` tells the refusals; it must outlive the edit.
+    explicit DBEdit(quotation::Dialogs& dialogs, QWidget* parent = nullptr);
     ~DBEdit() override;
 
     void setCampo(dataset::Table* table, const QString& field);
@@ -36,7 +38,7 @@ class DBEdit : public QLineEdit, private dataset::TableObserver {
     void setReadOnly(bool on);
 
     // Writes a modified text to the field now, as leaving the edit does. False when the field
-    // refused it (the reason went out through datasetError).
+    // refused it (the reason was told).
     bool UpdateRecord();
     // Puts the table into edit state; false when it cannot.
     bool startEdit();
@@ -58,10 +60,6 @@ class DBEdit : public QLineEdit, private dataset::TableObserver {
     // The text offered for typing while the edit has the focus, from the field's text; the field's
     // text as it is when unset.
     std::function<QString(const QString&)> textoEmEdicao;
-
-  signals:
-    // The field refused the typed text, with the reason.
-    void datasetError(const QString& message);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -87,6 +85,9 @@ class DBEdit : public QLineEdit, private dataset::TableObserver {
     void aplicaSomenteLeitura();
     void aoEditar(const QString& text);
 
+    void avisa(const QString& erro);
+
+    quotation::Dialogs& dialogs_;
     dataset::Table* table_ = nullptr;
     QString field_;
     Caixa caixa_ = Caixa::Normal;

@@ -98,11 +98,10 @@ QList<DBEdit*> PaginaFornecedor::edits() const {
 
 DBEdit* PaginaFornecedor::campo(const QString& rotulo, const char* field, int x, int y, int largura,
                                 DBEdit::Caixa caixa, QWidget* parent) {
-    DBEdit* e = editComRotulo(rotulo, x, y, largura, parent);
+    DBEdit* e = editComRotulo(janela_, rotulo, x, y, largura, parent);
     e->setObjectName(QStringLiteral("Edit%1").arg(QString::fromLatin1(field)));
     e->setCaixa(caixa);
     e->setCampo(&janela_.proposta().cdsFornec(), QString::fromLatin1(field));
-    ligaErros(janela_, *e);
     return e;
 }
 

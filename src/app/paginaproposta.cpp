@@ -35,7 +35,7 @@ PaginaProposta::PaginaProposta(TFPrincipal& janela, EditCodigoKeyDown& teclas, Q
     y += kLinha;
     auto* lbData = new QLabel(QStringLiteral("Data de Preenchimento:"), this);
     lbData->move(kX, y);
-    edDataPreenchimento = new controls::TEvDBDateEdit(this);
+    edDataPreenchimento = new controls::TEvDBDateEdit(janela_.dialogos(), this);
     edDataPreenchimento->setObjectName(QStringLiteral("edDataPreenchimento"));
     edDataPreenchimento->setGeometry(kX, y + kAbaixoDoRotulo, kLarguraData, kAlturaEdit);
     edDataPreenchimento->setShowButton(true);
@@ -43,8 +43,6 @@ PaginaProposta::PaginaProposta(TFPrincipal& janela, EditCodigoKeyDown& teclas, Q
     edDataPreenchimento->setDataField(QStringLiteral("DTPREENCHE"));
     edDataPreenchimento->setClock([&janela] { return janela.proposta().clock().now().date; });
     lbData->setBuddy(edDataPreenchimento);
-    connect(edDataPreenchimento, &controls::TEvDBDateEdit::datasetError, &janela_,
-            [&janela](const QString& m) { janela.dialogos().error(m.toStdString()); });
 
     edResponsavel =
         campo(QStringLiteral("Responsável pelo Preenchimento: "), "RESPREENCHE", y += kLinha, true);
@@ -74,11 +72,10 @@ QList<QWidget*> PaginaProposta::controles() const {
 }
 
 DBEdit* PaginaProposta::campo(const QString& rotulo, const char* field, int y, bool maiusculas) {
-    DBEdit* e = editComRotulo(rotulo, kX, y, kLargura, this);
+    DBEdit* e = editComRotulo(janela_, rotulo, kX, y, kLargura, this);
     e->setObjectName(QStringLiteral("ed%1").arg(QString::fromLatin1(field)));
     e->setCaixa(maiusculas ? DBEdit::Caixa::Maiusculas : DBEdit::Caixa::Normal);
     e->setCampo(&janela_.proposta().cdsFornec(), QString::fromLatin1(field));
-    ligaErros(janela_, *e);
     return e;
 }
 

@@ -7,10 +7,11 @@
 
 namespace app {
 
-DBEdit* editComRotulo(const QString& rotulo, int x, int y, int largura, QWidget* parent) {
+DBEdit* editComRotulo(TFPrincipal& janela, const QString& rotulo, int x, int y, int largura,
+                      QWidget* parent) {
     auto* l = new QLabel(rotulo, parent);
     l->move(x, y);
-    auto* e = new DBEdit(parent);
+    auto* e = new DBEdit(janela.dialogos(), parent);
     e->setGeometry(x, y + kAbaixoDoRotulo, largura, kAlturaEdit);
     l->setBuddy(e);
     return e;
@@ -40,11 +41,6 @@ bool podeDigitar(const DBEdit& edit) {
 
 bool podeDigitar(const controls::TEvDBDateEdit& edit) {
     return edit.isVisible() && edit.isEnabled() && !edit.ReadOnly();
-}
-
-void ligaErros(TFPrincipal& janela, DBEdit& edit) {
-    QObject::connect(&edit, &DBEdit::datasetError, &janela,
-                     [&janela](const QString& m) { janela.dialogos().error(m.toStdString()); });
 }
 
 }  // namespace app

@@ -19,8 +19,10 @@ class TFPrincipal;
 inline constexpr int kAlturaEdit = 21;
 inline constexpr int kAbaixoDoRotulo = 15;  // from the caption's top to its edit's top
 
-// A caption at (x, y) and, under it, an edit `largura` pixels wide.
-DBEdit* editComRotulo(const QString& rotulo, int x, int y, int largura, QWidget* parent);
+// A caption at (x, y) and, under it, an edit `largura` pixels wide whose refusals are told
+// through the window's message boxes.
+DBEdit* editComRotulo(TFPrincipal& janela, const QString& rotulo, int x, int y, int largura,
+                      QWidget* parent);
 // The caption placed over `edit` (its buddy).
 QLabel* rotuloDe(QWidget* edit);
 // Locked: read-only, no tab stop (a click still enters it), on the menu colour. Open: typing,
@@ -29,7 +31,5 @@ void trava(DBEdit& edit, bool travado);
 // The page-entry focus goes to an edit that is visible, enabled and not read-only.
 bool podeDigitar(const DBEdit& edit);
 bool podeDigitar(const controls::TEvDBDateEdit& edit);
-// The edit's refusals reach the person through the window's message boxes.
-void ligaErros(TFPrincipal& janela, DBEdit& edit);
 
 }  // namespace app

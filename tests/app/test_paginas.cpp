@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
@@ -91,6 +92,8 @@ QStringList linhas(const printing::Document& d) {
 class TestPaginas : public QObject {
     Q_OBJECT
   private slots:
+    // Layout templates in the person's data folder would change what prints.
+    void initTestCase() { qputenv("XDG_DATA_HOME", QFile::encodeName(dados_.path())); }
     void registrationLayout_data();
     void registrationLayout();
     void designStateLocksTheIdentity();
@@ -112,6 +115,9 @@ class TestPaginas : public QObject {
     void confirmationAsksForTheObligatoryFields();
     void typedFillDateAndCityArePrinted();
     void registrationRoundTrip();
+
+  private:
+    QTemporaryDir dados_;
 };
 
 // ---------------------------------------------------------------- layout
