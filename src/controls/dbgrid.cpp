@@ -440,9 +440,10 @@ void DBGrid::paintIndicator(QPainter& p, const QRect& rect, int row) const {
 }
 
 bool DBGrid::eventFilter(QObject* watched, QEvent* event) {
-    // The corner above the indicator column wears the title colours too.
-    if (event->type() == QEvent::Paint) {
-        if (auto* w = qobject_cast<QWidget*>(watched)) {
+    // The corner above the indicator column wears the title colours too. The view also watches
+    // its scroll bars: they keep the style's look.
+    if (event->type() == QEvent::Paint && watched->parent() == this) {
+        if (auto* w = qobject_cast<QAbstractButton*>(watched)) {
             QPainter p(w);
             const QRect r = w->rect();
             paintTitleBackground(p, r, m_fixedColor);

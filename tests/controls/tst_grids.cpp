@@ -2,9 +2,11 @@
 // swallowed double click, keyboard cell clicks, Enter to the next writable column, change-status
 // colours and the check column.
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -135,6 +137,8 @@ class TestGrids : public QObject {
     void changeStatusColours();
     void deletedRowsStruckThrough();
     void edgesFollowThePalette();
+    void scrollBarsAreTheStyles_data();
+    void scrollBarsAreTheStyles();
     void checkColumn_data();
     void checkColumn();
     void radioMarksOneRowOnly();
@@ -920,6 +924,49 @@ void TestGrids::edgesFollowThePalette() {
     r.moveTopLeft(g.viewport()->mapTo(&g, r.topLeft()));
     QCOMPARE(cells.pixelColor(r.left() + 10, r.top()), light);
     QCOMPARE(cells.pixelColor(r.left() + 10, r.bottom()), dark);
+}
+
+// The title colours belong to the titles, the indicator and the corner above it: the scroll
+// bars keep the style's look, with their handle and arrows, so that a person sees there is more.
+void TestGrids::scrollBarsAreTheStyles_data() {
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::newRow("vertical") << Qt::Vertical;
+    QTest::newRow("horizontal") << Qt::Horizontal;
+}
+
+void TestGrids::scrollBarsAreTheStyles() {
+    QFETCH(Qt::Orientation, orientation);
+    fixture::Dialogs d;
+    auto t = fixture::makeTable(40);
+    TVELTDBGridConsulta g(d);
+    g.setColumns(standardColumns());
+    g.setDataSource(t.get());
+    showAndFocus(g);
+    g.resize(200, 150);  // narrower and lower than the rows: both bars show
+    QTRY_VERIFY(g.horizontalScrollBar()->isVisible() && g.verticalScrollBar()->isVisible());
+    QScrollBar* bar = orientation == Qt::Vertical ? g.verticalScrollBar() : g.horizontalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+
+    // The same bar as the style draws it anywhere else.
+    QScrollBar plain(orientation);
+    plain.setPalette(bar->palette());
+    plain.setFont(bar->font());
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    plain.setSingleStep(bar->singleStep());
+    plain.setValue(bar->value());
+    plain.resize(bar->size());
+    QCOMPARE(bar->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // The corner above the indicator column still wears the title gradient.
+    auto* corner = g.findChild<QAbstractButton*>();
+    QVERIFY(corner);
+    const QColor mid = corner->grab().toImage().pixelColor(corner->width() / 2,
+                                                           corner->height() / 2);
+    QVERIFY2(mid.red() >= 0x40 && mid.red() <= 0x53 && mid.green() >= 0x80 &&
+                 mid.green() <= 0xA6 && mid.blue() >= 0x80 && mid.blue() <= 0xA7,
+             qPrintable(mid.name()));
 }
 
 // ---- check column
