@@ -1,9 +1,9 @@
 #include "app/programa.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -15,36 +15,28 @@ namespace app {
 
 namespace {
 
-// Calls back once, after the first paint of the watched window has gone through.
+// Runs a task once, after the first paint of the watched window has gone through.
 class PrimeiraPintura : public QObject {
   public:
-    PrimeiraPintura(QWidget& w, std::function<void(QWidget&)> f)
-        : QObject(&w), w_(w), f_(std::move(f)) {
+    PrimeiraPintura(QWidget& w, std::function<void()> f) : QObject(&w), w_(w), f_(std::move(f)) {
         w.installEventFilter(this);
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == &w_ && e->type() == QEvent::Paint && f_) {
-            auto f = std::move(f_);
-            f_ = nullptr;
-            QTimer::singleShot(0, &w_, [f, this] { f(w_); });
+        if (o == &w_ && e->type() == QEvent::Paint) {
+            w_.removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> f = std::move(f_);
+                deleteLater();
+                f();
+            });
         }
         return false;
     }
 
   private:
     QWidget& w_;
-    std::function<void(QWidget&)> f_;
+    std::function<void()> f_;
 };
-
-// The standard dialogs (the file dialog above all) speak Portuguese too.
-void traduzQt(QApplication& app) {
-    auto* t = new QTranslator(&app);
-    if (t->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(t);
-    else
-        delete t;
-}
 
 // A file manager passes one plain path (some pass a file URL).
 QString caminhoDoArgumento(const QString& arg) {
@@ -57,6 +49,24 @@ QString caminhoDoArgumento(const QString& arg) {
 
 }  // namespace
 
+void preparaAplicacao(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("prendal"));
+    // The entry the menu and the file manager start us from (on Wayland, the window's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("prendal"));
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(brasil);
+    auto* t = new QTranslator(&app);
+    if (t->load(brasil, QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(t);
+    else
+        delete t;
+}
+
+void depoisDaPrimeiraPintura(QWidget& janela, std::function<void()> tarefa) {
+    new PrimeiraPintura(janela, std::move(tarefa));
+}
+
 bool abreDaLinhaDeComando(TFPrincipal& janela, const QStringList& args) {
     if (args.isEmpty()) return false;
     if (args.size() > 1) {
@@ -68,12 +78,16 @@ bool abreDaLinhaDeComando(TFPrincipal& janela, const QStringList& args) {
 
 int executaPrograma(int argc, char** argv, std::function<void(QWidget&)> aoPintar) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("prendal"));
-    traduzQt(app);
+    preparaAplicacao(app);
 
     TFPrincipal janela;
     criaFrmAguarde();
-    if (aoPintar) new PrimeiraPintura(janela, std::move(aoPintar));
+    depoisDaPrimeiraPintura(janela, [&janela, aoPintar = std::move(aoPintar)] {
+        // Looking the icon up in the desktop's icon themes takes milliseconds that the first
+        // window need not wait for; the task bar shows it a moment later.
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("prendal")));
+        if (aoPintar) aoPintar(janela);
+    });
     janela.show();
 
     // Qt has taken its own options out of argv by now.

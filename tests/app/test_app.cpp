@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/menuimpressao.h"
+#include "app/programa.h"
 #include "app/tfprincipal.h"
 #include "app/versao.h"
 #include "prendal_version.h"
@@ -87,6 +88,39 @@ class TestApp : public QObject {
         QVERIFY2(!p.waitForFinished(1500), qPrintable(p.readAllStandardError()));
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
+    }
+
+    // Work put off until the window is up runs once, after its first paint, never before.
+    void taskAfterTheFirstPaint() {
+        QWidget w;
+        w.resize(200, 100);
+        int vezes = 0;
+        app::depoisDaPrimeiraPintura(w, [&] { ++vezes; });
+        QCoreApplication::processEvents();
+        QCOMPARE(vezes, 0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(vezes, 1);
+        w.repaint();
+        w.hide();
+        w.show();
+        QTest::qWait(50);
+        QCOMPARE(vezes, 1);
+    }
+
+    // Last: the application keeps what it is given for the rest of the run.
+    void applicationSpeaksPortuguese() {
+        app::preparaAplicacao(*qApp);
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("prendal"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("prendal"));
+        // Qt's own file dialog, as it opens a quotation.
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
+                 QStringLiteral("Procurar em:"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"),
+                 QStringLiteral("&Nome do arquivo:"));
+        // And the dates and sizes it lists.
+        QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
+        QCOMPARE(QLocale().monthName(12, QLocale::ShortFormat).toLower(), QStringLiteral("dez."));
     }
 };
 

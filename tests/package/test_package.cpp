@@ -136,7 +136,8 @@ class TestPackage : public QObject {
     }
 
     // Every library the executables link comes from a package the package depends on (computed
-    // by dpkg-shlibdeps), and the fonts the layouts are measured in are there too.
+    // by dpkg-shlibdeps), and the fonts the layouts are measured in and the Portuguese of Qt's
+    // own dialogs are there too.
     void dependsOnWhatItLinksAndTheFonts() {
         const Proc f = exec("dpkg-deb", {"-f", deb_, "Depends"});
         QVERIFY2(f.code == 0, qPrintable(describe(f)));
@@ -146,6 +147,7 @@ class TestPackage : public QObject {
                 depends.insert(d.trimmed().section(' ', 0, 0).section(':', 0, 0));
         QVERIFY2(depends.contains("fonts-liberation2"), qPrintable(f.out));
         QVERIFY2(depends.contains("fonts-dejavu-core"), qPrintable(f.out));
+        QVERIFY2(depends.contains("qt6-translations-l10n"), qPrintable(f.out));
 
         QSet<QString> needed;
         for (const char* exe : {"usr/bin/prendal", "usr/bin/prendal-cli"}) {
