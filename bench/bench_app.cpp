@@ -136,8 +136,14 @@ double abreNaJanela(const std::string& path) {
     return t;
 }
 
-// Runs `exe` and returns the milliseconds until it says its window was painted.
-double ateAPrimeiraPintura(const char* exe) {
+// One start of a program: milliseconds on the clock until it said its window was painted, and
+// the processor time it had used by then.
+struct Inicio {
+    double relogio = 0, processador = 0;
+};
+
+// Runs `exe` until it says its window was painted.
+Inicio ateAPrimeiraPintura(const char* exe) {
     int fds[2];
     if (pipe(fds) != 0) std::abort();
     const auto t0 = Clock::now();
@@ -150,18 +156,21 @@ double ateAPrimeiraPintura(const char* exe) {
         _exit(127);
     }
     close(fds[1]);
-    char buf[16];
-    double t = -1;
+    char buf[64] = {};
+    Inicio r{-1, -1};
     pollfd pfd{fds[0], POLLIN, 0};
-    if (poll(&pfd, 1, 30000) > 0 && read(fds[0], buf, sizeof buf) > 0) t = ms(t0, Clock::now());
+    if (poll(&pfd, 1, 30000) > 0 && read(fds[0], buf, sizeof buf - 1) > 0) {
+        r.relogio = ms(t0, Clock::now());
+        std::sscanf(buf, "pintada %lf", &r.processador);
+    }
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (t < 0) {
+    if (r.relogio < 0) {
         std::fprintf(stderr, "%s não mostrou a janela\n", exe);
         std::abort();
     }
-    return t;
+    return r;
 }
 
 }  // namespace
@@ -171,17 +180,26 @@ int main(int argc, char** argv) {
     const int rodadas = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
 
     // Start-up first, before this process has any window of its own.
-    std::vector<double> inicio, minimo;
+    std::vector<double> inicio, minimo, cpuInicio, cpuMinimo;
     ateAPrimeiraPintura(BENCH_INICIO);  // the first run of each also warms the disk cache
     ateAPrimeiraPintura(BENCH_MINIMO);
     for (int r = 0; r < rodadas; ++r) {
-        inicio.push_back(ateAPrimeiraPintura(BENCH_INICIO));
-        minimo.push_back(ateAPrimeiraPintura(BENCH_MINIMO));
+        const Inicio i = ateAPrimeiraPintura(BENCH_INICIO);
+        const Inicio m = ateAPrimeiraPintura(BENCH_MINIMO);
+        inicio.push_back(i.relogio);
+        minimo.push_back(m.relogio);
+        cpuInicio.push_back(i.processador);
+        cpuMinimo.push_back(m.processador);
     }
     const Figura fi = figura(inicio), fm = figura(minimo);
     mostra("início do programa até a janela pintada", fi);
     mostra("programa Qt mínimo até a janela pintada", fm);
-    std::printf("razão início / mínimo: %.2f (limite 1,5)\n\n", fi.mediana / fm.mediana);
+    std::printf("razão início / mínimo: %.2f (limite 1,5)\n", fi.mediana / fm.mediana);
+    // The same starts in processor time, which the other work of a shared machine disturbs less.
+    const Figura ci = figura(cpuInicio), cm = figura(cpuMinimo);
+    mostra("  processador: início do programa", ci);
+    mostra("  processador: programa Qt mínimo", cm);
+    std::printf("  razão em processador: %.2f\n\n", ci.mediana / cm.mediana);
 
     QApplication qapp(argc, argv);
     const auto dir = std::filesystem::temp_directory_path() /

@@ -4,7 +4,8 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
-#include <cstdio>
+
+#include "bench_app_pintura.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ class Pintura : public QObject {
         if (e->type() == QEvent::Paint && !feito_) {
             feito_ = true;
             QTimer::singleShot(0, [] {
-                std::fputs("pintada\n", stdout);
-                std::fflush(stdout);
+                dizPintada();
                 QApplication::quit();
             });
         }
