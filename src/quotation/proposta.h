@@ -145,7 +145,11 @@ class Proposta {
     // that a wait window can show the progress of a long load.
     std::function<void(int, int)> onProgresso;
 
-    Dialogs& dialogs() { return dialogs_; }
+    // Where the rules send their messages and questions.
+    Dialogs& dialogs() { return desvio_ ? *desvio_ : dialogs_; }
+    // While set, the rules' messages and questions go to `d` instead; null gives them back. A
+    // recovery re-applies stored changes through the rules without asking the person again.
+    void desviaDialogs(Dialogs* d) { desvio_ = d; }
     Clock& clock() { return clock_; }
     FileSystem& fileSystem() { return fs_; }
 
@@ -176,6 +180,7 @@ class Proposta {
     void abreLinhas(std::shared_ptr<dataset::RowStore> rows);
 
     Dialogs& dialogs_;
+    Dialogs* desvio_ = nullptr;
     Clock& clock_;
     FileSystem& fs_;
 

@@ -1,0 +1,666 @@
+#include "planilha/importa.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <unordered_map>
+
+#include "dataset/codepage.h"
+#include "dataset/conversions.h"
+#include "montagem/montagem.h"
+#include "planilha/linhas.h"
+#include "planilha/texto.h"
+#include "pricing/gradeitens.h"
+#include "pricing/lotes.h"
+#include "quotation/tables.h"
+#include "quotation/text.h"
+
+namespace planilha {
+
+using dataset::Row;
+using dataset::Table;
+
+namespace {
+
+// A value assigned to a field, as the grid assigns what is typed.
+struct Atribuicao {
+    int campo;
+    bool texto;
+    double numero;
+    std::string utf8;
+};
+
+struct UnidadeLote {
+    size_t linha;  // the lot item's place in its table's rows
+    std::string rotulo;
+    std::vector<Atribuicao> valores;
+};
+
+// One item row and what the sheets change in it: its own values and its lot's items.
+struct Unidade {
+    size_t linha;  // the item's place in the item table's rows
+    size_t ordem;  // its place in the grid's order when the plan was made
+    std::string rotulo;
+    std::vector<Atribuicao> valores;
+    std::vector<UnidadeLote> lote;
+};
+
+// Takes the rules' messages instead of the person: questions get No, as the person's default
+// answer to the brand question; a question keeps only its first paragraph.
+class Registro : public quotation::Dialogs {
+  public:
+    std::vector<std::string> mensagens;
+    void information(std::string_view t) override { guarda(t); }
+    void warning(std::string_view t) override { guarda(t); }
+    void error(std::string_view t) override { guarda(t); }
+    bool askYesNo(std::string_view t, bool) override {
+        guarda(t.substr(0, t.find("\r\r")));
+        return false;
+    }
+    void focus(const quotation::FocusTarget&) override {}
+
+  private:
+    void guarda(std::string_view t) { mensagens.emplace_back(t); }
+};
+
+// Sends a quotation's rule messages to a Registro for as long as it lives.
+class Desvio {
+  public:
+    Desvio(quotation::Proposta& p, Registro& r) : p_(p) { p_.desviaDialogs(&r); }
+    ~Desvio() { p_.desviaDialogs(nullptr); }
+    Desvio(const Desvio&) = delete;
+    Desvio& operator=(const Desvio&) = delete;
+
+  private:
+    quotation::Proposta& p_;
+};
+
+// Keeps the tables' controls from repainting for as long as it lives: the grid and the labels
+// follow once, when the import is over.
+class Suspensos {
+  public:
+    explicit Suspensos(std::initializer_list<Table*> t) : tabelas_(t) {
+        for (Table* x : tabelas_)
+            x->disableControls();
+    }
+    ~Suspensos() {
+        for (Table* x : tabelas_)
+            x->enableControls();
+    }
+    Suspensos(const Suspensos&) = delete;
+    Suspensos& operator=(const Suspensos&) = delete;
+
+  private:
+    std::vector<Table*> tabelas_;
+};
+
+// Moves a table to a given row, wherever the order has put it: the rows' places are remembered
+// and looked up again only when a store has moved them.
+class Posicionador {
+  public:
+    explicit Posicionador(Table& t) : t_(t) {}
+
+    bool vaiPara(const Row* row) {
+        int i = procura(row);
+        if (i < 0 || t_.rowAt(i) != row) {
+            refaz();
+            i = procura(row);
+        }
+        if (i < 0) return false;
+        if (t_.currentIndex() != i) t_.setRecNo(i + 1);
+        return t_.currentIndex() == i;
+    }
+
+  private:
+    int procura(const Row* row) const {
+        const auto it = lugares_.find(row);
+        return it == lugares_.end() ? -1 : it->second;
+    }
+    void refaz() {
+        lugares_.clear();
+        for (int i = 0, n = t_.recordCount(); i < n; ++i)
+            lugares_[t_.rowAt(i)] = i;
+    }
+    Table& t_;
+    std::unordered_map<const Row*, int> lugares_;
+};
+
+void atribui(Table& t, const Atribuicao& a) {
+    dataset::Field& f = t.field(a.campo);
+    if (a.texto)
+        f.setString(a.utf8);
+    else
+        f.setFloat(a.numero);
+}
+
+struct Mensagem {
+    std::string rotulo;
+    std::string texto;
+};
+
+// Stores one unit in `p`'s tables: its lot items first, each through the lot items' guards, then
+// the item row, which takes its lot's total as the lot window's OK gives it. False when a guard
+// refused: the rows being typed are cancelled, and `mensagens` says why.
+bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u, Registro& reg,
+             std::vector<Mensagem>& mensagens) {
+    Table& itens = p.cdsItens();
+    Table& lote = p.cdsItensDoLote();
+    const auto colhe = [&](const std::string& rotulo) {
+        for (std::string& m : reg.mensagens)
+            mensagens.push_back({rotulo, std::move(m)});
+        reg.mensagens.clear();
+    };
+    const auto desfaz = [&] {
+        if (lote.state() != dataset::TableState::Browse) lote.cancel();
+        if (itens.state() != dataset::TableState::Browse) itens.cancel();
+    };
+    reg.mensagens.clear();
+    if (!pos.vaiPara(itens.store().rows()[u.linha].get())) {
+        mensagens.push_back({u.rotulo, "o item não foi encontrado."});
+        return false;
+    }
+    std::string rotulo = u.rotulo;
+    try {
+        // The guards read the lot total of the row's own lot, as they do after a move in the grid.
+        if (p.precoPorItemDoLote()) pricing::aplicaFiltroLote(p);
+        for (const UnidadeLote& l : u.lote) {
+            rotulo = l.rotulo;
+            const Row* alvo = lote.store().rows()[l.linha].get();
+            int i = 0;
+            const int n = lote.recordCount();
+            while (i < n && lote.rowAt(i) != alvo)
+                ++i;
+            if (i == n) {
+                mensagens.push_back({rotulo, "o item do lote não foi encontrado."});
+                return false;
+            }
+            lote.setRecNo(i + 1);
+            lote.edit();
+            for (const Atribuicao& a : l.valores)
+                atribui(lote, a);
+            lote.post();
+            colhe(rotulo);
+        }
+        rotulo = u.rotulo;
+        itens.edit();
+        for (const Atribuicao& a : u.valores)
+            atribui(itens, a);
+        if (u.lote.empty()) {
+            itens.post();
+        } else if (!pricing::confirmaPrecoDoLote(p)) {
+            colhe(rotulo);
+            desfaz();
+            return false;
+        }
+        colhe(rotulo);
+        return true;
+    } catch (const dataset::Abort&) {
+        colhe(rotulo);
+        desfaz();
+        return false;
+    } catch (const dataset::DatasetError& e) {
+        colhe(rotulo);
+        mensagens.push_back({rotulo, e.what()});
+        desfaz();
+        return false;
+    }
+}
+
+// The fields shown in the preview, in the grid's order, with the titles the grid gives them.
+struct Mostrado {
+    std::string campo;
+    std::string titulo;
+};
+
+std::vector<Mostrado> mostradosItens(quotation::Proposta& p) {
+    pricing::PlanoGrade plano = pricing::colunasGradeItens();
+    pricing::ajustaColunasPosCarga(plano, p);
+    std::vector<Mostrado> out;
+    for (const pricing::ColunaItem& c : plano) {
+        if (c.campo == "PERC" || c.campo == "VALOR" || c.campo == "TOTAL" || c.campo == "OBS" ||
+            c.campo == "PERC_BDI" || c.campo == "PERC_ENCSOC")
+            out.push_back({c.campo, c.titulo});
+    }
+    return out;
+}
+
+const std::vector<Mostrado>& mostradosLote() {
+    static const std::vector<Mostrado> m = {
+        {"VAUN", "Valor Unitário"}, {"VATO", "Valor Total"}, {"MARCA", "Marca / Modelo"}};
+    return m;
+}
+
+void comparaLinha(const dataset::Layout& layout, const Row& antes, const Row& depois,
+                  const std::vector<Mostrado>& campos, const std::string& rotulo,
+                  std::vector<Mudanca>& out) {
+    for (const Mostrado& m : campos) {
+        const int i = layout.indexOf(m.campo);
+        if (i < 0) continue;
+        const dataset::Value& a = antes.values[i];
+        const dataset::Value& d = depois.values[i];
+        if (a == d) continue;
+        const dataset::FieldDef& def = layout.fields[i];
+        out.push_back({rotulo, m.titulo, dataset::displayText(def, a), dataset::displayText(def, d)});
+    }
+}
+
+std::string textoDe(const dataset::Value& v) {
+    return v.isNull() ? std::string() : dataset::cp1252ToUtf8(v.asBytes());
+}
+
+// Two product codes are one when they read alike, leading zeros of an all-digit code aside (a
+// spreadsheet program turns "000123" into 123).
+bool mesmoCodigo(std::string_view a, std::string_view b) {
+    a = quotation::trim(a);
+    b = quotation::trim(b);
+    const auto digitos = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (digitos(a) && digitos(b)) {
+        a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+        b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+    }
+    return a == b;
+}
+
+std::string rotuloItem(int64_t item) {
+    return "Item " + std::to_string(item);
+}
+
+}  // namespace
+
+struct Importacao::Plano {
+    const dataset::RowStore* itens = nullptr;
+    const dataset::RowStore* itensDoLote = nullptr;
+    size_t quantos = 0;
+    std::vector<Unidade> unidades;  // the accepted ones, in the grid's order
+};
+
+Importacao::~Importacao() = default;
+Importacao::Importacao(Importacao&&) noexcept = default;
+Importacao& Importacao::operator=(Importacao&&) noexcept = default;
+
+bool Importacao::temAlteracoes() const {
+    return plano_ && !plano_->unidades.empty();
+}
+
+namespace {
+
+// What the sheets hold, matched with the quotation's rows: the units to try, and the rows that
+// cannot be taken, told in the preview.
+class Casamento {
+  public:
+    Casamento(quotation::Proposta& p, Previa& previa) : p_(p), previa_(previa) {
+        Table& itens = p.cdsItens();
+        const dataset::RowStore& store = itens.store();
+        const dataset::Layout& layout = store.layout();
+        itemorc_ = layout.indexOf("ITEMORC");
+        item_ = layout.indexOf("ITEM");
+        lote_ = layout.indexOf("LOTE");
+        cadpro_ = layout.indexOf("CADPRO");
+        for (size_t k = 0; k < store.rows().size(); ++k) {
+            const dataset::Value& v = store.rows()[k]->values[itemorc_];
+            if (!v.isNull()) porNumero_[v.asInt()].push_back(k);
+        }
+        for (int i = 0, n = itens.recordCount(); i < n; ++i)
+            ordem_[itens.rowAt(i)] = static_cast<size_t>(i);
+        const dataset::RowStore& lote = p.cdsItensDoLote().store();
+        const int itemp = lote.layout().indexOf("ITEMP");
+        for (size_t k = 0; k < lote.rows().size(); ++k) {
+            const dataset::Value& v = lote.rows()[k]->values[itemp];
+            if (!v.isNull()) doLote_[v.asInt()].push_back(k);
+        }
+    }
+
+    void itens(const FolhaLida& f) {
+        std::map<size_t, std::vector<const LinhaLida*>> porLinha;
+        for (const LinhaLida& l : f.linhas) {
+            const std::optional<size_t> k = acha(l, false, f.temLote);
+            if (k) porLinha[*k].push_back(&l);
+        }
+        for (const auto& [k, linhas] : porLinha) {
+            if (repetido(linhas, false)) continue;
+            const LinhaLida& l = *linhas.front();
+            if (!l.problemas.empty()) {
+                naoNumericos(l);
+                continue;
+            }
+            const Row& row = *p_.cdsItens().store().rows()[k];
+            if (!l.codigo.empty() && !mesmoCodigo(l.codigo, textoDe(row.values[cadpro_]))) {
+                previa_.divergentes.push_back(
+                    rotuloLinha(false, l.linha) + ": o código \"" +
+                    std::string(quotation::trim(l.codigo)) + "\" não é o do item " +
+                    std::to_string(*l.item) + " (" + textoDe(row.values[cadpro_]) +
+                    "); a linha não é importada.");
+                continue;
+            }
+            std::vector<Atribuicao> valores = diferentes(p_.cdsItens(), row, l.valores);
+            if (valores.empty()) {
+                ++previa_.semAlteracao;
+                continue;
+            }
+            unidade(k).valores = std::move(valores);
+        }
+    }
+
+    void itensDoLote(const FolhaLida& f) {
+        const dataset::RowStore& lote = p_.cdsItensDoLote().store();
+        const dataset::Layout& layout = lote.layout();
+        const int numero = layout.indexOf("ITEM"), cadpro = layout.indexOf("CADPRO");
+        std::map<std::pair<size_t, size_t>, std::vector<const LinhaLida*>> porLinha;
+        for (const LinhaLida& l : f.linhas) {
+            const std::optional<size_t> k = acha(l, true, false);
+            if (!k) continue;
+            const int64_t chave = p_.cdsItens().store().rows()[*k]->values[item_].asInt();
+            const std::string rotulo = rotuloLinha(true, l.linha);
+            if (!l.itemDoLote) {
+                previa_.naoEncontrados.push_back(
+                    rotulo + (l.itemDoLoteTexto.empty()
+                                  ? ": a linha não diz o item do lote (coluna \"Item do Lote\" "
+                                    "vazia)."
+                                  : ": \"" + l.itemDoLoteTexto + "\" não é um número de item do lote."));
+                continue;
+            }
+            std::vector<size_t> achados;
+            for (size_t j : doLote_[chave]) {
+                const dataset::Value& v = lote.rows()[j]->values[numero];
+                if (!v.isNull() && v.asInt() == *l.itemDoLote) achados.push_back(j);
+            }
+            if (achados.size() != 1) {
+                previa_.naoEncontrados.push_back(
+                    rotulo + (achados.empty() ? ": o item " + std::to_string(*l.itemDoLote) +
+                                                    " do lote do item " +
+                                                    std::to_string(*l.item) +
+                                                    " não existe na cotação."
+                                              : ": há mais de um item " +
+                                                    std::to_string(*l.itemDoLote) +
+                                                    " no lote do item " +
+                                                    std::to_string(*l.item) + " da cotação."));
+                continue;
+            }
+            porLinha[{*k, achados.front()}].push_back(&l);
+        }
+        for (const auto& [chave, linhas] : porLinha) {
+            if (repetido(linhas, true)) continue;
+            const LinhaLida& l = *linhas.front();
+            if (!l.problemas.empty()) {
+                naoNumericos(l);
+                continue;
+            }
+            const Row& row = *lote.rows()[chave.second];
+            if (!l.codigo.empty() && !mesmoCodigo(l.codigo, textoDe(row.values[cadpro]))) {
+                previa_.divergentes.push_back(
+                    rotuloLinha(true, l.linha) + ": o código \"" +
+                    std::string(quotation::trim(l.codigo)) + "\" não é o do item " +
+                    std::to_string(*l.itemDoLote) + " do lote do item " +
+                    std::to_string(*l.item) + " (" + textoDe(row.values[cadpro]) +
+                    "); a linha não é importada.");
+                continue;
+            }
+            std::vector<Atribuicao> valores = diferentes(p_.cdsItensDoLote(), row, l.valores);
+            if (valores.empty()) {
+                ++previa_.semAlteracao;
+                continue;
+            }
+            Unidade& u = unidade(chave.first);
+            u.lote.push_back({chave.second,
+                              rotuloItem(*l.item) + ", item do lote " +
+                                  std::to_string(*l.itemDoLote),
+                              std::move(valores)});
+        }
+    }
+
+    // The units in the grid's order, their lot items in the lot's order.
+    std::vector<Unidade> unidades() {
+        std::vector<Unidade> out;
+        for (auto& [k, u] : unidades_)
+            out.push_back(std::move(u));
+        std::sort(out.begin(), out.end(),
+                  [](const Unidade& a, const Unidade& b) { return a.ordem < b.ordem; });
+        for (Unidade& u : out)
+            std::sort(u.lote.begin(), u.lote.end(),
+                      [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
+        return out;
+    }
+
+  private:
+    // The item row a sheet row stands for, or why there is none.
+    std::optional<size_t> acha(const LinhaLida& l, bool deLote, bool temLote) {
+        const std::string rotulo = rotuloLinha(deLote, l.linha);
+        ++previa_.linhasLidas;
+        if (!l.item) {
+            previa_.naoEncontrados.push_back(
+                rotulo + (l.itemTexto.empty()
+                              ? ": a linha não diz o item (coluna \"Item\" vazia)."
+                              : ": \"" + l.itemTexto + "\" não é um número de item."));
+            return std::nullopt;
+        }
+        std::vector<size_t> candidatos = porNumero_[*l.item];
+        if (deLote) {
+            // The lot-items sheet names the item that stands for a lot.
+            std::erase_if(candidatos, [&](size_t k) {
+                const dataset::Value& v = p_.cdsItens().store().rows()[k]->values[item_];
+                return v.isNull() || !doLote_.count(v.asInt());
+            });
+        } else if (candidatos.size() > 1 && temLote) {
+            const std::string lote(quotation::trim(dataset::utf8ToCp1252(l.lote)));
+            std::erase_if(candidatos, [&](size_t k) {
+                const dataset::Value& v = p_.cdsItens().store().rows()[k]->values[lote_];
+                return quotation::trim(v.isNull() ? std::string_view() : v.asBytes()) != lote;
+            });
+        }
+        if (candidatos.size() == 1) return candidatos.front();
+        if (candidatos.empty()) {
+            previa_.naoEncontrados.push_back(
+                rotulo + ": o item " + std::to_string(*l.item) +
+                (deLote && !porNumero_[*l.item].empty() ? " não tem itens de lote na cotação."
+                                                         : " não existe na cotação."));
+        } else {
+            previa_.naoEncontrados.push_back(
+                rotulo + ": há mais de um item " + std::to_string(*l.item) +
+                " na cotação; a coluna \"Lote\" da linha não diz qual.");
+        }
+        return std::nullopt;
+    }
+
+    bool repetido(const std::vector<const LinhaLida*>& linhas, bool deLote) {
+        if (linhas.size() < 2) return false;
+        std::string numeros;
+        for (size_t i = 0; i < linhas.size(); ++i)
+            numeros += (i == 0 ? "" : i + 1 == linhas.size() ? " e " : ", ") +
+                       std::to_string(linhas[i]->linha);
+        const LinhaLida& l = *linhas.front();
+        const std::string quem = deLote ? "O item " + std::to_string(*l.itemDoLote) +
+                                              " do lote do item " + std::to_string(*l.item)
+                                        : "O item " + std::to_string(*l.item);
+        previa_.duplicados.push_back(quem + " está em mais de uma linha" +
+                                     (deLote ? " da folha dos itens dos lotes" : "") + " (" +
+                                     numeros + "): nenhuma delas é importada.");
+        return true;
+    }
+
+    void naoNumericos(const LinhaLida& l) {
+        for (const std::string& problema : l.problemas)
+            previa_.naoNumericos.push_back(problema);
+    }
+
+    // The values of `lidos` that `row` does not hold already, ready to assign.
+    static std::vector<Atribuicao> diferentes(Table& t, const Row& row,
+                                              const std::vector<ValorLido>& lidos) {
+        std::vector<Atribuicao> out;
+        for (const ValorLido& v : lidos) {
+            dataset::Field& f = t.field(v.campo);
+            const dataset::FieldDef& def = f.def();
+            const dataset::Value novo =
+                v.texto ? dataset::fromText(def, v.utf8) : dataset::fromFloat(def, v.numero);
+            if (novo == row.values[f.index()]) continue;
+            out.push_back({f.index(), v.texto, v.numero, v.utf8});
+        }
+        return out;
+    }
+
+    Unidade& unidade(size_t k) {
+        auto [it, novo] = unidades_.try_emplace(k);
+        if (novo) {
+            const Row* row = p_.cdsItens().store().rows()[k].get();
+            it->second.linha = k;
+            it->second.ordem = ordem_.count(row) ? ordem_[row] : SIZE_MAX;
+            it->second.rotulo = rotuloItem(row->values[itemorc_].asInt());
+        }
+        return it->second;
+    }
+
+    quotation::Proposta& p_;
+    Previa& previa_;
+    int itemorc_, item_, lote_, cadpro_;
+    std::unordered_map<int64_t, std::vector<size_t>> porNumero_;
+    std::unordered_map<int64_t, std::vector<size_t>> doLote_;
+    std::unordered_map<const Row*, size_t> ordem_;
+    std::map<size_t, Unidade> unidades_;
+};
+
+// A copy of the open quotation's tables with every rule attached and the same state, whose
+// messages go to a Registro: what is tried on it never reaches the quotation or the person.
+class Copia {
+  public:
+    explicit Copia(quotation::Proposta& p) : q_(reg_, p.clock(), p.fileSystem()) {
+        montagem::montaProposta(q_);
+        q_.setPrecoPorItemDoLote(p.precoPorItemDoLote());
+        q_.setAgrupamentoPorLote(p.agrupamentoPorLote());
+        q_.setFornecedorConhecido(p.fornecedorConhecido());
+        q_.cdsPrincipal().open(std::shared_ptr<dataset::RowStore>(p.cdsPrincipal().store().deepCopy()));
+        if (p.cdsLotes().active()) {
+            q_.cdsLotes().open(std::shared_ptr<dataset::RowStore>(p.cdsLotes().store().deepCopy()));
+            q_.cdsLotes().setIndexFieldNames("LOTE");
+        }
+        // The same orders: the lot totals are summed in the grid's order.
+        Table& de = p.cdsItens();
+        Table& para = q_.cdsItens();
+        para.indexDefs() = de.indexDefs();
+        if (!de.indexName().empty())
+            para.setIndexName(de.indexName());
+        else
+            para.setIndexFieldNames(de.indexFieldNames());
+        q_.cdsItensDoLote().setIndexFieldNames(p.cdsItensDoLote().indexFieldNames());
+    }
+    quotation::Proposta& proposta() { return q_; }
+    Registro& registro() { return reg_; }
+
+  private:
+    Registro reg_;
+    quotation::Proposta q_;
+};
+
+void exigeAberta(quotation::Proposta& p) {
+    if (!p.aberta()) throw ErroPlanilha("não há cotação aberta.");
+    if (p.ocupada()) throw ErroPlanilha(std::string(quotation::kAguardeCarga));
+}
+
+}  // namespace
+
+Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
+    : plano_(std::make_unique<Plano>()) {
+    exigeAberta(p);
+    Table& itens = p.cdsItens();
+    Table& lote = p.cdsItensDoLote();
+    // A row being typed counts as typed: it is stored first, as a confirmation stores it.
+    itens.checkBrowseMode();
+    lote.checkBrowseMode();
+
+    const Leitura leitura = leFolhas(pasta, p);
+    previa_.ignorados = leitura.ignorados;
+    Casamento casamento(p, previa_);
+    if (leitura.itens) {
+        previa_.folhaItens = leitura.itens->nome;
+        casamento.itens(*leitura.itens);
+    }
+    if (leitura.itensDoLote) {
+        previa_.folhaItensDoLote = leitura.itensDoLote->nome;
+        casamento.itensDoLote(*leitura.itensDoLote);
+    }
+    std::vector<Unidade> unidades = casamento.unidades();
+
+    plano_->itens = &itens.store();
+    plano_->itensDoLote = &lote.store();
+    plano_->quantos = itens.store().rows().size();
+    if (unidades.empty()) return;
+
+    // Every unit is tried on the copy, in order, as it will be stored; what the rules refuse is
+    // left out of the plan.
+    Copia copia(p);
+    quotation::Proposta& q = copia.proposta();
+    Posicionador pos(q.cdsItens());
+    const std::vector<Mostrado> mostrados = mostradosItens(p);
+    const dataset::Layout& layoutItens = itens.store().layout();
+    const dataset::Layout& layoutLote = lote.store().layout();
+    for (Unidade& u : unidades) {
+        std::vector<Mensagem> mensagens;
+        const bool aceita = executa(q, pos, u, copia.registro(), mensagens);
+        for (const Mensagem& m : mensagens)
+            (aceita ? previa_.avisos : previa_.recusados).push_back(m.rotulo + ": " + m.texto);
+        if (!aceita) {
+            if (mensagens.empty()) previa_.recusados.push_back(u.rotulo + ": recusado.");
+            continue;
+        }
+        const size_t antes = previa_.mudancas.size();
+        comparaLinha(layoutItens, *itens.store().rows()[u.linha], *q.cdsItens().store().rows()[u.linha],
+                     mostrados, u.rotulo, previa_.mudancas);
+        for (const UnidadeLote& l : u.lote)
+            comparaLinha(layoutLote, *lote.store().rows()[l.linha],
+                         *q.cdsItensDoLote().store().rows()[l.linha], mostradosLote(), l.rotulo,
+                         previa_.mudancas);
+        if (previa_.mudancas.size() == antes) {
+            ++previa_.semAlteracao;
+            continue;
+        }
+        ++previa_.itensAlterados;
+        plano_->unidades.push_back(std::move(u));
+    }
+}
+
+int Importacao::aplica(quotation::Proposta& p) const {
+    exigeAberta(p);
+    Table& itens = p.cdsItens();
+    Table& lote = p.cdsItensDoLote();
+    if (!plano_ || plano_->itens != &itens.store() || plano_->itensDoLote != &lote.store() ||
+        plano_->quantos != itens.store().rows().size())
+        throw ErroPlanilha("a cotação mudou depois que a planilha foi lida: importe-a de novo.");
+    if (plano_->unidades.empty()) return 0;
+    itens.checkBrowseMode();
+    lote.checkBrowseMode();
+
+    const Row* atual = itens.currentIndex() >= 0 ? itens.rowAt(itens.currentIndex()) : nullptr;
+    Registro reg;
+    int alterados = 0;
+    {
+        const Desvio desvio(p, reg);
+        const Suspensos suspensos{&itens, &lote, &p.cdsLotes()};
+        Posicionador pos(itens);
+        for (const Unidade& u : plano_->unidades) {
+            std::vector<Mensagem> mensagens;
+            if (executa(p, pos, u, reg, mensagens)) ++alterados;
+        }
+        if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
+        if (atual) pos.vaiPara(atual);
+    }
+    return alterados;
+}
+
+Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho) {
+    const auto erro = [&](const std::string& porque) {
+        return ErroPlanilha("A planilha \"" + caminho + "\" não pode ser importada: " + porque);
+    };
+    std::string bytes;
+    if (files::FileResult r = p.fileSystem().readFile(caminho, bytes); !r) throw erro(r.error);
+    try {
+        const Pasta pasta = lePlanilha(bytes);
+        bytes = {};
+        return Importacao(p, pasta);
+    } catch (const ErroPlanilha& e) {
+        throw erro(e.what());
+    } catch (const std::bad_alloc&) {
+        throw erro("memória insuficiente.");
+    }
+}
+
+}  // namespace planilha

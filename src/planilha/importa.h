@@ -1,0 +1,93 @@
+#pragma once
+// Importing a filled spreadsheet into the open quotation. Reading the file and working out what it
+// changes touch nothing: the plan is tried on a copy of the quotation's tables with every rule
+// attached, and its preview says what will change (old and new values), which rows match no item,
+// which cells are no numbers, which items come twice, and which rows the rules would refuse.
+// Applying it then stores the same rows in the quotation's own tables, each value assigned
+// through its field as if typed and each row stored through its guards, so that the edits count
+// as unsaved like typed ones.
+//
+// Rows are matched by the item number ("Item", the item's ITEMORC), and the lot items by the item
+// of their lot and their own number ("Item do Lote", ITEM), never by position. An empty cell
+// changes nothing (a typed price is never lost to a blank); to clear a price, type 0.
+// Questions a guard would ask (the brand question) are not asked: such rows are listed as refused
+// and stay as they are, as they would after a No.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "planilha/planilha.h"
+#include "quotation/proposta.h"
+
+namespace planilha {
+
+// One value that changes, as the grid shows it ("" for none).
+struct Mudanca {
+    std::string item;    // "Item 12", "Item 12, item do lote 3"
+    std::string coluna;  // the column's title
+    std::string antes;
+    std::string depois;
+
+    bool operator==(const Mudanca&) const = default;
+};
+
+struct Previa {
+    std::string folhaItens;        // the sheet the items were read from ("" when none)
+    std::string folhaItensDoLote;  // the sheet the lot items were read from ("" when none)
+    int linhasLidas = 0;           // rows with an item number and something filled
+    int itensAlterados = 0;        // item rows that change (a lot with its items counts once)
+    int semAlteracao = 0;          // rows that hold what the quotation holds already
+    std::vector<Mudanca> mudancas;
+    // Each list holds whole sentences, "Linha 9: ...", in the order of the sheet.
+    std::vector<std::string> naoEncontrados;  // no such item (or no item number)
+    std::vector<std::string> naoNumericos;    // cells that are no numbers, formulas without value
+    std::vector<std::string> duplicados;      // items filled in more than one row
+    std::vector<std::string> divergentes;     // the row's product code is not the item's
+    std::vector<std::string> recusados;       // rows the rules would refuse, with their message
+    std::vector<std::string> avisos;          // what the rules would tell while storing a row
+    std::vector<std::string> ignorados;       // columns and sheets this quotation does not take
+
+    // Something the person should look at before confirming (rows that will not be imported).
+    bool temProblemas() const {
+        return !naoEncontrados.empty() || !naoNumericos.empty() || !duplicados.empty() ||
+               !divergentes.empty() || !recusados.empty();
+    }
+};
+
+class Importacao {
+  public:
+    // Works out what `pasta` changes in `p`'s open quotation, on a copy of its tables; `p` is not
+    // changed (a row still being typed in is stored first, and may be refused by its guards with
+    // dataset::Abort, as a confirmation would). Throws ErroPlanilha when the spreadsheet cannot be
+    // taken at all (no "Item" column, no column this quotation takes).
+    Importacao(quotation::Proposta& p, const Pasta& pasta);
+    ~Importacao();
+    Importacao(Importacao&&) noexcept;
+    Importacao& operator=(Importacao&&) noexcept;
+
+    const Previa& previa() const { return previa_; }
+    // Whether applying changes anything.
+    bool temAlteracoes() const;
+
+    // Stores the rows of the plan in `p`'s tables through their fields and guards (the rules'
+    // messages, told in the preview, are not shown again); the item table comes back to the row it
+    // was on. Returns the number of item rows changed. Throws ErroPlanilha when the quotation is no
+    // longer the one the plan was made for.
+    int aplica(quotation::Proposta& p) const;
+
+    struct Plano;
+
+  private:
+    std::unique_ptr<Plano> plano_;
+    Previa previa_;
+};
+
+// Reads the file at `caminho` through `p`'s file system and plans its import. A file that cannot
+// be taken ends in ErroPlanilha with a message that names it.
+Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho);
+
+// The preview as lines of text (for prendal-cli), in the order the window lists it.
+std::string textoPrevia(const Previa& previa);
+
+}  // namespace planilha

@@ -1,0 +1,69 @@
+#include "planilha/leitura.h"
+
+#include "planilha/zip.h"
+
+namespace planilha {
+
+const Celula& Folha::celula(size_t linha, size_t coluna) const {
+    static const Celula vazia;
+    if (linha >= linhas.size() || coluna >= linhas[linha].size()) return vazia;
+    return linhas[linha][coluna];
+}
+
+void Limite::conta(size_t n) {
+    if (n > kMaxCelulas - celulas_)
+        throw ErroPlanilha("a planilha tem células demais para ser importada (mais de " +
+                           std::to_string(kMaxCelulas) + ").");
+    celulas_ += n;
+}
+
+void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
+                          const std::vector<Celula>& celulas) {
+    size_t cheias = 0;
+    for (const Celula& c : celulas)
+        cheias += c.tipo != Celula::Tipo::Vazia;
+    if (cheias == 0 || vezes == 0) return;
+    conta(cheias > kMaxCelulas / vezes ? kMaxCelulas + 1 : cheias * vezes);
+    if (folha.linhas.size() < linha + vezes) folha.linhas.resize(linha + vezes);
+    for (size_t k = 0; k < vezes; ++k)
+        folha.linhas[linha + k] = celulas;
+}
+
+void Limite::guarda(Folha& folha, size_t linha, size_t coluna, Celula celula) {
+    conta(1);
+    if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
+    std::vector<Celula>& l = folha.linhas[linha];
+    if (l.size() <= coluna) l.resize(coluna + 1);
+    l[coluna] = std::move(celula);
+}
+
+std::string nomeColuna(size_t coluna) {
+    std::string out;
+    for (size_t n = coluna + 1; n > 0; n = (n - 1) / 26)
+        out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return out;
+}
+
+namespace {
+
+// The archive form of a spreadsheet, from what it holds.
+bool ehOds(std::string_view bytes) {
+    ArquivoZip zip(bytes);
+    if (std::optional<std::string> tipo = zip.le("mimetype"))
+        return tipo->rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0;
+    return !zip.tem("xl/workbook.xml") && !zip.tem("_rels/.rels") && zip.tem("content.xml");
+}
+
+}  // namespace
+
+Pasta lePlanilha(std::string_view bytes) {
+    if (pareceZip(bytes)) return ehOds(bytes) ? leOds(bytes) : leXlsx(bytes);
+    // The compound file of the old .xls, and of a .xlsx saved with a password.
+    if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        throw ErroPlanilha(
+            "a planilha está no formato antigo do Excel (.xls) ou protegida por senha: salve-a "
+            "como .xlsx, .ods ou .csv, sem senha, e importe de novo.");
+    return leCsv(bytes);
+}
+
+}  // namespace planilha

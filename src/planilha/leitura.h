@@ -1,0 +1,22 @@
+#pragma once
+// What the readers of the three forms share: the cells kept, under the limits.
+
+#include "planilha/planilha.h"
+
+namespace planilha {
+
+// Puts cells into sheets and counts them against kMaxCelulas over the whole file.
+class Limite {
+  public:
+    // Stores `celula` at (linha, coluna) of `folha`; both within kMaxLinhas and kMaxColunas.
+    void guarda(Folha& folha, size_t linha, size_t coluna, Celula celula);
+    // Stores `vezes` copies of the row `celulas` from row `linha` on; the count is checked before
+    // anything is allocated.
+    void guardaLinhas(Folha& folha, size_t linha, size_t vezes, const std::vector<Celula>& celulas);
+
+  private:
+    void conta(size_t n);
+    size_t celulas_ = 0;
+};
+
+}  // namespace planilha

@@ -1,0 +1,270 @@
+#include "planilha/linhas.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "planilha/colunas.h"
+#include "planilha/texto.h"
+
+namespace planilha {
+
+namespace {
+
+// Rows looked at for the title row.
+constexpr size_t kLinhasDeTitulo = 50;
+
+struct Papeis {
+    int item = -1, lote = -1, codigo = -1, itemDoLote = -1;
+    // Column index to the field it fills, with its kind.
+    struct Preenche {
+        size_t coluna;
+        std::string campo;
+        std::string titulo;
+        TipoColuna tipo;
+    };
+    std::vector<Preenche> preenche;
+    std::vector<size_t> ignoradas;
+};
+
+// The title row: the first of the first rows with a cell reading "Item".
+std::optional<size_t> linhaDeTitulo(const Folha& f) {
+    for (size_t r = 0; r < f.linhas.size() && r < kLinhasDeTitulo; ++r) {
+        for (const Celula& c : f.linhas[r]) {
+            if (c.tipo == Celula::Tipo::Texto && normalizaTitulo(c.texto) == "item") return r;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ehFolhaDeLote(const Folha& f, size_t titulo) {
+    const std::string procurado = normalizaTitulo(kTituloItemDoLote);
+    for (const Celula& c : f.linhas[titulo]) {
+        if (c.tipo == Celula::Tipo::Texto && normalizaTitulo(c.texto) == procurado) return true;
+    }
+    return false;
+}
+
+// The normalised titles a column to fill may carry, besides the exported one.
+std::string apelido(const std::string& titulo) {
+    static const std::map<std::string, std::string> kApelidos = {
+        {"marca", "marca/modelo"},
+        {"modelo", "marca/modelo"},
+        {"preco unitario", "valor unitario"},
+        {"valor unit.", "valor unitario"},
+        {"desconto", "% desconto"},
+        {"desconto (%)", "% desconto"},
+        {"acrescimo", "% acrescimo"},
+        {"acrescimo (%)", "% acrescimo"},
+        {"bdi", "% bdi"},
+        {"encargos sociais", "% encargos sociais"},
+    };
+    const auto it = kApelidos.find(titulo);
+    return it == kApelidos.end() ? titulo : it->second;
+}
+
+bool temDados(const Folha& f, size_t titulo, size_t coluna) {
+    for (size_t r = titulo + 1; r < f.linhas.size(); ++r) {
+        if (f.celula(r, coluna).tipo != Celula::Tipo::Vazia) return true;
+    }
+    return false;
+}
+
+Papeis papeis(const Folha& f, size_t titulo, bool deLote, const std::vector<ColunaPlanilha>& cols) {
+    std::map<std::string, const ColunaPlanilha*> preenchiveis;
+    for (const ColunaPlanilha& c : cols)
+        if (c.preenche) preenchiveis[normalizaTitulo(c.titulo)] = &c;
+    std::map<std::string, bool> outrosPreenchiveis;
+    for (const std::string& t : titulosDePreenchimento())
+        outrosPreenchiveis[normalizaTitulo(t)] = true;
+
+    Papeis p;
+    const std::vector<Celula>& t = f.linhas[titulo];
+    for (size_t c = 0; c < t.size(); ++c) {
+        if (t[c].tipo != Celula::Tipo::Texto) continue;
+        const std::string n = apelido(normalizaTitulo(t[c].texto));
+        const auto marca = [&](int& papel) {
+            if (papel < 0) papel = static_cast<int>(c);
+        };
+        if (n == "item") {
+            marca(p.item);
+        } else if (n == "item do lote" && deLote) {
+            marca(p.itemDoLote);
+        } else if (n == "lote" && !deLote) {
+            marca(p.lote);
+        } else if (n == "codigo") {
+            marca(p.codigo);
+        } else if (auto it = preenchiveis.find(n); it != preenchiveis.end()) {
+            bool repetida = false;
+            for (const auto& q : p.preenche)
+                repetida = repetida || q.campo == it->second->campo;
+            if (!repetida)
+                p.preenche.push_back({c, it->second->campo, t[c].texto, it->second->tipo});
+        } else if (outrosPreenchiveis.count(n) && temDados(f, titulo, c)) {
+            p.ignoradas.push_back(c);
+        }
+    }
+    return p;
+}
+
+std::string entreAspas(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+// The text of a cell as a person reads it, for the messages.
+std::string comoEscrito(const Celula& c) {
+    if (c.tipo == Celula::Tipo::Numero) return numeroComoTexto(c.numero);
+    return c.texto;
+}
+
+std::optional<int64_t> inteiro(const Celula& c, char decimal) {
+    double v = 0;
+    if (c.tipo == Celula::Tipo::Numero) {
+        v = c.numero;
+    } else if (c.tipo == Celula::Tipo::Texto) {
+        bool percento = false;
+        if (!leNumeroTexto(c.texto, decimal, v, percento) || percento) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (v != std::trunc(v) || v < -2147483648.0 || v > 2147483647.0) return std::nullopt;
+    return static_cast<int64_t>(v);
+}
+
+// What a cell gives the field it fills, or why it cannot be typed there.
+bool valor(const Celula& c, const Papeis::Preenche& col, char decimal, ValorLido& out,
+           std::string& problema) {
+    out.campo = col.campo;
+    out.coluna = col.titulo;
+    if (c.tipo == Celula::Tipo::SemValor) {
+        if (!c.texto.empty() && c.texto[0] == '=')
+            problema = "a fórmula " + c.texto +
+                       " não tem valor calculado (abra a planilha no programa de planilhas e "
+                       "salve-a de novo).";
+        else
+            problema = "a célula tem o erro " + c.texto + ".";
+        return false;
+    }
+    if (col.tipo == TipoColuna::Texto) {
+        out.texto = true;
+        out.utf8 = c.tipo == Celula::Tipo::Numero ? numeroComoTexto(c.numero) : c.texto;
+        return true;
+    }
+    const bool percentual = col.tipo == TipoColuna::Percentual;
+    if (c.tipo == Celula::Tipo::Numero) {
+        // A percentage cell holds 0.1 for what shows as 10%.
+        out.numero = arredonda15(c.percentual && percentual ? c.numero * 100 : c.numero);
+        return true;
+    }
+    double v = 0;
+    bool percento = false;
+    if (!leNumeroTexto(c.texto, decimal, v, percento) || (percento && !percentual)) {
+        problema = entreAspas(c.texto) + " não é um número.";
+        return false;
+    }
+    out.numero = v;
+    return true;
+}
+
+FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, const Papeis& p, char decimal) {
+    FolhaLida out;
+    out.nome = f.nome;
+    out.temLote = p.lote >= 0;
+    out.temCodigo = p.codigo >= 0;
+    for (size_t r = titulo + 1; r < f.linhas.size(); ++r) {
+        LinhaLida l;
+        l.linha = r + 1;
+        for (const auto& col : p.preenche) {
+            const Celula& c = f.celula(r, col.coluna);
+            if (c.tipo == Celula::Tipo::Vazia) continue;
+            if (c.tipo == Celula::Tipo::Texto && c.texto.find_first_not_of(" \t\r\n") == std::string::npos)
+                continue;
+            ValorLido v;
+            std::string problema;
+            if (valor(c, col, decimal, v, problema))
+                l.valores.push_back(std::move(v));
+            else
+                l.problemas.push_back(rotuloLinha(deLote, l.linha) + ", coluna " + col.titulo + ": " +
+                                      problema);
+        }
+        // A row that fills nothing (a blank row, a note under the table) is no row of the import.
+        if (l.valores.empty() && l.problemas.empty()) continue;
+        const Celula& item = f.celula(r, static_cast<size_t>(p.item));
+        l.item = inteiro(item, decimal);
+        if (!l.item) l.itemTexto = comoEscrito(item);
+        if (deLote) {
+            const Celula& sub = p.itemDoLote >= 0 ? f.celula(r, static_cast<size_t>(p.itemDoLote))
+                                                  : Celula{};
+            l.itemDoLote = inteiro(sub, decimal);
+            if (!l.itemDoLote) l.itemDoLoteTexto = comoEscrito(sub);
+        }
+        if (p.lote >= 0) l.lote = comoEscrito(f.celula(r, static_cast<size_t>(p.lote)));
+        if (p.codigo >= 0) l.codigo = comoEscrito(f.celula(r, static_cast<size_t>(p.codigo)));
+        out.linhas.push_back(std::move(l));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string rotuloLinha(bool itensDoLote, size_t linha) {
+    return (itensDoLote ? "Itens dos lotes, linha " : "Linha ") + std::to_string(linha);
+}
+
+Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p) {
+    struct Achada {
+        const Folha* folha;
+        size_t titulo;
+    };
+    std::optional<Achada> itens, lote;
+    for (const Folha& f : pasta.folhas) {
+        const std::optional<size_t> t = linhaDeTitulo(f);
+        if (!t) continue;
+        std::optional<Achada>& destino = ehFolhaDeLote(f, *t) ? lote : itens;
+        const std::string_view nome = &destino == &lote ? kFolhaItensDoLote : kFolhaItens;
+        if (!destino || (f.nome == nome && destino->folha->nome != nome)) destino = Achada{&f, *t};
+    }
+    if (!itens && !lote)
+        throw ErroPlanilha(
+            "a planilha não tem a coluna \"Item\": não há como saber a que item da cotação cada "
+            "linha se refere.");
+
+    Leitura out;
+    const std::vector<ColunaPlanilha> colsItens = colunasItens(p);
+    bool algumaColuna = false;
+    if (itens) {
+        const Papeis papel = papeis(*itens->folha, itens->titulo, false, colsItens);
+        for (size_t c : papel.ignoradas)
+            out.ignorados.push_back(
+                "A coluna " + entreAspas(itens->folha->celula(itens->titulo, c).texto) +
+                " não é preenchida nesta cotação: os seus valores não são importados.");
+        algumaColuna = !papel.preenche.empty();
+        out.itens = leLinhas(*itens->folha, itens->titulo, false, papel, pasta.separadorDecimal);
+    }
+    if (lote) {
+        if (!p.precoPorItemDoLote()) {
+            out.ignorados.push_back("A folha " + entreAspas(lote->folha->nome) +
+                                    " não é importada: nesta cotação os lotes não têm preço por "
+                                    "item.");
+        } else {
+            const Papeis papel = papeis(*lote->folha, lote->titulo, true, colunasItensDoLote());
+            algumaColuna = algumaColuna || !papel.preenche.empty();
+            out.itensDoLote =
+                leLinhas(*lote->folha, lote->titulo, true, papel, pasta.separadorDecimal);
+        }
+    }
+    if (!algumaColuna) {
+        std::string titulos;
+        std::vector<std::string> nomes;
+        for (const ColunaPlanilha& c : colsItens)
+            if (c.preenche) nomes.push_back(entreAspas(c.titulo));
+        if (p.precoPorItemDoLote()) nomes.push_back(entreAspas("Valor Unitário") + " dos itens dos lotes");
+        for (size_t i = 0; i < nomes.size(); ++i)
+            titulos += (i == 0 ? "" : i + 1 == nomes.size() ? " ou " : ", ") + nomes[i];
+        throw ErroPlanilha("a planilha não tem nenhuma coluna que esta cotação receba (" + titulos +
+                           ").");
+    }
+    return out;
+}
+
+}  // namespace planilha

@@ -1,0 +1,59 @@
+#pragma once
+// The rows of the items and lot-items sheets as the import reads them: the sheet found by its
+// title row, each column by its title, each row's item number and what it fills, ready to be
+// typed, or why a cell cannot be.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "planilha/planilha.h"
+#include "quotation/proposta.h"
+
+namespace planilha {
+
+// A value to assign to a field as if typed.
+struct ValorLido {
+    std::string campo;
+    std::string coluna;  // the column's title, for the messages
+    bool texto = false;
+    double numero = 0;
+    std::string utf8;
+};
+
+struct LinhaLida {
+    size_t linha = 0;  // as the spreadsheet program numbers it (1 is the first row)
+    std::optional<int64_t> item;
+    std::string itemTexto;  // the Item cell as written, when it is no item number
+    std::optional<int64_t> itemDoLote;
+    std::string itemDoLoteTexto;
+    std::string lote;    // the "Lote" cell (to tell apart items of one number)
+    std::string codigo;  // the "Código" cell, to check against the item's
+    std::vector<ValorLido> valores;
+    std::vector<std::string> problemas;  // cells that cannot be typed, as the preview says it
+};
+
+struct FolhaLida {
+    std::string nome;
+    bool temLote = false;    // the sheet has a "Lote" column
+    bool temCodigo = false;  // and a "Código" column
+    std::vector<LinhaLida> linhas;
+};
+
+struct Leitura {
+    std::optional<FolhaLida> itens;
+    std::optional<FolhaLida> itensDoLote;
+    std::vector<std::string> ignorados;
+};
+
+// Finds the items sheet (the one named as exported, or the first whose title row has "Item") and
+// the lot-items sheet (named as exported, or the first with "Item do Lote"), and reads their rows.
+// Throws ErroPlanilha when no sheet has an "Item" column or none has a column this quotation
+// takes.
+Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p);
+
+// "Linha 9" in the items sheet, "Itens dos lotes, linha 9" in the lot-items sheet.
+std::string rotuloLinha(bool itensDoLote, size_t linha);
+
+}  // namespace planilha

@@ -1,0 +1,84 @@
+#pragma once
+// Spreadsheets as the supplier's office program saves them: .xlsx (Office Open XML), .ods
+// (OpenDocument) and .csv. A file is read whole into plain cells (numbers, text, or a cell with
+// no value to take) and nothing else: no formula is ever evaluated, the value a spreadsheet
+// program saved with a formula is taken as it is.
+//
+// The files come from outside and are read as hostile: the archive's entries are looked up by
+// name and read into memory, never extracted; what they unpack to is capped before it is
+// allocated; XML is read without entity declarations; the number of rows, columns and cells kept
+// is capped. A file that cannot be read ends in ErroPlanilha with one Portuguese sentence.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace planilha {
+
+// Why a file cannot be taken as a spreadsheet; the text is for the person and names no file (the
+// caller puts the file's name in front).
+class ErroPlanilha : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Celula {
+    enum class Tipo : uint8_t {
+        Vazia,
+        Numero,
+        Texto,     // also booleans and dates, as the spreadsheet wrote them
+        SemValor,  // a formula saved without its value, or an error value (#DIV/0!)
+    };
+    Tipo tipo = Tipo::Vazia;
+    // The cell shows its number as a percentage: 0.1 is what a person sees as 10%.
+    bool percentual = false;
+    double numero = 0;
+    // UTF-8 text; for SemValor the formula ("=B2*2") or the error ("#DIV/0!").
+    std::string texto;
+};
+
+struct Folha {
+    std::string nome;
+    // Row r (0-based) holds its cells by column (0-based); missing cells are empty.
+    std::vector<std::vector<Celula>> linhas;
+
+    const Celula& celula(size_t linha, size_t coluna) const;
+};
+
+enum class Formato { Xlsx, Ods, Csv };
+
+struct Pasta {
+    Formato formato = Formato::Xlsx;
+    std::vector<Folha> folhas;
+    // How numbers written as text are read: 0 as the grid reads a typed number; ',' or '.' the
+    // decimal separator a .csv file was found to use.
+    char separadorDecimal = 0;
+};
+
+// ---- limits against hostile files
+// What one entry of an archive may unpack to, and all entries read together.
+inline constexpr size_t kMaxEntrada = 96u << 20;
+inline constexpr size_t kMaxDescompactado = 192u << 20;
+// What is kept of a sheet: rows and columns past these are ignored, and a sheet with more cells
+// than the total is refused.
+inline constexpr size_t kMaxLinhas = 1u << 20;
+inline constexpr size_t kMaxColunas = 256;
+inline constexpr size_t kMaxCelulas = 2u << 20;
+// A .csv larger than this is refused (it is read whole).
+inline constexpr size_t kMaxCsv = 96u << 20;
+
+// Reads a spreadsheet file; the form is found from the content (an archive is .xlsx or .ods by
+// what it holds, anything else is taken as text), never from the name.
+Pasta lePlanilha(std::string_view bytes);
+
+Pasta leXlsx(std::string_view bytes);
+Pasta leOds(std::string_view bytes);
+Pasta leCsv(std::string_view bytes);
+
+// The column letters of a 0-based column index ("A", "Z", "AA").
+std::string nomeColuna(size_t coluna);
+
+}  // namespace planilha

@@ -1,0 +1,36 @@
+// The preview as text, for prendal-cli; the window lists the same sections.
+#include "planilha/importa.h"
+
+namespace planilha {
+
+std::string textoPrevia(const Previa& p) {
+    std::string out;
+    const auto linha = [&](const std::string& s) { out += s + "\n"; };
+    if (!p.folhaItens.empty()) linha("Folha dos itens: " + p.folhaItens);
+    if (!p.folhaItensDoLote.empty()) linha("Folha dos itens dos lotes: " + p.folhaItensDoLote);
+    linha("Linhas lidas: " + std::to_string(p.linhasLidas) +
+          "; itens alterados: " + std::to_string(p.itensAlterados) +
+          "; sem alteração: " + std::to_string(p.semAlteracao) + ".");
+    if (!p.mudancas.empty()) {
+        linha("Alterações:");
+        for (const Mudanca& m : p.mudancas)
+            linha("  " + m.item + ", " + m.coluna + ": " + (m.antes.empty() ? "(vazio)" : m.antes) +
+                  " -> " + (m.depois.empty() ? "(vazio)" : m.depois));
+    }
+    const auto secao = [&](const char* titulo, const std::vector<std::string>& itens) {
+        if (itens.empty()) return;
+        linha(titulo);
+        for (const std::string& s : itens)
+            linha("  " + s);
+    };
+    secao("Itens não encontrados:", p.naoEncontrados);
+    secao("Células que não são números:", p.naoNumericos);
+    secao("Itens repetidos:", p.duplicados);
+    secao("Códigos que não conferem:", p.divergentes);
+    secao("Recusados pelas regras (ficam como estão):", p.recusados);
+    secao("Avisos:", p.avisos);
+    secao("Não importado:", p.ignorados);
+    return out;
+}
+
+}  // namespace planilha

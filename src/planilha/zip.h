@@ -1,0 +1,42 @@
+#pragma once
+// Reading entries of a zip archive held in memory (libzip), as a spreadsheet file is one. Entries
+// are found by name and unpacked into memory only, never onto the disk; an entry that unpacks past
+// its limit, or entries that together pass theirs, are refused before the memory is taken, however
+// small the archive says they are.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "planilha/planilha.h"
+
+namespace planilha {
+
+class ArquivoZip {
+  public:
+    // Opens the archive in `bytes`, which must outlive it. Throws ErroPlanilha when it is no
+    // archive or a damaged one.
+    explicit ArquivoZip(std::string_view bytes);
+    ~ArquivoZip();
+    ArquivoZip(const ArquivoZip&) = delete;
+    ArquivoZip& operator=(const ArquivoZip&) = delete;
+
+    // The whole entry named `nome` (letter case ignored when no entry has the exact name), or
+    // nothing when the archive has none. Throws ErroPlanilha when it cannot be unpacked or passes
+    // the limits.
+    std::optional<std::string> le(std::string_view nome);
+    // Whether the archive has an entry named `nome` (letter case ignored as by `le`).
+    bool tem(std::string_view nome) const;
+
+  private:
+    long long indice(std::string_view nome) const;
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+    size_t lidos_ = 0;
+};
+
+// Whether `bytes` starts as a zip archive does.
+bool pareceZip(std::string_view bytes);
+
+}  // namespace planilha

@@ -1,0 +1,49 @@
+#pragma once
+// Spreadsheet files made by the tests: zip archives in memory (libzip), an .xlsx filled by editing
+// the cells of an exported one, an .ods written from rows of cells, and the cells of a sheet read
+// back for checking.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace arquivos {
+
+using Entradas = std::vector<std::pair<std::string, std::string>>;
+
+// A zip archive of `entradas` (name, bytes), deflated unless `armazena`.
+std::string zip(const Entradas& entradas, bool armazena = false);
+// Every entry of an archive, by name.
+std::map<std::string, std::string> entradas(const std::string& zip);
+
+// A cell written by a test: a number, a text, or a formula with its saved value (empty: none).
+struct Formula {
+    std::string formula;  // "B2*2"
+    std::string valor;    // the saved value as text; empty for a formula saved without one
+};
+using Valor = std::variant<double, std::string, Formula>;
+
+// The exported workbook `xlsx` with the cells of `folha` (its name) set: "K2" = 12.5, "O2" =
+// "ACME" (an inline string)... A cell that does not exist yet is added to its row.
+std::string preencheXlsx(const std::string& xlsx, const std::string& folha,
+                         const std::map<std::string, Valor>& celulas);
+
+// An .ods of sheets, each a name and its rows of cells (std::monostate-like empty text "" is an
+// empty cell). Formulas are written as LibreOffice writes them ("of:=...").
+struct FolhaOds {
+    std::string nome;
+    std::vector<std::vector<Valor>> linhas;
+};
+std::string ods(const std::vector<FolhaOds>& folhas);
+
+// A small .xlsx of one sheet named `nome`: `celulas` is the inside of its sheetData (rows and
+// cells as written), with the shared strings and the styles parts when given (their whole XML).
+std::string xlsx(const std::string& celulas, const std::string& textos = "",
+                 const std::string& estilos = "", const std::string& nome = "Plan1");
+
+// The text of the workbook part `parte` (for checks on styles and protection).
+std::string parte(const std::string& xlsx, const std::string& nome);
+
+}  // namespace arquivos

@@ -1,0 +1,404 @@
+// Reading spreadsheet files: the cells of .xlsx, .ods and .csv as the import takes them, and
+// files that are damaged, not spreadsheets, or built to exhaust the reader.
+
+#include <QtTest>
+
+#include <chrono>
+
+#include "arquivos.h"
+#include "planilha/planilha.h"
+
+using planilha::Celula;
+using Tipo = planilha::Celula::Tipo;
+
+Q_DECLARE_METATYPE(Tipo)
+
+namespace {
+
+QString erroDe(const std::string& bytes) {
+    try {
+        planilha::lePlanilha(bytes);
+    } catch (const planilha::ErroPlanilha& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+const char* const kEstilos =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0&quot;%&quot;\"/></numFmts>"
+    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"10\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+    "</cellXfs></styleSheet>";
+
+const char* const kTextos =
+    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<si><t>Item</t></si>"
+    "<si><r><t>Mar</t></r><r><rPr><b/></rPr><t>ca</t></r><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh></si>"
+    "</sst>";
+
+}  // namespace
+
+class TestLeitura : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void xlsxCelulas_data();
+    void xlsxCelulas();
+    void xlsxFolhas();
+    void odsCelulas_data();
+    void odsCelulas();
+    void odsRepeticoes();
+    void csv_data();
+    void csv();
+    void malformados_data();
+    void malformados();
+    void entidadesNaoSaoExpandidas();
+};
+
+// One row of cells, each written as a spreadsheet program writes it.
+void TestLeitura::xlsxCelulas_data() {
+    QTest::addColumn<QString>("celula");
+    QTest::addColumn<Tipo>("tipo");
+    QTest::addColumn<double>("numero");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("percentual");
+
+    QTest::newRow("número") << "<c r=\"A2\"><v>12.5</v></c>" << Tipo::Numero << 12.5 << "" << false;
+    QTest::newRow("número com expoente")
+        << "<c r=\"A2\" t=\"n\"><v>1.25E-3</v></c>" << Tipo::Numero << 0.00125 << "" << false;
+    QTest::newRow("texto compartilhado") << "<c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0
+                                         << "Item" << false;
+    QTest::newRow("texto com trechos, sem a guia fonética")
+        << "<c r=\"A2\" t=\"s\"><v>1</v></c>" << Tipo::Texto << 0.0 << "Marca" << false;
+    QTest::newRow("texto na célula")
+        << "<c r=\"A2\" t=\"inlineStr\"><is><t>Açúcar</t></is></c>" << Tipo::Texto << 0.0
+        << "Açúcar" << false;
+    QTest::newRow("só espaço") << "<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> </t></is></c>"
+                               << Tipo::Texto << 0.0 << " " << false;
+    QTest::newRow("fórmula com valor") << "<c r=\"A2\"><f>B2*2</f><v>25</v></c>" << Tipo::Numero
+                                       << 25.0 << "" << false;
+    QTest::newRow("fórmula de texto com valor")
+        << "<c r=\"A2\" t=\"str\"><f>B2&amp;\"x\"</f><v>12x</v></c>" << Tipo::Texto << 0.0 << "12x"
+        << false;
+    QTest::newRow("fórmula sem valor") << "<c r=\"A2\"><f>B2*2</f></c>" << Tipo::SemValor << 0.0
+                                       << "=B2*2" << false;
+    QTest::newRow("erro") << "<c r=\"A2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>" << Tipo::SemValor
+                          << 0.0 << "#DIV/0!" << false;
+    QTest::newRow("percentual embutido") << "<c r=\"A2\" s=\"1\"><v>0.1</v></c>" << Tipo::Numero
+                                         << 0.1 << "" << true;
+    QTest::newRow("percentual próprio") << "<c r=\"A2\" s=\"2\"><v>0.1</v></c>" << Tipo::Numero
+                                        << 0.1 << "" << true;
+    QTest::newRow("% entre aspas não é percentual")
+        << "<c r=\"A2\" s=\"3\"><v>10</v></c>" << Tipo::Numero << 10.0 << "" << false;
+    QTest::newRow("lógico") << "<c r=\"A2\" t=\"b\"><v>1</v></c>" << Tipo::Texto << 0.0
+                            << "VERDADEIRO" << false;
+    QTest::newRow("vazia com formato") << "<c r=\"A2\" s=\"1\"/>" << Tipo::Vazia << 0.0 << ""
+                                       << false;
+}
+
+void TestLeitura::xlsxCelulas() {
+    QFETCH(QString, celula);
+    QFETCH(Tipo, tipo);
+    QFETCH(double, numero);
+    QFETCH(QString, texto);
+    QFETCH(bool, percentual);
+    const std::string linhas = "<row r=\"2\">" + celula.toStdString() + "</row>";
+    const planilha::Pasta p =
+        planilha::lePlanilha(arquivos::xlsx(linhas, kTextos, kEstilos, "Itens"));
+    QCOMPARE(p.formato, planilha::Formato::Xlsx);
+    QCOMPARE(p.folhas.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(p.folhas[0].nome), QStringLiteral("Itens"));
+    const Celula& c = p.folhas[0].celula(1, 0);
+    QCOMPARE(c.tipo, tipo);
+    QCOMPARE(c.numero, numero);
+    QCOMPARE(QString::fromStdString(c.texto), texto);
+    QCOMPARE(c.percentual, percentual);
+}
+
+// Sheets in the workbook's order, found through relationships however they are spelt: a prefix on
+// every element, an absolute target, a chart sheet among them; cells without references follow
+// the one before.
+void TestLeitura::xlsxFolhas() {
+    const std::string ns = "http://schemas.openxmlformats.org/";
+    const std::string livro =
+        "<x:workbook xmlns:x=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
+        "officeDocument/2006/relationships\"><x:sheets>"
+        "<x:sheet name=\"Gráfico\" sheetId=\"3\" r:id=\"g\"/>"
+        "<x:sheet name=\"Itens dos Lotes\" sheetId=\"2\" r:id=\"b\"/>"
+        "<x:sheet name=\"Itens\" sheetId=\"1\" r:id=\"a\"/></x:sheets></x:workbook>";
+    const std::string rels =
+        "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
+        "<Relationship Id=\"a\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
+        "Target=\"/xl/worksheets/um.xml\"/>"
+        "<Relationship Id=\"b\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/../worksheets/dois.xml\"/>"
+        "<Relationship Id=\"g\" Type=\"" + ns + "officeDocument/2006/relationships/chartsheet\" "
+        "Target=\"chartsheets/g.xml\"/></Relationships>";
+    const auto folha = [&](const std::string& celulas) {
+        return "<x:worksheet xmlns:x=\"" + ns + "spreadsheetml/2006/main\"><x:sheetData>" +
+               celulas + "</x:sheetData></x:worksheet>";
+    };
+    const std::string bytes = arquivos::zip(
+        {{"xl/workbook.xml", livro},
+         {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/worksheets/um.xml",
+          folha("<x:row><x:c t=\"inlineStr\"><x:is><x:t>Item</x:t></x:is></x:c><x:c><x:v>7</x:v>"
+                "</x:c></x:row><x:row><x:c r=\"C2\"><x:v>3</x:v></x:c><x:c><x:v>4</x:v></x:c>"
+                "</x:row>")},
+         {"xl/worksheets/dois.xml", folha("<x:row r=\"5\"><x:c r=\"B5\"><x:v>1</x:v></x:c></x:row>")},
+         {"xl/chartsheets/g.xml", "<chartsheet/>"}});
+    const planilha::Pasta p = planilha::lePlanilha(bytes);
+    QCOMPARE(p.folhas.size(), size_t(2));
+    QCOMPARE(QString::fromStdString(p.folhas[0].nome), QStringLiteral("Itens dos Lotes"));
+    QCOMPARE(p.folhas[0].celula(4, 1).numero, 1.0);
+    const planilha::Folha& itens = p.folhas[1];
+    QCOMPARE(QString::fromStdString(itens.celula(0, 0).texto), QStringLiteral("Item"));
+    QCOMPARE(itens.celula(0, 1).numero, 7.0);
+    QCOMPARE(itens.celula(1, 2).numero, 3.0);
+    QCOMPARE(itens.celula(1, 3).numero, 4.0);
+}
+
+void TestLeitura::odsCelulas_data() {
+    QTest::addColumn<QString>("celula");
+    QTest::addColumn<Tipo>("tipo");
+    QTest::addColumn<double>("numero");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("percentual");
+
+    QTest::newRow("número") << "<table:table-cell office:value-type=\"float\" office:value=\"12.5\">"
+                               "<text:p>12,50</text:p></table:table-cell>"
+                            << Tipo::Numero << 12.5 << "" << false;
+    QTest::newRow("moeda") << "<table:table-cell office:value-type=\"currency\" "
+                              "office:currency=\"BRL\" office:value=\"3\"/>"
+                           << Tipo::Numero << 3.0 << "" << false;
+    QTest::newRow("percentual") << "<table:table-cell office:value-type=\"percentage\" "
+                                   "office:value=\"0.05\"><text:p>5%</text:p></table:table-cell>"
+                                << Tipo::Numero << 0.05 << "" << true;
+    QTest::newRow("texto em trechos e espaços")
+        << "<table:table-cell office:value-type=\"string\"><text:p>Marca<text:s text:c=\"2\"/>"
+           "<text:span>X</text:span></text:p><text:p>linha 2</text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "Marca  X\nlinha 2" << false;
+    QTest::newRow("texto sem a anotação")
+        << "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>nota"
+           "</text:p></office:annotation><text:p>ACME</text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "ACME" << false;
+    QTest::newRow("fórmula com valor")
+        << "<table:table-cell table:formula=\"of:=[.B1]*2\" office:value-type=\"float\" "
+           "office:value=\"25\"/>"
+        << Tipo::Numero << 25.0 << "" << false;
+    QTest::newRow("fórmula sem valor") << "<table:table-cell table:formula=\"of:=[.B1]*2\"/>"
+                                       << Tipo::SemValor << 0.0 << "=[.B1]*2" << false;
+    QTest::newRow("erro") << "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"float\" "
+                             "office:value=\"0\" calcext:value-type=\"error\"><text:p>#DIV/0!"
+                             "</text:p></table:table-cell>"
+                          << Tipo::SemValor << 0.0 << "#DIV/0!" << false;
+    QTest::newRow("lógico") << "<table:table-cell office:value-type=\"boolean\" "
+                               "office:boolean-value=\"false\"/>"
+                            << Tipo::Texto << 0.0 << "FALSO" << false;
+}
+
+void TestLeitura::odsCelulas() {
+    QFETCH(QString, celula);
+    QFETCH(Tipo, tipo);
+    QFETCH(double, numero);
+    QFETCH(QString, texto);
+    QFETCH(bool, percentual);
+    // Other prefixes than LibreOffice's, bound to the same namespaces.
+    QString c = celula;
+    c.replace(QStringLiteral("table:"), QStringLiteral("tb:"))
+        .replace(QStringLiteral("office:"), QStringLiteral("of:"))
+        .replace(QStringLiteral("of:="), QStringLiteral("office:="));
+    const std::string conteudo =
+        "<of:document-content xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:tb=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+        "<of:body><of:spreadsheet><tb:table tb:name=\"Itens\"><tb:table-row>"
+        "<tb:covered-table-cell/>" +
+        c.toStdString() + "</tb:table-row></tb:table></of:spreadsheet></of:body></of:document-content>";
+    const planilha::Pasta p = planilha::lePlanilha(
+        arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                       {"content.xml", conteudo}}));
+    QCOMPARE(p.formato, planilha::Formato::Ods);
+    const Celula& cel = p.folhas.at(0).celula(0, 1);
+    QCOMPARE(cel.tipo, tipo);
+    QCOMPARE(cel.numero, numero);
+    QCOMPARE(QString::fromStdString(cel.texto), texto);
+    QCOMPARE(cel.percentual, percentual);
+}
+
+// Runs of equal cells and rows: empty runs move on without being spelt out (a sheet saved to its
+// last row), filled runs are repeated, row groups are walked into.
+void TestLeitura::odsRepeticoes() {
+    using arquivos::FolhaOds;
+    const std::string ns =
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+    const std::string conteudo =
+        "<office:document-content " + ns +
+        "><office:body><office:spreadsheet><table:table table:name=\"A\">"
+        "<table:table-header-rows><table:table-row><table:table-cell "
+        "table:number-columns-repeated=\"2\" office:value-type=\"float\" office:value=\"1\"/>"
+        "<table:table-cell table:number-columns-repeated=\"16000\"/>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"9\"/></table:table-row>"
+        "</table:table-header-rows>"
+        "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+        "table:number-columns-repeated=\"1024\"/></table:table-row>"
+        "<table:table-row-group><table:table-row table:number-rows-repeated=\"3\">"
+        "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
+        "</table:table-row></table:table-row-group>"
+        "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell/></table:table-row>"
+        "</table:table></office:spreadsheet></office:body></office:document-content>";
+    const planilha::Pasta p =
+        planilha::lePlanilha(arquivos::zip({{"content.xml", conteudo}}));
+    const planilha::Folha& f = p.folhas.at(0);
+    QCOMPARE(f.celula(0, 0).numero, 1.0);
+    QCOMPARE(f.celula(0, 1).numero, 1.0);
+    // The cell after 16,000 empty ones is past the columns kept.
+    QCOMPARE(f.linhas[0].size(), size_t(2));
+    QCOMPARE(f.linhas.size(), size_t(1000004));
+    for (size_t r = 1000001; r <= 1000003; ++r)
+        QCOMPARE(QString::fromStdString(f.celula(r, 0).texto), QStringLiteral("x"));
+}
+
+void TestLeitura::csv_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("segundaLinha");
+    QTest::addColumn<char>("decimal");
+
+    QTest::newRow("ponto e vírgula, vírgula decimal, UTF-8")
+        << QByteArray("Item;Valor Unitário;Marca / Modelo\r\n1;1.234,50;Açúcar\r\n")
+        << QStringList{"1", "1.234,50", "Açúcar"} << ',';
+    QTest::newRow("vírgula, ponto decimal, aspas")
+        << QByteArray("Item,Valor Unitário,Marca / Modelo\n1,1234.5,\"ACME, \"\"top\"\"\"\n")
+        << QStringList{"1", "1234.5", "ACME, \"top\""} << '.';
+    QTest::newRow("quebra de linha entre aspas")
+        << QByteArray("Item;Marca / Modelo\n1;\"linha 1\nlinha 2\";x\n")
+        << QStringList{"1", "linha 1\nlinha 2", "x"} << ',';
+    QTest::newRow("Windows-1252") << QByteArray("Item;Marca\r\n2;A\xE7\xFA\x63\x61r\r\n")
+                                  << QStringList{"2", "Açúcar"} << ',';
+    QTest::newRow("marca UTF-8 e sep=") << QByteArray("\xEF\xBB\xBFsep=,\nItem,Valor\n3,\"2,5\"\n")
+                                        << QStringList{"3", "2,5"} << ',';
+    const QString unicode = QStringLiteral("Item\tV\n4\t1.5\n");
+    QTest::newRow("tabulação em UTF-16")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(unicode.utf16()),
+                                                unicode.size() * 2)
+        << QStringList{"4", "1.5"} << '.';
+    QTest::newRow("milhar com ponto decide a vírgula")
+        << QByteArray("Item;Valor\n1;1.234\n2;10,5\n") << QStringList{"1", "1.234"} << ',';
+}
+
+void TestLeitura::csv() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, segundaLinha);
+    QFETCH(char, decimal);
+    const planilha::Pasta p = planilha::lePlanilha(bytes.toStdString());
+    QCOMPARE(p.formato, planilha::Formato::Csv);
+    QCOMPARE(p.separadorDecimal, decimal);
+    const planilha::Folha& f = p.folhas.at(0);
+    QCOMPARE(QString::fromStdString(f.celula(0, 0).texto), QStringLiteral("Item"));
+    QStringList lida;
+    for (const Celula& c : f.linhas.at(1))
+        lida << QString::fromStdString(c.texto);
+    QCOMPARE(lida, segundaLinha);
+}
+
+void TestLeitura::malformados_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("mensagem");
+
+    const QString semFolha = QStringLiteral("o arquivo não tem nenhuma folha de planilha.");
+    const QString danificado =
+        QStringLiteral("o arquivo compactado da planilha está danificado.");
+    const std::string bom = arquivos::xlsx("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+
+    QTest::newRow("binário") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                             << QStringLiteral("o arquivo não é uma planilha que o programa leia "
+                                               "(.xlsx, .ods ou .csv).");
+    QTest::newRow("xls antigo") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+                                << QStringLiteral(
+                                       "a planilha está no formato antigo do Excel (.xls) ou "
+                                       "protegida por senha: salve-a como .xlsx, .ods ou .csv, sem "
+                                       "senha, e importe de novo.");
+    QTest::newRow("zip cortado") << QByteArray::fromStdString(bom.substr(0, bom.size() / 2))
+                                 << danificado;
+    QTest::newRow("zip sem folha")
+        << QByteArray::fromStdString(arquivos::zip({{"leia-me.txt", "nada"}})) << semFolha;
+    QTest::newRow("livro sem folhas")
+        << QByteArray::fromStdString(arquivos::zip(
+               {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}))
+        << semFolha;
+    QTest::newRow("ods sem conteúdo")
+        << QByteArray::fromStdString(arquivos::zip(
+               {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}))
+        << semFolha;
+    QTest::newRow("folha que não é XML")
+        << QByteArray::fromStdString(arquivos::xlsx("<row><c><v>1</c></row>"))
+        << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    QTest::newRow("texto compartilhado que não existe")
+        << QByteArray::fromStdString(
+               arquivos::xlsx("<row><c t=\"s\"><v>5</v></c></row>", kTextos))
+        << QStringLiteral("a planilha está danificada: uma célula aponta para um texto que não "
+                          "existe.");
+    // A compressed entry that unpacks past the limit, however small the archive is.
+    QTest::newRow("bomba") << QByteArray::fromStdString(arquivos::zip(
+                                  {{"xl/workbook.xml", std::string(97u << 20, ' ')}}))
+                           << QStringLiteral("a planilha é grande demais para ser importada "
+                                             "(passa de 96 MB descompactada).");
+    std::string spans;
+    for (int i = 0; i < 100000; ++i)
+        spans += "<text:span>";
+    for (int i = 0; i < 100000; ++i)
+        spans += "</text:span>";
+    QTest::newRow("aninhamento")
+        << QByteArray::fromStdString(arquivos::zip(
+               {{"content.xml",
+                 "<office:document-content "
+                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                 "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                 "<office:spreadsheet><table:table><table:table-row><table:table-cell><text:p>" +
+                     spans + "</text:p></table:table-cell></table:table-row></table:table>"
+                             "</office:spreadsheet></office:body></office:document-content>"}}))
+        << QStringLiteral("a planilha está danificada: tem elementos aninhados demais.");
+    // Rows repeated with their cells fill the cell limit, and stop there.
+    QTest::newRow("repetições demais")
+        << QByteArray::fromStdString(arquivos::zip(
+               {{"content.xml",
+                 "<office:document-content "
+                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                 "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body>"
+                 "<office:spreadsheet><table:table><table:table-row "
+                 "table:number-rows-repeated=\"1048576\"><table:table-cell "
+                 "table:number-columns-repeated=\"5\" office:value-type=\"float\" "
+                 "office:value=\"1\"/></table:table-row></table:table></office:spreadsheet>"
+                 "</office:body></office:document-content>"}}))
+        << QStringLiteral("a planilha tem células demais para ser importada (mais de 2097152).");
+}
+
+void TestLeitura::malformados() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, mensagem);
+    QCOMPARE(erroDe(bytes.toStdString()), mensagem);
+}
+
+// A document type declaring entities that would multiply themselves: nothing is expanded, the
+// reference stays as written, and the reading takes no time to speak of.
+void TestLeitura::entidadesNaoSaoExpandidas() {
+    std::string doctype = "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">";
+    for (int i = 1; i < 10; ++i)
+        doctype += "<!ENTITY " + std::string(1, char('a' + i)) + " \"" +
+                   std::string(10, '&') + "\">";
+    doctype += "<!ENTITY x SYSTEM \"file:///etc/passwd\">]>";
+    std::string bytes = arquivos::xlsx("<row><c t=\"inlineStr\"><is><t>&j;&x;</t></is></c></row>");
+    auto e = arquivos::entradas(bytes);
+    e["xl/worksheets/sheet1.xml"] = doctype + e["xl/worksheets/sheet1.xml"];
+    const planilha::Pasta p = planilha::lePlanilha(
+        arquivos::zip(arquivos::Entradas(e.begin(), e.end())));
+    QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 0).texto), QStringLiteral("&j;&x;"));
+}
+
+QTEST_APPLESS_MAIN(TestLeitura)
+#include "test_leitura.moc"
