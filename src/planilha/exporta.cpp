@@ -174,6 +174,18 @@ void protegeFolha(FolhaXlsx& f) {
     }
 }
 
+// The number a value holds, whether the field keeps integers or floats.
+double numeroDe(const dataset::Value& v) {
+    switch (v.kind()) {
+        case dataset::ValueKind::Int:
+            return static_cast<double>(v.asInt());
+        case dataset::ValueKind::Float:
+            return v.asFloat();
+        default:
+            return 0.0;
+    }
+}
+
 // One value of the table in a cell. Fill cells stay empty where nothing was typed yet (a unit
 // price of 0 is an item not priced), so that an empty cell reads back as "no change".
 void escreveValor(FolhaXlsx& f, Formatos& formatos, size_t linha, size_t col,
@@ -182,7 +194,7 @@ void escreveValor(FolhaXlsx& f, Formatos& formatos, size_t linha, size_t col,
     const lxw_row_t r = lxw_row_t(linha);
     const lxw_col_t k = lxw_col_t(col);
     const bool numero = c.tipo != TipoColuna::Texto;
-    const double n = numero && !v.isNull() ? v.asFloat() : 0;
+    const double n = numero ? numeroDe(v) : 0;
     lxw_format* fmt = formatos.celula(formatoNumero(c.tipo, n), preenche, cota);
     const bool vazio = v.isNull() || (preenche && c.tipo == TipoColuna::Valor && n == 0);
     if (vazio) {
@@ -198,9 +210,6 @@ void escreveValor(FolhaXlsx& f, Formatos& formatos, size_t linha, size_t col,
     }
 }
 
-double numeroDe(const dataset::Value& v) {
-    return v.isNull() ? 0.0 : v.asFloat();
-}
 
 class Exportador {
   public:

@@ -1,0 +1,403 @@
+// Importing a filled spreadsheet: the round trip export -> cells filled -> import -> confirmation
+// -> return file reloaded, for each judgement kind and lot mode in the three forms; the preview of
+// what cannot be taken (text in a price cell, formulas, repeated and unknown items, rows the
+// guards refuse), which changes nothing; files that cannot be taken at all.
+
+#include <QtTest>
+
+#include <fstream>
+
+#include "planilha/exporta.h"
+#include "planilha/importa.h"
+#include "planilhas.h"
+
+using namespace testkit;
+using planilhas::Caso;
+using planilhas::Forma;
+using planilhas::Preenchimento;
+
+Q_DECLARE_METATYPE(Caso)
+Q_DECLARE_METATYPE(Forma)
+
+namespace {
+
+// A value the quotation must hold after the import, and again in its return file.
+struct Esperado {
+    int item;
+    int itemDoLote;  // 0: the item row
+    std::string campo;
+    double numero;
+    std::string texto;  // compared instead of the number when not empty
+};
+
+struct Roteiro {
+    std::vector<Preenchimento> cells;
+    std::vector<Esperado> esperados;
+    int alterados;  // item rows the preview says change
+};
+
+Roteiro roteiro(Caso caso) {
+    switch (caso) {
+        case Caso::Agrupado:
+            // A lot is confirmed with all its items priced.
+            return {{{1, 0, "VALOR", 1.5}, {2, 0, "VALOR", 2.0}, {3, 0, "VALOR", 3.0}},
+                    {{1, 0, "TOTAL", 3, ""}, {2, 0, "TOTAL", 6, ""}, {3, 0, "TOTAL", 3, ""}},
+                    3};
+        case Caso::Preco:
+        case Caso::Cota:
+            return {{{1, 0, "VALOR", 12.5}, {1, 0, "OBS", std::string("ACME Ltda, modelo X")},
+                     {2, 0, "VALOR", std::string("3,25")}},
+                    {{1, 0, "VALOR", 12.5, ""},
+                     {1, 0, "TOTAL", 25, ""},
+                     {1, 0, "OBS", 0, "ACME Ltda, modelo X"},
+                     {2, 0, "VALOR", 3.25, ""},
+                     {2, 0, "TOTAL", 9.75, ""},
+                     {3, 0, "VALOR", 0, ""}},
+                    2};
+        case Caso::Desconto:
+            return {{{1, 0, "PERC", 10.0}, {3, 0, "PERC", std::string("2,5")}},
+                    {{1, 0, "PERC", 10, ""},
+                     {1, 0, "VALOR", 90, ""},
+                     {1, 0, "TOTAL", 180, ""},
+                     {3, 0, "VALOR", 97.5, ""},
+                     {2, 0, "VALOR", 100, ""}},
+                    2};
+        case Caso::Acrescimo:
+            return {{{2, 0, "PERC", 10.0}},
+                    {{2, 0, "PERC", 10, ""}, {2, 0, "VALOR", 110, ""}, {2, 0, "TOTAL", 330, ""}},
+                    1};
+        case Caso::PorItem:
+            return {{{1, 1, "VAUN", 4.0},
+                     {1, 2, "VAUN", 6.0},
+                     {1, 2, "MARCA", std::string("Marca Ç")},
+                     {2, 0, "VALOR", 5.0}},
+                    {{1, 1, "VAUN", 4, ""},
+                     {1, 1, "VATO", 8, ""},
+                     {1, 2, "VATO", 6, ""},
+                     {1, 2, "MARCA", 0, "Marca Ç"},
+                     {1, 0, "TOTAL", 14, ""},
+                     {2, 0, "VALOR", 5, ""},
+                     {2, 0, "TOTAL", 15, ""}},
+                    2};
+        case Caso::Obra:
+            return {{{1, 0, "VALOR", 7.0}, {1, 0, "PERC_BDI", 25.0}, {1, 0, "PERC_ENCSOC", 80.5}},
+                    {{1, 0, "VALOR", 7, ""},
+                     {1, 0, "PERC_BDI", 25, ""},
+                     {1, 0, "PERC_ENCSOC", 80.5, ""}},
+                    1};
+    }
+    return {};
+}
+
+// Moves to the row of the item (or lot item) wherever the order put it.
+bool vaiPara(quotation::Proposta& p, int item, int itemDoLote) {
+    dataset::Table& itens = p.cdsItens();
+    for (int i = 0; i < itens.recordCount(); ++i) {
+        itens.setRecNo(i + 1);
+        if (itens.field("ITEMORC").asInteger() != item) continue;
+        if (itemDoLote == 0) return true;
+        dataset::Table& lote = p.cdsItensDoLote();
+        const dataset::RowStore& store = lote.store();
+        const int itemp = store.layout().indexOf("ITEMP"), numero = store.layout().indexOf("ITEM");
+        const int64_t chave = itens.field("ITEM").asInteger();
+        lote.setFiltered(false);
+        for (int j = 0; j < lote.recordCount(); ++j) {
+            lote.setRecNo(j + 1);
+            if (lote.valueAt(j, itemp).asInt() == chave && lote.valueAt(j, numero).asInt() == itemDoLote)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void confere(quotation::Proposta& p, const std::vector<Esperado>& esperados) {
+    for (const Esperado& e : esperados) {
+        QVERIFY2(vaiPara(p, e.item, e.itemDoLote), e.campo.c_str());
+        dataset::Table& t = e.itemDoLote ? p.cdsItensDoLote() : p.cdsItens();
+        const QByteArray onde = QByteArray::number(e.item) + "/" +
+                                QByteArray::number(e.itemDoLote) + " " + e.campo.c_str();
+        if (!e.texto.empty())
+            QVERIFY2(text(t, e.campo.c_str()) == e.texto, onde + ": " + text(t, e.campo.c_str()).c_str());
+        else
+            QVERIFY2(qAbs(num(t, e.campo.c_str()) - e.numero) < 1e-9,
+                     onde + ": " + QByteArray::number(num(t, e.campo.c_str())));
+    }
+}
+
+planilha::Importacao importa(quotation::Proposta& p, const std::string& bytes) {
+    return planilha::Importacao(p, planilha::lePlanilha(bytes));
+}
+
+QStringList textos(const std::vector<std::string>& v) {
+    QStringList out;
+    for (const std::string& s : v)
+        out << QString::fromStdString(s);
+    return out;
+}
+
+}  // namespace
+
+class TestImporta : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void idaEVolta_data();
+    void idaEVolta();
+    void previaDoQueNaoEntra_data();
+    void previaDoQueNaoEntra();
+    void guardasRecusamSemPerguntar();
+    void arquivoQueNaoServe_data();
+    void arquivoQueNaoServe();
+    void celulaVaziaNaoApaga();
+    void cotacaoMudouDepoisDaLeitura();
+};
+
+void TestImporta::idaEVolta_data() {
+    QTest::addColumn<Caso>("caso");
+    QTest::addColumn<Forma>("forma");
+    const std::pair<const char*, Caso> casos[] = {
+        {"preço", Caso::Preco},         {"desconto", Caso::Desconto}, {"acréscimo", Caso::Acrescimo},
+        {"lotes agrupados", Caso::Agrupado}, {"preço por item do lote", Caso::PorItem},
+        {"obra", Caso::Obra},           {"cota reservada", Caso::Cota}};
+    const std::pair<const char*, Forma> formas[] = {{"xlsx", Forma::Xlsx},
+                                                    {"ods", Forma::Ods},
+                                                    {"csv ;", Forma::CsvPontoEVirgula},
+                                                    {"csv ,", Forma::CsvVirgula}};
+    for (const auto& [nc, c] : casos)
+        for (const auto& [nf, f] : formas)
+            QTest::addRow("%s, %s", nc, nf) << c << f;
+}
+
+void TestImporta::idaEVolta() {
+    QFETCH(Caso, caso);
+    QFETCH(Forma, forma);
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, caso);
+    const Roteiro r = roteiro(caso);
+    const std::vector<std::string> arquivos = planilhas::preenchida(c.p, forma, r.cells);
+
+    int alterados = 0;
+    for (const std::string& bytes : arquivos) {
+        const planilha::Importacao imp = importa(c.p, bytes);
+        const planilha::Previa& pv = imp.previa();
+        QVERIFY2(!pv.temProblemas(), planilha::textoPrevia(pv).c_str());
+        QVERIFY2(pv.avisos.empty() && pv.ignorados.empty(), planilha::textoPrevia(pv).c_str());
+        QVERIFY(!pv.mudancas.empty());
+        // Nothing changes before the confirmation.
+        QCOMPARE(c.p.alteracoesPendentes(), alterados > 0);
+        QCOMPARE(imp.aplica(c.p), pv.itensAlterados);
+        alterados += pv.itensAlterados;
+    }
+    QCOMPARE(alterados, r.alterados);
+    QVERIFY(c.dialogs.log.empty());
+    QVERIFY(c.p.alteracoesPendentes());
+    confere(c.p, r.esperados);
+
+    QVERIFY(c.p.confirma());
+    Core volta;
+    QVERIFY(volta.p.abreArquivo(c.p.caminho()));
+    confere(volta.p, r.esperados);
+}
+
+void TestImporta::previaDoQueNaoEntra_data() {
+    QTest::addColumn<QString>("celula");  // "A3" or "valor" (the unit price of item 1)
+    QTest::addColumn<QVariant>("valor");  // a number, a text, or "=formula|saved value"
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<QString>("mensagem");
+
+    QTest::newRow("texto no preço") << "valor" << QVariant(QStringLiteral("doze reais")) << "naoNumericos"
+                                    << "Linha 2, coluna Valor Unitário: \"doze reais\" não é um número.";
+    QTest::newRow("fórmula sem valor")
+        << "valor" << QVariant(QStringLiteral("=C2*2|")) << "naoNumericos"
+        << "Linha 2, coluna Valor Unitário: a fórmula =C2*2 não tem valor calculado (abra a "
+           "planilha no programa de planilhas e salve-a de novo).";
+    QTest::newRow("fórmula com valor") << "valor" << QVariant(QStringLiteral("=1+1|2")) << "mudancas"
+                                       << "Item 1, Valor Unitário: 0,00 -> 2,00";
+    QTest::newRow("item repetido") << "item3" << QVariant(1.0) << "duplicados"
+                                   << "O item 1 está em mais de uma linha (2 e 4): nenhuma delas é "
+                                      "importada.";
+    QTest::newRow("item que não existe") << "item3" << QVariant(99.0) << "naoEncontrados"
+                                         << "Linha 4: o item 99 não existe na cotação.";
+    QTest::newRow("item que não é número")
+        << "item3" << QVariant(QStringLiteral("três")) << "naoEncontrados"
+        << "Linha 4: \"três\" não é um número de item.";
+    QTest::newRow("código de outro item")
+        << "codigo3" << QVariant(QStringLiteral("0002")) << "divergentes"
+        << "Linha 4: o código \"0002\" não é o do item 3 (0003); a linha não é importada.";
+}
+
+// Row 2 holds item 1, row 3 item 2, row 4 item 3; items 2 and 3 get a price, item 1 the cell
+// under test (or a price, when the cell under test is another).
+void TestImporta::previaDoQueNaoEntra() {
+    QFETCH(QString, celula);
+    QFETCH(QVariant, valor);
+    QFETCH(QString, lista);
+    QFETCH(QString, mensagem);
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const std::string xlsx = planilha::planilhaXlsx(c.p);
+    const auto ref = [&](int item, const char* campo) {
+        return planilhas::referencia(c.p, xlsx, item, 0, campo);
+    };
+    arquivos::Valor v;
+    if (valor.typeId() == QMetaType::Double) {
+        v = valor.toDouble();
+    } else if (valor.toString().startsWith(u'=')) {
+        const QStringList partes = valor.toString().mid(1).split(u'|');
+        v = arquivos::Formula{partes[0].toStdString(), partes[1].toStdString()};
+    } else {
+        v = valor.toString().toStdString();
+    }
+    std::map<std::string, arquivos::Valor> cells = {{ref(2, "VALOR"), 2.0}, {ref(3, "VALOR"), 3.0}};
+    if (celula == "valor")
+        cells[ref(1, "VALOR")] = v;
+    else
+        cells[ref(1, "VALOR")] = 1.0;
+    if (celula == "item3") cells[ref(3, "ITEMORC")] = v;
+    if (celula == "codigo3") cells[ref(3, "CADPRO")] = v;
+
+    const std::string bytes = arquivos::preencheXlsx(xlsx, "Itens", cells);
+    const planilha::Importacao imp = importa(c.p, bytes);
+    const planilha::Previa& pv = imp.previa();
+    QStringList achadas;
+    if (lista == "mudancas") {
+        for (const planilha::Mudanca& m : pv.mudancas)
+            achadas << QString::fromStdString(m.item + ", " + m.coluna + ": " +
+                                              (m.antes.empty() ? "(vazio)" : m.antes) + " -> " +
+                                              m.depois);
+    } else {
+        achadas = lista == "naoNumericos"     ? textos(pv.naoNumericos)
+                  : lista == "duplicados"     ? textos(pv.duplicados)
+                  : lista == "naoEncontrados" ? textos(pv.naoEncontrados)
+                                              : textos(pv.divergentes);
+        QVERIFY(pv.temProblemas());
+    }
+    QVERIFY2(achadas.contains(mensagem), qPrintable(achadas.join(u'\n')));
+
+    // The rows in question are left out; the others still go in, and only on confirmation.
+    QVERIFY(!c.p.alteracoesPendentes());
+    QVERIFY(vaiPara(c.p, 2, 0));
+    QCOMPARE(num(c.p.cdsItens(), "VALOR"), 0.0);
+    imp.aplica(c.p);
+    const bool linha4 = lista == "naoEncontrados" || lista == "divergentes" || lista == "duplicados";
+    const double esperados[] = {
+        lista == "naoNumericos" || lista == "duplicados" ? 0.0 : lista == "mudancas" ? 2.0 : 1.0,
+        2.0, linha4 ? 0.0 : 3.0};
+    for (int item = 1; item <= 3; ++item) {
+        QVERIFY(vaiPara(c.p, item, 0));
+        QCOMPARE(num(c.p.cdsItens(), "VALOR"), esperados[item - 1]);
+    }
+}
+
+// Brands the rules ask about, or demand, are not asked one by one: the rows are listed as refused
+// and stay as they are; the person sees no message box.
+void TestImporta::guardasRecusamSemPerguntar() {
+    for (const char* flag : {"Perguntar", "Obrigatório"}) {
+        Core c;
+        TempDir dir;
+        planilhas::abre(c, dir, Caso::Preco, flag);
+        const std::vector<std::string> f = planilhas::preenchida(
+            c.p, Forma::Xlsx,
+            {{1, 0, "VALOR", 4.0}, {1, 0, "OBS", std::string("Marca A")}, {2, 0, "VALOR", 5.0}});
+        const planilha::Importacao imp = importa(c.p, f.front());
+        const planilha::Previa& pv = imp.previa();
+        QCOMPARE(pv.itensAlterados, 1);
+        const std::string esperado = std::string(flag) == "Perguntar"
+                                         ? "Item 2: Não foi informado a marca do produto para o item!"
+                                         : "Item 2: Informe a marca do produto para o item!";
+        QCOMPARE(textos(pv.recusados), QStringList{QString::fromStdString(esperado)});
+        QCOMPARE(imp.aplica(c.p), 1);
+        QVERIFY(c.dialogs.log.empty());
+        QVERIFY(vaiPara(c.p, 1, 0));
+        QCOMPARE(num(c.p.cdsItens(), "VALOR"), 4.0);
+        QVERIFY(vaiPara(c.p, 2, 0));
+        QCOMPARE(num(c.p.cdsItens(), "VALOR"), 0.0);
+        QCOMPARE(c.p.cdsItens().state(), dataset::TableState::Browse);
+    }
+}
+
+void TestImporta::arquivoQueNaoServe_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("porque");
+    QTest::newRow("não é zip") << QByteArray("PK\x03\x04 cortado", 12)
+                               << "o arquivo compactado da planilha está danificado.";
+    QTest::newRow("zip sem folha")
+        << QByteArray::fromStdString(arquivos::zip({{"leia-me.txt", "nada"}}))
+        << "o arquivo não tem nenhuma folha de planilha.";
+    QTest::newRow("sem coluna Item")
+        << QByteArray::fromStdString(arquivos::xlsx(
+               "<row><c t=\"inlineStr\"><is><t>Produto</t></is></c><c t=\"inlineStr\"><is><t>"
+               "Valor Unitário</t></is></c></row><row><c><v>1</v></c><c><v>2</v></c></row>"))
+        << "a planilha não tem a coluna \"Item\": não há como saber a que item da cotação cada "
+           "linha se refere.";
+    QTest::newRow("sem coluna a preencher")
+        << QByteArray("Item;Descrição\r\n1;x\r\n")
+        << "a planilha não tem nenhuma coluna que esta cotação receba (\"Valor Unitário\" ou "
+           "\"Marca / Modelo\").";
+}
+
+// One clear message that names the file, and nothing changed.
+void TestImporta::arquivoQueNaoServe() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, porque);
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const std::string arquivo = dir.path("preços.xlsx");
+    {
+        std::ofstream(arquivo, std::ios::binary) << bytes.toStdString();
+    }
+    QString erro;
+    try {
+        planilha::importaPlanilha(c.p, arquivo);
+    } catch (const planilha::ErroPlanilha& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(erro, "A planilha \"" + QString::fromStdString(arquivo) + "\" não pode ser importada: " + porque);
+    QVERIFY(!c.p.alteracoesPendentes());
+    QVERIFY(c.dialogs.log.empty());
+}
+
+// An empty fill cell keeps what the quotation holds; a zero clears it.
+void TestImporta::celulaVaziaNaoApaga() {
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    importa(c.p, planilhas::preenchida(c.p, Forma::Xlsx, {{1, 0, "VALOR", 4.0}, {2, 0, "VALOR", 5.0}})
+                     .front())
+        .aplica(c.p);
+    const planilha::Importacao imp =
+        importa(c.p, planilhas::preenchida(c.p, Forma::CsvPontoEVirgula,
+                                           {{1, 0, "VALOR", std::string()}, {2, 0, "VALOR", 0.0}})
+                         .front());
+    QCOMPARE(imp.previa().itensAlterados, 1);
+    imp.aplica(c.p);
+    QVERIFY(vaiPara(c.p, 1, 0));
+    QCOMPARE(num(c.p.cdsItens(), "VALOR"), 4.0);
+    QVERIFY(vaiPara(c.p, 2, 0));
+    QCOMPARE(num(c.p.cdsItens(), "VALOR"), 0.0);
+}
+
+// A plan made for one quotation is not applied to another opened meanwhile.
+void TestImporta::cotacaoMudouDepoisDaLeitura() {
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const planilha::Importacao imp =
+        importa(c.p, planilhas::preenchida(c.p, Forma::Xlsx, {{1, 0, "VALOR", 4.0}}).front());
+    planilhas::abre(c, dir, Caso::Desconto);
+    QString erro;
+    try {
+        imp.aplica(c.p);
+    } catch (const planilha::ErroPlanilha& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(erro, QStringLiteral("a cotação mudou depois que a planilha foi lida: importe-a de novo."));
+    QVERIFY(!c.p.alteracoesPendentes());
+}
+
+QTEST_APPLESS_MAIN(TestImporta)
+#include "test_importa.moc"
