@@ -1,11 +1,13 @@
-// prendal-cli quote load|confirm: opens a quotation file through the program's own core (every
-// rule, the lot list and lot totals, the post-load state) and prints what the program would show,
-// or confirms it as the window's "&Confirmar" does.
+// prendal-cli quote load|confirm|export|import: opens a quotation file through the program's own
+// core (every rule, the lot list and lot totals, the post-load state) and prints what the program
+// would show, or confirms it as the window's "&Confirmar" does; export and import take the
+// spreadsheet round trip (cli_planilha.cpp).
 
 #include <cstdio>
 #include <string>
 
 #include "cli.h"
+#include "cli_planilha.h"
 #include "console.h"
 #include "datapacket/dump.h"
 #include "quotation/proposta.h"
@@ -22,7 +24,16 @@ const char* kUsage =
     "      Confirma a cotação como o botão Confirmar: data e hora do preenchimento, conferência\n"
     "      dos lotes e dos campos obrigatórios, arquivo de retorno gravado com segurança e lido\n"
     "      de volta. Não pergunta nada: onde o programa perguntaria, mostra a pergunta, não\n"
-    "      grava e termina com erro. Em caso de sucesso mostra o caminho do arquivo de retorno.";
+    "      grava e termina com erro. Em caso de sucesso mostra o caminho do arquivo de retorno.\n"
+    "  quote export ARQUIVO PLANILHA\n"
+    "      Grava os itens da cotação na planilha .xlsx PLANILHA, com as colunas a preencher\n"
+    "      (preço ou percentual, marca) destravadas.\n"
+    "  quote import ARQUIVO PLANILHA [--out RETORNO]\n"
+    "      Lê os preços da planilha (.xlsx, .ods ou .csv), aplica-os pelas regras do programa,\n"
+    "      mostra o que muda e confirma a cotação como quote confirm; com --out o arquivo de\n"
+    "      retorno é gravado em RETORNO e o arquivo da cotação fica como está. Se alguma linha\n"
+    "      não puder ser importada, ou onde o programa perguntaria, não grava nada e termina\n"
+    "      com erro.";
 
 // The "rows" array of a packet dump of `store`: values typed exactly as `packet dump` types them.
 std::string rowsJson(const dataset::RowStore& store) {
@@ -115,6 +126,10 @@ int confirm(const std::string& path) {
 int run(const cli::Args& args) {
     if (args.size() == 2 && args[0] == "load") return load(args[1]);
     if (args.size() == 2 && args[0] == "confirm") return confirm(args[1]);
+    if (args.size() == 3 && args[0] == "export") return cli::exportaPlanilha(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "import") return cli::importaPlanilha(args[1], args[2], "");
+    if (args.size() == 5 && args[0] == "import" && args[3] == "--out")
+        return cli::importaPlanilha(args[1], args[2], args[4]);
     std::fprintf(stderr, "Uso:\n%s\n", kUsage);
     return 1;
 }

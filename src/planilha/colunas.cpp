@@ -100,8 +100,8 @@ std::vector<ColunaPlanilha> colunasItensDoLote() {
 }
 
 std::vector<std::string> titulosDePreenchimento() {
-    return {"Valor Unitário", "% Desconto", "% Acréscimo", "Marca / Modelo", "% BDI",
-            "% Encargos Sociais"};
+    return {"Valor Unitário", "% Desconto", "% Acréscimo",
+            "Marca / Modelo", "% BDI",      "% Encargos Sociais"};
 }
 
 }  // namespace planilha

@@ -27,7 +27,7 @@ inline constexpr std::string_view kTituloItemDoLote = "Item do Lote";
 enum class TipoColuna { Texto, Inteiro, Quantidade, Valor, Percentual };
 
 struct ColunaPlanilha {
-    std::string campo;  // field of the sheet's table (items or lot items); "" for the quota mark
+    std::string campo;   // field of the sheet's table (items or lot items); "" for the quota mark
     std::string titulo;  // UTF-8
     TipoColuna tipo = TipoColuna::Texto;
     bool preenche = false;  // the supplier fills it: unlocked and coloured, read back by the import

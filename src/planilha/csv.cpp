@@ -15,8 +15,10 @@ namespace {
 
 // The text in UTF-8, whatever form it came in; throws when it is no text at all.
 std::string emUtf8(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    else if (bytes.substr(0, 2) == "\xFF\xFE") return dataset::utf16leToUtf8(bytes.substr(2));
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    else if (bytes.substr(0, 2) == "\xFF\xFE")
+        return dataset::utf16leToUtf8(bytes.substr(2));
     else if (bytes.substr(0, 2) == "\xFE\xFF") {
         std::string trocado(bytes.substr(2));
         for (size_t i = 0; i + 1 < trocado.size(); i += 2)
@@ -24,7 +26,8 @@ std::string emUtf8(std::string_view bytes) {
         return dataset::utf16leToUtf8(trocado);
     }
     if (bytes.find('\0') != std::string_view::npos)
-        throw ErroPlanilha("o arquivo não é uma planilha que o programa leia (.xlsx, .ods ou .csv).");
+        throw ErroPlanilha(
+            "o arquivo não é uma planilha que o programa leia (.xlsx, .ods ou .csv).");
     bool utf8 = true;
     for (size_t i = 0; i < bytes.size() && utf8;) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
@@ -112,7 +115,8 @@ char separadorDe(std::string_view texto) {
             }
         }
         if (colunas == SIZE_MAX) colunas = 0;
-        if (colunasItem > melhorItem || (melhorItem == 0 && colunasItem == 0 && colunas > melhorColunas)) {
+        if (colunasItem > melhorItem ||
+            (melhorItem == 0 && colunasItem == 0 && colunas > melhorColunas)) {
             melhor = sep;
             melhorItem = colunasItem;
             melhorColunas = colunas;
@@ -133,8 +137,10 @@ char decimalDe(const Folha& folha, char separador) {
             size_t digitos = 0;
             bool outro = false;
             for (char ch : s) {
-                if (ch >= '0' && ch <= '9') ++digitos;
-                else if (ch != '.' && ch != ',' && ch != '-' && ch != ' ' && ch != '%' && ch != 'R' && ch != '$')
+                if (ch >= '0' && ch <= '9')
+                    ++digitos;
+                else if (ch != '.' && ch != ',' && ch != '-' && ch != ' ' && ch != '%' &&
+                         ch != 'R' && ch != '$')
                     outro = true;
             }
             if (outro || digitos == 0) continue;

@@ -145,8 +145,8 @@ struct FolhaXlsx {
 
 void preparaFolha(FolhaXlsx& f, Formatos& formatos) {
     for (size_t c = 0; c < f.colunas.size(); ++c) {
-        verifica(worksheet_set_column(f.ws, lxw_col_t(c), lxw_col_t(c), f.colunas[c].largura,
-                                      nullptr));
+        verifica(
+            worksheet_set_column(f.ws, lxw_col_t(c), lxw_col_t(c), f.colunas[c].largura, nullptr));
         verifica(worksheet_write_string(f.ws, 0, lxw_col_t(c), f.colunas[c].titulo.c_str(),
                                         formatos.titulo()));
     }
@@ -158,8 +158,8 @@ void preparaFolha(FolhaXlsx& f, Formatos& formatos) {
 // sorting and resizing stay free.
 void protegeFolha(FolhaXlsx& f) {
     if (!f.colunas.empty())
-        verifica(worksheet_autofilter(f.ws, 0, 0, lxw_row_t(f.linhas),
-                                      lxw_col_t(f.colunas.size() - 1)));
+        verifica(
+            worksheet_autofilter(f.ws, 0, 0, lxw_row_t(f.linhas), lxw_col_t(f.colunas.size() - 1)));
     lxw_protection opcoes{};
     opcoes.format_columns = 1;
     opcoes.format_rows = 1;
@@ -210,7 +210,6 @@ void escreveValor(FolhaXlsx& f, Formatos& formatos, size_t linha, size_t col,
     }
 }
 
-
 class Exportador {
   public:
     Exportador(quotation::Proposta& p, lxw_workbook* wb) : p_(p), wb_(wb), formatos_(wb) {}
@@ -228,7 +227,7 @@ class Exportador {
         }
 
         FolhaXlsx itensFolha{workbook_add_worksheet(wb_, std::string(kFolhaItens).c_str()),
-                         colunasItens(p_)};
+                             colunasItens(p_)};
         FolhaXlsx loteFolha{nullptr, {}};
         if (porItem) {
             loteFolha.ws = workbook_add_worksheet(wb_, std::string(kFolhaItensDoLote).c_str());
@@ -251,8 +250,8 @@ class Exportador {
             const dataset::Row* row = itens.rowAt(i);
             const size_t linha = static_cast<size_t>(i) + 1;
             const bool cota = row->values[lc147].asBytes() == "S";
-            const bool lote = !row->values[item].isNull() &&
-                              comItensDoLote.count(row->values[item].asInt()) > 0;
+            const bool lote =
+                !row->values[item].isNull() && comItensDoLote.count(row->values[item].asInt()) > 0;
             for (size_t c = 0; c < cols.size(); ++c) {
                 if (cols[c].campo.empty()) {
                     // The reserved-quota mark.
@@ -265,8 +264,8 @@ class Exportador {
                 }
                 // The unit price of a lot priced item by item comes from its lot's items.
                 const bool preenche = cols[c].preenche && !(lote && cols[c].campo == "VALOR");
-                if (c == fm.total && escreveTotal(itensFolha, *row, linha, c, fm, lote, cota,
-                                                  campos))
+                if (c == fm.total &&
+                    escreveTotal(itensFolha, *row, linha, c, fm, lote, cota, campos))
                     continue;
                 escreveValor(itensFolha, formatos_, linha, c, row->values[campos[c]], preenche,
                              cota);
@@ -347,12 +346,12 @@ class Exportador {
         for (const dataset::Row* r : doLote) {
             const size_t linha = ++f.linhas;
             for (size_t c = 0; c < cols.size(); ++c) {
-                const dataset::Value& v =
-                    cols[c].doItem ? item.values[itens.field(cols[c].campo).index()]
-                                   : r->values[layout.indexOf(cols[c].campo)];
+                const dataset::Value& v = cols[c].doItem
+                                              ? item.values[itens.field(cols[c].campo).index()]
+                                              : r->values[layout.indexOf(cols[c].campo)];
                 if (c == loteTotal_ && numeroDe(r->values[layout.indexOf("QUAN")]) > 0) {
-                    const std::string formula = "=ROUND(" + celulaA1(quan, linha) + "*" +
-                                                celulaA1(vaun, linha) + ",5)";
+                    const std::string formula =
+                        "=ROUND(" + celulaA1(quan, linha) + "*" + celulaA1(vaun, linha) + ",5)";
                     verifica(worksheet_write_formula_num(
                         f.ws, lxw_row_t(linha), lxw_col_t(c), formula.c_str(),
                         formatos_.celula(formatoNumero(TipoColuna::Valor, 0), false, false),

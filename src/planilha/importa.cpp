@@ -240,7 +240,8 @@ void comparaLinha(const dataset::Layout& layout, const Row& antes, const Row& de
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
         const dataset::FieldDef& def = layout.fields[i];
-        out.push_back({rotulo, m.titulo, dataset::displayText(def, a), dataset::displayText(def, d)});
+        out.push_back(
+            {rotulo, m.titulo, dataset::displayText(def, a), dataset::displayText(def, d)});
     }
 }
 
@@ -327,11 +328,11 @@ class Casamento {
             }
             const Row& row = *p_.cdsItens().store().rows()[k];
             if (!l.codigo.empty() && !mesmoCodigo(l.codigo, textoDe(row.values[cadpro_]))) {
-                previa_.divergentes.push_back(
-                    rotuloLinha(false, l.linha) + ": o código \"" +
-                    std::string(quotation::trim(l.codigo)) + "\" não é o do item " +
-                    std::to_string(*l.item) + " (" + textoDe(row.values[cadpro_]) +
-                    "); a linha não é importada.");
+                previa_.divergentes.push_back(rotuloLinha(false, l.linha) + ": o código \"" +
+                                              std::string(quotation::trim(l.codigo)) +
+                                              "\" não é o do item " + std::to_string(*l.item) +
+                                              " (" + textoDe(row.values[cadpro_]) +
+                                              "); a linha não é importada.");
                 continue;
             }
             std::vector<Atribuicao> valores = diferentes(p_.cdsItens(), row, l.valores);
@@ -355,10 +356,11 @@ class Casamento {
             const std::string rotulo = rotuloLinha(true, l.linha);
             if (!l.itemDoLote) {
                 previa_.naoEncontrados.push_back(
-                    rotulo + (l.itemDoLoteTexto.empty()
-                                  ? ": a linha não diz o item do lote (coluna \"Item do Lote\" "
-                                    "vazia)."
-                                  : ": \"" + l.itemDoLoteTexto + "\" não é um número de item do lote."));
+                    rotulo +
+                    (l.itemDoLoteTexto.empty()
+                         ? ": a linha não diz o item do lote (coluna \"Item do Lote\" "
+                           "vazia)."
+                         : ": \"" + l.itemDoLoteTexto + "\" não é um número de item do lote."));
                 continue;
             }
             std::vector<size_t> achados;
@@ -368,14 +370,12 @@ class Casamento {
             }
             if (achados.size() != 1) {
                 previa_.naoEncontrados.push_back(
-                    rotulo + (achados.empty() ? ": o item " + std::to_string(*l.itemDoLote) +
-                                                    " do lote do item " +
-                                                    std::to_string(*l.item) +
-                                                    " não existe na cotação."
-                                              : ": há mais de um item " +
-                                                    std::to_string(*l.itemDoLote) +
-                                                    " no lote do item " +
-                                                    std::to_string(*l.item) + " da cotação."));
+                    rotulo +
+                    (achados.empty()
+                         ? ": o item " + std::to_string(*l.itemDoLote) + " do lote do item " +
+                               std::to_string(*l.item) + " não existe na cotação."
+                         : ": há mais de um item " + std::to_string(*l.itemDoLote) +
+                               " no lote do item " + std::to_string(*l.item) + " da cotação."));
                 continue;
             }
             porLinha[{*k, achados.front()}].push_back(&l);
@@ -392,9 +392,8 @@ class Casamento {
                 previa_.divergentes.push_back(
                     rotuloLinha(true, l.linha) + ": o código \"" +
                     std::string(quotation::trim(l.codigo)) + "\" não é o do item " +
-                    std::to_string(*l.itemDoLote) + " do lote do item " +
-                    std::to_string(*l.item) + " (" + textoDe(row.values[cadpro]) +
-                    "); a linha não é importada.");
+                    std::to_string(*l.itemDoLote) + " do lote do item " + std::to_string(*l.item) +
+                    " (" + textoDe(row.values[cadpro]) + "); a linha não é importada.");
                 continue;
             }
             std::vector<Atribuicao> valores = diferentes(p_.cdsItensDoLote(), row, l.valores);
@@ -403,10 +402,10 @@ class Casamento {
                 continue;
             }
             Unidade& u = unidade(chave.first);
-            u.lote.push_back({chave.second,
-                              rotuloItem(*l.item) + ", item do lote " +
-                                  std::to_string(*l.itemDoLote),
-                              std::move(valores)});
+            u.lote.push_back(
+                {chave.second,
+                 rotuloItem(*l.item) + ", item do lote " + std::to_string(*l.itemDoLote),
+                 std::move(valores)});
         }
     }
 
@@ -451,10 +450,10 @@ class Casamento {
         }
         if (candidatos.size() == 1) return candidatos.front();
         if (candidatos.empty()) {
-            previa_.naoEncontrados.push_back(
-                rotulo + ": o item " + std::to_string(*l.item) +
-                (deLote && !porNumero_[*l.item].empty() ? " não tem itens de lote na cotação."
-                                                         : " não existe na cotação."));
+            previa_.naoEncontrados.push_back(rotulo + ": o item " + std::to_string(*l.item) +
+                                             (deLote && !porNumero_[*l.item].empty()
+                                                  ? " não tem itens de lote na cotação."
+                                                  : " não existe na cotação."));
         } else {
             previa_.naoEncontrados.push_back(
                 rotulo + ": há mais de um item " + std::to_string(*l.item) +
@@ -467,7 +466,9 @@ class Casamento {
         if (linhas.size() < 2) return false;
         std::string numeros;
         for (size_t i = 0; i < linhas.size(); ++i)
-            numeros += (i == 0 ? "" : i + 1 == linhas.size() ? " e " : ", ") +
+            numeros += (i == 0                   ? ""
+                        : i + 1 == linhas.size() ? " e "
+                                                 : ", ") +
                        std::to_string(linhas[i]->linha);
         const LinhaLida& l = *linhas.front();
         const std::string quem = deLote ? "O item " + std::to_string(*l.itemDoLote) +
@@ -528,7 +529,8 @@ class Copia {
         q_.setPrecoPorItemDoLote(p.precoPorItemDoLote());
         q_.setAgrupamentoPorLote(p.agrupamentoPorLote());
         q_.setFornecedorConhecido(p.fornecedorConhecido());
-        q_.cdsPrincipal().open(std::shared_ptr<dataset::RowStore>(p.cdsPrincipal().store().deepCopy()));
+        q_.cdsPrincipal().open(
+            std::shared_ptr<dataset::RowStore>(p.cdsPrincipal().store().deepCopy()));
         if (p.cdsLotes().active()) {
             q_.cdsLotes().open(std::shared_ptr<dataset::RowStore>(p.cdsLotes().store().deepCopy()));
             q_.cdsLotes().setIndexFieldNames("LOTE");
@@ -603,8 +605,8 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
             continue;
         }
         const size_t antes = previa_.mudancas.size();
-        comparaLinha(layoutItens, *itens.store().rows()[u.linha], *q.cdsItens().store().rows()[u.linha],
-                     mostrados, u.rotulo, previa_.mudancas);
+        comparaLinha(layoutItens, *itens.store().rows()[u.linha],
+                     *q.cdsItens().store().rows()[u.linha], mostrados, u.rotulo, previa_.mudancas);
         for (const UnidadeLote& l : u.lote)
             comparaLinha(layoutLote, *lote.store().rows()[l.linha],
                          *q.cdsItensDoLote().store().rows()[l.linha], mostradosLote(), l.rotulo,

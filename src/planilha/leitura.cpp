@@ -59,7 +59,8 @@ bool ehOds(std::string_view bytes) {
 Pasta lePlanilha(std::string_view bytes) {
     if (pareceZip(bytes)) return ehOds(bytes) ? leOds(bytes) : leXlsx(bytes);
     // The compound file of the old .xls, and of a .xlsx saved with a password.
-    if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+    if (bytes.size() >= 8 &&
+        bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         throw ErroPlanilha(
             "a planilha está no formato antigo do Excel (.xls) ou protegida por senha: salve-a "
             "como .xlsx, .ods ou .csv, sem senha, e importe de novo.");

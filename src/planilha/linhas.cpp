@@ -177,15 +177,16 @@ FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, const Papeis& p, 
         for (const auto& col : p.preenche) {
             const Celula& c = f.celula(r, col.coluna);
             if (c.tipo == Celula::Tipo::Vazia) continue;
-            if (c.tipo == Celula::Tipo::Texto && c.texto.find_first_not_of(" \t\r\n") == std::string::npos)
+            if (c.tipo == Celula::Tipo::Texto &&
+                c.texto.find_first_not_of(" \t\r\n") == std::string::npos)
                 continue;
             ValorLido v;
             std::string problema;
             if (valor(c, col, decimal, v, problema))
                 l.valores.push_back(std::move(v));
             else
-                l.problemas.push_back(rotuloLinha(deLote, l.linha) + ", coluna " + col.titulo + ": " +
-                                      problema);
+                l.problemas.push_back(rotuloLinha(deLote, l.linha) + ", coluna " + col.titulo +
+                                      ": " + problema);
         }
         // A row that fills nothing (a blank row, a note under the table) is no row of the import.
         if (l.valores.empty() && l.problemas.empty()) continue;
@@ -193,8 +194,8 @@ FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, const Papeis& p, 
         l.item = inteiro(item, decimal);
         if (!l.item) l.itemTexto = comoEscrito(item);
         if (deLote) {
-            const Celula& sub = p.itemDoLote >= 0 ? f.celula(r, static_cast<size_t>(p.itemDoLote))
-                                                  : Celula{};
+            const Celula& sub =
+                p.itemDoLote >= 0 ? f.celula(r, static_cast<size_t>(p.itemDoLote)) : Celula{};
             l.itemDoLote = inteiro(sub, decimal);
             if (!l.itemDoLote) l.itemDoLoteTexto = comoEscrito(sub);
         }
@@ -258,7 +259,8 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p) {
         std::vector<std::string> nomes;
         for (const ColunaPlanilha& c : colsItens)
             if (c.preenche) nomes.push_back(entreAspas(c.titulo));
-        if (p.precoPorItemDoLote()) nomes.push_back(entreAspas("Valor Unitário") + " dos itens dos lotes");
+        if (p.precoPorItemDoLote())
+            nomes.push_back(entreAspas("Valor Unitário") + " dos itens dos lotes");
         for (size_t i = 0; i < nomes.size(); ++i)
             titulos += (i == 0 ? "" : i + 1 == nomes.size() ? " ou " : ", ") + nomes[i];
         throw ErroPlanilha("a planilha não tem nenhuma coluna que esta cotação receba (" + titulos +

@@ -133,7 +133,8 @@ class LeitorOds {
             coluna += n;
         }
         // Runs of empty rows (a sheet saved to its last row writes a million of them) only move on.
-        limite_.guardaLinhas(folha, linhaAtual_, std::min(vezes, kMaxLinhas - linhaAtual_), celulas);
+        limite_.guardaLinhas(folha, linhaAtual_, std::min(vezes, kMaxLinhas - linhaAtual_),
+                             celulas);
         linhaAtual_ += vezes;
     }
 
@@ -188,7 +189,8 @@ class LeitorOds {
         out.tipo = Celula::Tipo::SemValor;
         std::string_view f = formula.value();
         // "of:=A1*2": the formula without its namespace.
-        if (const size_t dois = f.find(":="); dois != std::string_view::npos) f.remove_prefix(dois + 1);
+        if (const size_t dois = f.find(":="); dois != std::string_view::npos)
+            f.remove_prefix(dois + 1);
         out.texto = std::string(f);
         return out;
     }

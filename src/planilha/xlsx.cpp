@@ -40,7 +40,8 @@ std::string resolve(std::string_view pasta, std::string_view alvo) {
 
 std::string pastaDe(std::string_view caminho) {
     const size_t barra = caminho.rfind('/');
-    return barra == std::string_view::npos ? std::string() : std::string(caminho.substr(0, barra + 1));
+    return barra == std::string_view::npos ? std::string()
+                                           : std::string(caminho.substr(0, barra + 1));
 }
 
 struct Relacao {
@@ -152,7 +153,8 @@ std::vector<bool> estilosPercentuais(ArquivoZip& zip, const std::string& parte) 
 // "AB12" into column 27 and row 11 (0-based); false when it is no cell reference.
 bool referencia(std::string_view ref, size_t& coluna, size_t& linha) {
     size_t i = 0, c = 0;
-    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
         const char l = static_cast<char>(ref[i] & ~0x20);
         c = c * 26 + static_cast<size_t>(l - 'A' + 1);
         if (++i > 3) return false;
@@ -228,8 +230,9 @@ class LeitorXlsx {
             if (!v) return out;
             const unsigned long long i = v.text().as_ullong(~0ull);
             if (i >= textos_.size())
-                throw ErroPlanilha("a planilha está danificada: uma célula aponta para um texto "
-                                   "que não existe.");
+                throw ErroPlanilha(
+                    "a planilha está danificada: uma célula aponta para um texto "
+                    "que não existe.");
             out.tipo = Celula::Tipo::Texto;
             out.texto = textos_[static_cast<size_t>(i)];
         } else if (t == "inlineStr") {

@@ -13,8 +13,7 @@ namespace planilha {
 
 // Parses `texto` in place (it must outlive the document). `oque` names the part for the message
 // when it is not well-formed XML.
-void leXml(pugi::xml_document& doc, std::string& texto, std::string_view oque,
-           unsigned extras = 0);
+void leXml(pugi::xml_document& doc, std::string& texto, std::string_view oque, unsigned extras = 0);
 
 // The name without its namespace prefix ("x:row" is "row").
 inline std::string_view nomeLocal(const char* nome) {

@@ -75,13 +75,13 @@ std::optional<std::string> ArquivoZip::le(std::string_view nome) {
         }
         if (n == 0) break;
         const size_t novos = static_cast<size_t>(n);
-        if (dados.size() + novos > kMaxEntrada || lidos_ + dados.size() + novos > kMaxDescompactado) {
+        if (dados.size() + novos > kMaxEntrada ||
+            lidos_ + dados.size() + novos > kMaxDescompactado) {
             zip_fclose(arquivo);
             throw ErroPlanilha(
                 "a planilha é grande demais para ser importada (passa de " +
-                std::to_string((dados.size() + novos > kMaxEntrada ? kMaxEntrada
-                                                                   : kMaxDescompactado) >>
-                               20) +
+                std::to_string(
+                    (dados.size() + novos > kMaxEntrada ? kMaxEntrada : kMaxDescompactado) >> 20) +
                 " MB descompactada).");
         }
         dados.append(bloco, novos);

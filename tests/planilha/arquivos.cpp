@@ -101,29 +101,33 @@ std::map<std::string, std::string> entradas(const std::string& bytes) {
     return out;
 }
 
-std::string xlsx(const std::string& celulas, const std::string& textos,
-                 const std::string& estilos, const std::string& nome) {
+std::string xlsx(const std::string& celulas, const std::string& textos, const std::string& estilos,
+                 const std::string& nome) {
     const std::string ns = "http://schemas.openxmlformats.org/";
-    std::string tipos =
-        "<Types xmlns=\"" + ns + "package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+    std::string tipos = "<Types xmlns=\"" + ns +
+                        "package/2006/content-types\">"
+                        "<Default Extension=\"rels\" "
+                        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
     const std::string rels =
-        "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"" + ns +
+        "<Relationships xmlns=\"" + ns +
+        "package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        ns +
         "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
         "</Relationships>";
-    const std::string livro =
-        "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
-        "officeDocument/2006/relationships\"><sheets><sheet name=\"" + nome +
-        "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const std::string livro = "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" +
+                              ns + "officeDocument/2006/relationships\"><sheets><sheet name=\"" +
+                              nome + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     std::string relsLivro =
-        "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"" + ns +
-        "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+        "<Relationships xmlns=\"" + ns +
+        "package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        ns + "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
     if (!textos.empty())
-        relsLivro += "<Relationship Id=\"rId2\" Type=\"" + ns +
-                     "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        relsLivro +=
+            "<Relationship Id=\"rId2\" Type=\"" + ns +
+            "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
     if (!estilos.empty())
         relsLivro += "<Relationship Id=\"rId3\" Type=\"" + ns +
                      "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";

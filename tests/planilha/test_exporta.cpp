@@ -66,7 +66,8 @@ class Livro {
         out.cor = fill.child("patternFill").child("fgColor").attribute("rgb").value();
         const unsigned fmt = xf.attribute("numFmtId").as_uint();
         for (pugi::xml_node n : raiz.child("numFmts").children("numFmt"))
-            if (n.attribute("numFmtId").as_uint() == fmt) out.numero = n.attribute("formatCode").value();
+            if (n.attribute("numFmtId").as_uint() == fmt)
+                out.numero = n.attribute("formatCode").value();
         return out;
     }
 
@@ -107,8 +108,9 @@ void TestExporta::colunas_data() {
         << QStringList{"Lote"} + base +
                QStringList{"Valor Unitário", "Valor Total", "Marca / Modelo", "Observação"};
     QTest::newRow("obra") << Caso::Obra
-                          << base + QStringList{"Valor Unitário", "Valor Total", "Marca / Modelo",
-                                                "Observação", "% BDI", "% Encargos Sociais"};
+                          << base + QStringList{"Valor Unitário", "Valor Total",
+                                                "Marca / Modelo", "Observação",
+                                                "% BDI",          "% Encargos Sociais"};
 }
 
 void TestExporta::colunas() {
@@ -202,13 +204,14 @@ void TestExporta::cotaReservada() {
     const planilha::Pasta pasta = planilha::lePlanilha(xlsx);
     const planilha::Folha& f = pasta.folhas.at(0);
     const QStringList t = titulos(f);
-    const qsizetype k = t.indexOf(QString::fromUtf8(planilha::kTituloCota.data(),
-                                                    qsizetype(planilha::kTituloCota.size())));
+    const qsizetype k = t.indexOf(
+        QString::fromUtf8(planilha::kTituloCota.data(), qsizetype(planilha::kTituloCota.size())));
     QVERIFY(k >= 0);
     QCOMPARE(f.celula(1, size_t(k)).tipo, planilha::Celula::Tipo::Vazia);
     QCOMPARE(QString::fromStdString(f.celula(3, size_t(k)).texto), QStringLiteral("Sim"));
     const Livro livro(xlsx);
-    QCOMPARE(QString::fromStdString(livro.estilo(0, planilhas::referencia(c.p, xlsx, 3, 0, "DESCRICAO")).cor),
+    QCOMPARE(QString::fromStdString(
+                 livro.estilo(0, planilhas::referencia(c.p, xlsx, 3, 0, "DESCRICAO")).cor),
              QStringLiteral("FFCCFFCC"));
     QVERIFY(livro.estilo(0, planilhas::referencia(c.p, xlsx, 1, 0, "DESCRICAO")).cor.empty());
 }

@@ -45,7 +45,8 @@ Roteiro roteiro(Caso caso) {
                     3};
         case Caso::Preco:
         case Caso::Cota:
-            return {{{1, 0, "VALOR", 12.5}, {1, 0, "OBS", std::string("ACME Ltda, modelo X")},
+            return {{{1, 0, "VALOR", 12.5},
+                     {1, 0, "OBS", std::string("ACME Ltda, modelo X")},
                      {2, 0, "VALOR", std::string("3,25")}},
                     {{1, 0, "VALOR", 12.5, ""},
                      {1, 0, "TOTAL", 25, ""},
@@ -103,7 +104,8 @@ bool vaiPara(quotation::Proposta& p, int item, int itemDoLote) {
         lote.setFiltered(false);
         for (int j = 0; j < lote.recordCount(); ++j) {
             lote.setRecNo(j + 1);
-            if (lote.valueAt(j, itemp).asInt() == chave && lote.valueAt(j, numero).asInt() == itemDoLote)
+            if (lote.valueAt(j, itemp).asInt() == chave &&
+                lote.valueAt(j, numero).asInt() == itemDoLote)
                 return true;
         }
         return false;
@@ -118,7 +120,8 @@ void confere(quotation::Proposta& p, const std::vector<Esperado>& esperados) {
         const QByteArray onde = QByteArray::number(e.item) + "/" +
                                 QByteArray::number(e.itemDoLote) + " " + e.campo.c_str();
         if (!e.texto.empty())
-            QVERIFY2(text(t, e.campo.c_str()) == e.texto, onde + ": " + text(t, e.campo.c_str()).c_str());
+            QVERIFY2(text(t, e.campo.c_str()) == e.texto,
+                     onde + ": " + text(t, e.campo.c_str()).c_str());
         else
             QVERIFY2(qAbs(num(t, e.campo.c_str()) - e.numero) < 1e-9,
                      onde + ": " + QByteArray::number(num(t, e.campo.c_str())));
@@ -156,10 +159,13 @@ class TestImporta : public QObject {
 void TestImporta::idaEVolta_data() {
     QTest::addColumn<Caso>("caso");
     QTest::addColumn<Forma>("forma");
-    const std::pair<const char*, Caso> casos[] = {
-        {"preço", Caso::Preco},         {"desconto", Caso::Desconto}, {"acréscimo", Caso::Acrescimo},
-        {"lotes agrupados", Caso::Agrupado}, {"preço por item do lote", Caso::PorItem},
-        {"obra", Caso::Obra},           {"cota reservada", Caso::Cota}};
+    const std::pair<const char*, Caso> casos[] = {{"preço", Caso::Preco},
+                                                  {"desconto", Caso::Desconto},
+                                                  {"acréscimo", Caso::Acrescimo},
+                                                  {"lotes agrupados", Caso::Agrupado},
+                                                  {"preço por item do lote", Caso::PorItem},
+                                                  {"obra", Caso::Obra},
+                                                  {"cota reservada", Caso::Cota}};
     const std::pair<const char*, Forma> formas[] = {{"xlsx", Forma::Xlsx},
                                                     {"ods", Forma::Ods},
                                                     {"csv ;", Forma::CsvPontoEVirgula},
@@ -207,14 +213,16 @@ void TestImporta::previaDoQueNaoEntra_data() {
     QTest::addColumn<QString>("lista");
     QTest::addColumn<QString>("mensagem");
 
-    QTest::newRow("texto no preço") << "valor" << QVariant(QStringLiteral("doze reais")) << "naoNumericos"
-                                    << "Linha 2, coluna Valor Unitário: \"doze reais\" não é um número.";
+    QTest::newRow("texto no preço")
+        << "valor" << QVariant(QStringLiteral("doze reais")) << "naoNumericos"
+        << "Linha 2, coluna Valor Unitário: \"doze reais\" não é um número.";
     QTest::newRow("fórmula sem valor")
         << "valor" << QVariant(QStringLiteral("=C2*2|")) << "naoNumericos"
         << "Linha 2, coluna Valor Unitário: a fórmula =C2*2 não tem valor calculado (abra a "
            "planilha no programa de planilhas e salve-a de novo).";
-    QTest::newRow("fórmula com valor") << "valor" << QVariant(QStringLiteral("=1+1|2")) << "mudancas"
-                                       << "Item 1, Valor Unitário: 0,00 -> 2,00";
+    QTest::newRow("fórmula com valor")
+        << "valor" << QVariant(QStringLiteral("=1+1|2")) << "mudancas"
+        << "Item 1, Valor Unitário: 0,00 -> 2,00";
     QTest::newRow("item repetido") << "item3" << QVariant(1.0) << "duplicados"
                                    << "O item 1 está em mais de uma linha (2 e 4): nenhuma delas é "
                                       "importada.";
@@ -282,10 +290,12 @@ void TestImporta::previaDoQueNaoEntra() {
     QVERIFY(vaiPara(c.p, 2, 0));
     QCOMPARE(num(c.p.cdsItens(), "VALOR"), 0.0);
     imp.aplica(c.p);
-    const bool linha4 = lista == "naoEncontrados" || lista == "divergentes" || lista == "duplicados";
-    const double esperados[] = {
-        lista == "naoNumericos" || lista == "duplicados" ? 0.0 : lista == "mudancas" ? 2.0 : 1.0,
-        2.0, linha4 ? 0.0 : 3.0};
+    const bool linha4 =
+        lista == "naoEncontrados" || lista == "divergentes" || lista == "duplicados";
+    const double esperados[] = {lista == "naoNumericos" || lista == "duplicados" ? 0.0
+                                : lista == "mudancas"                            ? 2.0
+                                                                                 : 1.0,
+                                2.0, linha4 ? 0.0 : 3.0};
     for (int item = 1; item <= 3; ++item) {
         QVERIFY(vaiPara(c.p, item, 0));
         QCOMPARE(num(c.p.cdsItens(), "VALOR"), esperados[item - 1]);
@@ -305,9 +315,10 @@ void TestImporta::guardasRecusamSemPerguntar() {
         const planilha::Importacao imp = importa(c.p, f.front());
         const planilha::Previa& pv = imp.previa();
         QCOMPARE(pv.itensAlterados, 1);
-        const std::string esperado = std::string(flag) == "Perguntar"
-                                         ? "Item 2: Não foi informado a marca do produto para o item!"
-                                         : "Item 2: Informe a marca do produto para o item!";
+        const std::string esperado =
+            std::string(flag) == "Perguntar"
+                ? "Item 2: Não foi informado a marca do produto para o item!"
+                : "Item 2: Informe a marca do produto para o item!";
         QCOMPARE(textos(pv.recusados), QStringList{QString::fromStdString(esperado)});
         QCOMPARE(imp.aplica(c.p), 1);
         QVERIFY(c.dialogs.log.empty());
@@ -347,16 +358,15 @@ void TestImporta::arquivoQueNaoServe() {
     TempDir dir;
     planilhas::abre(c, dir, Caso::Preco);
     const std::string arquivo = dir.path("preços.xlsx");
-    {
-        std::ofstream(arquivo, std::ios::binary) << bytes.toStdString();
-    }
+    { std::ofstream(arquivo, std::ios::binary) << bytes.toStdString(); }
     QString erro;
     try {
         planilha::importaPlanilha(c.p, arquivo);
     } catch (const planilha::ErroPlanilha& e) {
         erro = QString::fromUtf8(e.what());
     }
-    QCOMPARE(erro, "A planilha \"" + QString::fromStdString(arquivo) + "\" não pode ser importada: " + porque);
+    QCOMPARE(erro, "A planilha \"" + QString::fromStdString(arquivo) +
+                       "\" não pode ser importada: " + porque);
     QVERIFY(!c.p.alteracoesPendentes());
     QVERIFY(c.dialogs.log.empty());
 }
@@ -366,8 +376,9 @@ void TestImporta::celulaVaziaNaoApaga() {
     Core c;
     TempDir dir;
     planilhas::abre(c, dir, Caso::Preco);
-    importa(c.p, planilhas::preenchida(c.p, Forma::Xlsx, {{1, 0, "VALOR", 4.0}, {2, 0, "VALOR", 5.0}})
-                     .front())
+    importa(c.p,
+            planilhas::preenchida(c.p, Forma::Xlsx, {{1, 0, "VALOR", 4.0}, {2, 0, "VALOR", 5.0}})
+                .front())
         .aplica(c.p);
     const planilha::Importacao imp =
         importa(c.p, planilhas::preenchida(c.p, Forma::CsvPontoEVirgula,
@@ -395,7 +406,8 @@ void TestImporta::cotacaoMudouDepoisDaLeitura() {
     } catch (const planilha::ErroPlanilha& e) {
         erro = QString::fromUtf8(e.what());
     }
-    QCOMPARE(erro, QStringLiteral("a cotação mudou depois que a planilha foi lida: importe-a de novo."));
+    QCOMPARE(erro,
+             QStringLiteral("a cotação mudou depois que a planilha foi lida: importe-a de novo."));
     QVERIFY(!c.p.alteracoesPendentes());
 }
 

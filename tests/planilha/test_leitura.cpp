@@ -67,34 +67,34 @@ void TestLeitura::xlsxCelulas_data() {
     QTest::newRow("número") << "<c r=\"A2\"><v>12.5</v></c>" << Tipo::Numero << 12.5 << "" << false;
     QTest::newRow("número com expoente")
         << "<c r=\"A2\" t=\"n\"><v>1.25E-3</v></c>" << Tipo::Numero << 0.00125 << "" << false;
-    QTest::newRow("texto compartilhado") << "<c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0
-                                         << "Item" << false;
+    QTest::newRow("texto compartilhado")
+        << "<c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0 << "Item" << false;
     QTest::newRow("texto com trechos, sem a guia fonética")
         << "<c r=\"A2\" t=\"s\"><v>1</v></c>" << Tipo::Texto << 0.0 << "Marca" << false;
-    QTest::newRow("texto na célula")
-        << "<c r=\"A2\" t=\"inlineStr\"><is><t>Açúcar</t></is></c>" << Tipo::Texto << 0.0
-        << "Açúcar" << false;
-    QTest::newRow("só espaço") << "<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> </t></is></c>"
-                               << Tipo::Texto << 0.0 << " " << false;
-    QTest::newRow("fórmula com valor") << "<c r=\"A2\"><f>B2*2</f><v>25</v></c>" << Tipo::Numero
-                                       << 25.0 << "" << false;
+    QTest::newRow("texto na célula") << "<c r=\"A2\" t=\"inlineStr\"><is><t>Açúcar</t></is></c>"
+                                     << Tipo::Texto << 0.0 << "Açúcar" << false;
+    QTest::newRow("só espaço")
+        << "<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> </t></is></c>" << Tipo::Texto
+        << 0.0 << " " << false;
+    QTest::newRow("fórmula com valor")
+        << "<c r=\"A2\"><f>B2*2</f><v>25</v></c>" << Tipo::Numero << 25.0 << "" << false;
     QTest::newRow("fórmula de texto com valor")
         << "<c r=\"A2\" t=\"str\"><f>B2&amp;\"x\"</f><v>12x</v></c>" << Tipo::Texto << 0.0 << "12x"
         << false;
-    QTest::newRow("fórmula sem valor") << "<c r=\"A2\"><f>B2*2</f></c>" << Tipo::SemValor << 0.0
-                                       << "=B2*2" << false;
+    QTest::newRow("fórmula sem valor")
+        << "<c r=\"A2\"><f>B2*2</f></c>" << Tipo::SemValor << 0.0 << "=B2*2" << false;
     QTest::newRow("erro") << "<c r=\"A2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>" << Tipo::SemValor
                           << 0.0 << "#DIV/0!" << false;
-    QTest::newRow("percentual embutido") << "<c r=\"A2\" s=\"1\"><v>0.1</v></c>" << Tipo::Numero
-                                         << 0.1 << "" << true;
-    QTest::newRow("percentual próprio") << "<c r=\"A2\" s=\"2\"><v>0.1</v></c>" << Tipo::Numero
-                                        << 0.1 << "" << true;
+    QTest::newRow("percentual embutido")
+        << "<c r=\"A2\" s=\"1\"><v>0.1</v></c>" << Tipo::Numero << 0.1 << "" << true;
+    QTest::newRow("percentual próprio")
+        << "<c r=\"A2\" s=\"2\"><v>0.1</v></c>" << Tipo::Numero << 0.1 << "" << true;
     QTest::newRow("% entre aspas não é percentual")
         << "<c r=\"A2\" s=\"3\"><v>10</v></c>" << Tipo::Numero << 10.0 << "" << false;
     QTest::newRow("lógico") << "<c r=\"A2\" t=\"b\"><v>1</v></c>" << Tipo::Texto << 0.0
                             << "VERDADEIRO" << false;
-    QTest::newRow("vazia com formato") << "<c r=\"A2\" s=\"1\"/>" << Tipo::Vazia << 0.0 << ""
-                                       << false;
+    QTest::newRow("vazia com formato")
+        << "<c r=\"A2\" s=\"1\"/>" << Tipo::Vazia << 0.0 << "" << false;
 }
 
 void TestLeitura::xlsxCelulas() {
@@ -127,14 +127,20 @@ void TestLeitura::xlsxFolhas() {
         "<x:sheet name=\"Gráfico\" sheetId=\"3\" r:id=\"g\"/>"
         "<x:sheet name=\"Itens dos Lotes\" sheetId=\"2\" r:id=\"b\"/>"
         "<x:sheet name=\"Itens\" sheetId=\"1\" r:id=\"a\"/></x:sheets></x:workbook>";
-    const std::string rels =
-        "<Relationships xmlns=\"" + ns + "package/2006/relationships\">"
-        "<Relationship Id=\"a\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
-        "Target=\"/xl/worksheets/um.xml\"/>"
-        "<Relationship Id=\"b\" Type=\"" + ns + "officeDocument/2006/relationships/worksheet\" "
-        "Target=\"worksheets/../worksheets/dois.xml\"/>"
-        "<Relationship Id=\"g\" Type=\"" + ns + "officeDocument/2006/relationships/chartsheet\" "
-        "Target=\"chartsheets/g.xml\"/></Relationships>";
+    const std::string rels = "<Relationships xmlns=\"" + ns +
+                             "package/2006/relationships\">"
+                             "<Relationship Id=\"a\" Type=\"" +
+                             ns +
+                             "officeDocument/2006/relationships/worksheet\" "
+                             "Target=\"/xl/worksheets/um.xml\"/>"
+                             "<Relationship Id=\"b\" Type=\"" +
+                             ns +
+                             "officeDocument/2006/relationships/worksheet\" "
+                             "Target=\"worksheets/../worksheets/dois.xml\"/>"
+                             "<Relationship Id=\"g\" Type=\"" +
+                             ns +
+                             "officeDocument/2006/relationships/chartsheet\" "
+                             "Target=\"chartsheets/g.xml\"/></Relationships>";
     const auto folha = [&](const std::string& celulas) {
         return "<x:worksheet xmlns:x=\"" + ns + "spreadsheetml/2006/main\"><x:sheetData>" +
                celulas + "</x:sheetData></x:worksheet>";
@@ -146,7 +152,8 @@ void TestLeitura::xlsxFolhas() {
           folha("<x:row><x:c t=\"inlineStr\"><x:is><x:t>Item</x:t></x:is></x:c><x:c><x:v>7</x:v>"
                 "</x:c></x:row><x:row><x:c r=\"C2\"><x:v>3</x:v></x:c><x:c><x:v>4</x:v></x:c>"
                 "</x:row>")},
-         {"xl/worksheets/dois.xml", folha("<x:row r=\"5\"><x:c r=\"B5\"><x:v>1</x:v></x:c></x:row>")},
+         {"xl/worksheets/dois.xml",
+          folha("<x:row r=\"5\"><x:c r=\"B5\"><x:v>1</x:v></x:c></x:row>")},
          {"xl/chartsheets/g.xml", "<chartsheet/>"}});
     const planilha::Pasta p = planilha::lePlanilha(bytes);
     QCOMPARE(p.folhas.size(), size_t(2));
@@ -166,9 +173,10 @@ void TestLeitura::odsCelulas_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("percentual");
 
-    QTest::newRow("número") << "<table:table-cell office:value-type=\"float\" office:value=\"12.5\">"
-                               "<text:p>12,50</text:p></table:table-cell>"
-                            << Tipo::Numero << 12.5 << "" << false;
+    QTest::newRow("número")
+        << "<table:table-cell office:value-type=\"float\" office:value=\"12.5\">"
+           "<text:p>12,50</text:p></table:table-cell>"
+        << Tipo::Numero << 12.5 << "" << false;
     QTest::newRow("moeda") << "<table:table-cell office:value-type=\"currency\" "
                               "office:currency=\"BRL\" office:value=\"3\"/>"
                            << Tipo::Numero << 3.0 << "" << false;
@@ -189,10 +197,11 @@ void TestLeitura::odsCelulas_data() {
         << Tipo::Numero << 25.0 << "" << false;
     QTest::newRow("fórmula sem valor") << "<table:table-cell table:formula=\"of:=[.B1]*2\"/>"
                                        << Tipo::SemValor << 0.0 << "=[.B1]*2" << false;
-    QTest::newRow("erro") << "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"float\" "
-                             "office:value=\"0\" calcext:value-type=\"error\"><text:p>#DIV/0!"
-                             "</text:p></table:table-cell>"
-                          << Tipo::SemValor << 0.0 << "#DIV/0!" << false;
+    QTest::newRow("erro")
+        << "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"float\" "
+           "office:value=\"0\" calcext:value-type=\"error\"><text:p>#DIV/0!"
+           "</text:p></table:table-cell>"
+        << Tipo::SemValor << 0.0 << "#DIV/0!" << false;
     QTest::newRow("lógico") << "<table:table-cell office:value-type=\"boolean\" "
                                "office:boolean-value=\"false\"/>"
                             << Tipo::Texto << 0.0 << "FALSO" << false;
@@ -216,7 +225,8 @@ void TestLeitura::odsCelulas() {
         "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
         "<of:body><of:spreadsheet><tb:table tb:name=\"Itens\"><tb:table-row>"
         "<tb:covered-table-cell/>" +
-        c.toStdString() + "</tb:table-row></tb:table></of:spreadsheet></of:body></of:document-content>";
+        c.toStdString() +
+        "</tb:table-row></tb:table></of:spreadsheet></of:body></of:document-content>";
     const planilha::Pasta p = planilha::lePlanilha(
         arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                        {"content.xml", conteudo}}));
@@ -249,10 +259,10 @@ void TestLeitura::odsRepeticoes() {
         "<table:table-row-group><table:table-row table:number-rows-repeated=\"3\">"
         "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
         "</table:table-row></table:table-row-group>"
-        "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell/></table:table-row>"
+        "<table:table-row "
+        "table:number-rows-repeated=\"1048000\"><table:table-cell/></table:table-row>"
         "</table:table></office:spreadsheet></office:body></office:document-content>";
-    const planilha::Pasta p =
-        planilha::lePlanilha(arquivos::zip({{"content.xml", conteudo}}));
+    const planilha::Pasta p = planilha::lePlanilha(arquivos::zip({{"content.xml", conteudo}}));
     const planilha::Folha& f = p.folhas.at(0);
     QCOMPARE(f.celula(0, 0).numero, 1.0);
     QCOMPARE(f.celula(0, 1).numero, 1.0);
@@ -283,8 +293,8 @@ void TestLeitura::csv_data() {
                                         << QStringList{"3", "2,5"} << ',';
     const QString unicode = QStringLiteral("Item\tV\n4\t1.5\n");
     QTest::newRow("tabulação em UTF-16")
-        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(unicode.utf16()),
-                                                unicode.size() * 2)
+        << QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2)
         << QStringList{"4", "1.5"} << '.';
     QTest::newRow("milhar com ponto decide a vírgula")
         << QByteArray("Item;Valor\n1;1.234\n2;10,5\n") << QStringList{"1", "1.234"} << ',';
@@ -310,13 +320,13 @@ void TestLeitura::malformados_data() {
     QTest::addColumn<QString>("mensagem");
 
     const QString semFolha = QStringLiteral("o arquivo não tem nenhuma folha de planilha.");
-    const QString danificado =
-        QStringLiteral("o arquivo compactado da planilha está danificado.");
+    const QString danificado = QStringLiteral("o arquivo compactado da planilha está danificado.");
     const std::string bom = arquivos::xlsx("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
 
     QTest::newRow("binário") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
-                             << QStringLiteral("o arquivo não é uma planilha que o programa leia "
-                                               "(.xlsx, .ods ou .csv).");
+                             << QStringLiteral(
+                                    "o arquivo não é uma planilha que o programa leia "
+                                    "(.xlsx, .ods ou .csv).");
     QTest::newRow("xls antigo") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
                                 << QStringLiteral(
                                        "a planilha está no formato antigo do Excel (.xls) ou "
@@ -327,26 +337,27 @@ void TestLeitura::malformados_data() {
     QTest::newRow("zip sem folha")
         << QByteArray::fromStdString(arquivos::zip({{"leia-me.txt", "nada"}})) << semFolha;
     QTest::newRow("livro sem folhas")
-        << QByteArray::fromStdString(arquivos::zip(
-               {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}))
+        << QByteArray::fromStdString(
+               arquivos::zip({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}))
         << semFolha;
     QTest::newRow("ods sem conteúdo")
-        << QByteArray::fromStdString(arquivos::zip(
-               {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}))
+        << QByteArray::fromStdString(
+               arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}))
         << semFolha;
     QTest::newRow("folha que não é XML")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c><v>1</c></row>"))
         << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
     QTest::newRow("texto compartilhado que não existe")
-        << QByteArray::fromStdString(
-               arquivos::xlsx("<row><c t=\"s\"><v>5</v></c></row>", kTextos))
-        << QStringLiteral("a planilha está danificada: uma célula aponta para um texto que não "
-                          "existe.");
+        << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>5</v></c></row>", kTextos))
+        << QStringLiteral(
+               "a planilha está danificada: uma célula aponta para um texto que não "
+               "existe.");
     // A compressed entry that unpacks past the limit, however small the archive is.
-    QTest::newRow("bomba") << QByteArray::fromStdString(arquivos::zip(
-                                  {{"xl/workbook.xml", std::string(97u << 20, ' ')}}))
-                           << QStringLiteral("a planilha é grande demais para ser importada "
-                                             "(passa de 96 MB descompactada).");
+    QTest::newRow("bomba") << QByteArray::fromStdString(
+                                  arquivos::zip({{"xl/workbook.xml", std::string(97u << 20, ' ')}}))
+                           << QStringLiteral(
+                                  "a planilha é grande demais para ser importada "
+                                  "(passa de 96 MB descompactada).");
     std::string spans;
     for (int i = 0; i < 100000; ++i)
         spans += "<text:span>";
@@ -360,8 +371,9 @@ void TestLeitura::malformados_data() {
                  "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
                  "<office:spreadsheet><table:table><table:table-row><table:table-cell><text:p>" +
-                     spans + "</text:p></table:table-cell></table:table-row></table:table>"
-                             "</office:spreadsheet></office:body></office:document-content>"}}))
+                     spans +
+                     "</text:p></table:table-cell></table:table-row></table:table>"
+                     "</office:spreadsheet></office:body></office:document-content>"}}))
         << QStringLiteral("a planilha está danificada: tem elementos aninhados demais.");
     // Rows repeated with their cells fill the cell limit, and stop there.
     QTest::newRow("repetições demais")
@@ -389,14 +401,14 @@ void TestLeitura::malformados() {
 void TestLeitura::entidadesNaoSaoExpandidas() {
     std::string doctype = "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">";
     for (int i = 1; i < 10; ++i)
-        doctype += "<!ENTITY " + std::string(1, char('a' + i)) + " \"" +
-                   std::string(10, '&') + "\">";
+        doctype +=
+            "<!ENTITY " + std::string(1, char('a' + i)) + " \"" + std::string(10, '&') + "\">";
     doctype += "<!ENTITY x SYSTEM \"file:///etc/passwd\">]>";
     std::string bytes = arquivos::xlsx("<row><c t=\"inlineStr\"><is><t>&j;&x;</t></is></c></row>");
     auto e = arquivos::entradas(bytes);
     e["xl/worksheets/sheet1.xml"] = doctype + e["xl/worksheets/sheet1.xml"];
-    const planilha::Pasta p = planilha::lePlanilha(
-        arquivos::zip(arquivos::Entradas(e.begin(), e.end())));
+    const planilha::Pasta p =
+        planilha::lePlanilha(arquivos::zip(arquivos::Entradas(e.begin(), e.end())));
     QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 0).texto), QStringLiteral("&j;&x;"));
 }
 
