@@ -428,4 +428,23 @@ class Table {
     int disabled_ = 0;
 };
 
+// Keeps the controls of some tables from repainting for as long as it lives: a long run of stores
+// is shown once, when it is over, however it ends.
+class ControlsDisabled {
+  public:
+    explicit ControlsDisabled(std::initializer_list<Table*> tables) : tables_(tables) {
+        for (Table* t : tables_)
+            t->disableControls();
+    }
+    ~ControlsDisabled() {
+        for (Table* t : tables_)
+            t->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+  private:
+    std::vector<Table*> tables_;
+};
+
 }  // namespace dataset

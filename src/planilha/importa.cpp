@@ -75,25 +75,6 @@ class Desvio {
     quotation::Proposta& p_;
 };
 
-// Keeps the tables' controls from repainting for as long as it lives: the grid and the labels
-// follow once, when the import is over.
-class Suspensos {
-  public:
-    explicit Suspensos(std::initializer_list<Table*> t) : tabelas_(t) {
-        for (Table* x : tabelas_)
-            x->disableControls();
-    }
-    ~Suspensos() {
-        for (Table* x : tabelas_)
-            x->enableControls();
-    }
-    Suspensos(const Suspensos&) = delete;
-    Suspensos& operator=(const Suspensos&) = delete;
-
-  private:
-    std::vector<Table*> tabelas_;
-};
-
 // Moves a table to a given row, wherever the order has put it: the rows' places are remembered
 // and looked up again only when a store has moved them.
 class Posicionador {
@@ -636,7 +617,7 @@ int Importacao::aplica(quotation::Proposta& p) const {
     int alterados = 0;
     {
         const Desvio desvio(p, reg);
-        const Suspensos suspensos{&itens, &lote, &p.cdsLotes()};
+        const dataset::ControlsDisabled suspensos{&itens, &lote, &p.cdsLotes()};
         Posicionador pos(itens);
         for (const Unidade& u : plano_->unidades) {
             std::vector<Mensagem> mensagens;

@@ -37,24 +37,6 @@ void instalaRegrasCota(quotation::Proposta& p) {
 
 namespace {
 
-// Keeps the tables' controls from repainting for as long as it lives.
-class Suspensos {
-  public:
-    explicit Suspensos(std::initializer_list<Table*> tables) : tables_(tables) {
-        for (Table* t : tables_)
-            t->disableControls();
-    }
-    ~Suspensos() {
-        for (Table* t : tables_)
-            t->enableControls();
-    }
-    Suspensos(const Suspensos&) = delete;
-    Suspensos& operator=(const Suspensos&) = delete;
-
-  private:
-    std::vector<Table*> tables_;
-};
-
 // The first item of each product code in the item table's current order, kept true while the
 // replication stores items one by one (in an order by price, total or brand a store moves the
 // stored row). Only the stored row changes its place relative to the others, so for each code it
@@ -186,7 +168,7 @@ void replicaCotaReservada(quotation::Proposta& p) {
     // brings them back too, with the refused row in edit state.
     bool replicated = false;
     {
-        const Suspensos suspensos{&itens, &p.cdsItensDoLote(), &p.cdsLotes()};
+        const dataset::ControlsDisabled suspensos{&itens, &p.cdsItensDoLote(), &p.cdsLotes()};
         replicated = replica(itens);
     }
     p.dialogs().information(replicated ? "Replicação efetuada com sucesso!"
