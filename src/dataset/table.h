@@ -6,6 +6,10 @@
 // Field values are assigned through Field objects, which run the field's change event at once,
 // also when the value is the same; handlers may assign other fields, and so re-enter one another.
 // Guards refuse an operation by throwing Abort (see silentAbort()), which leaves the row as it was.
+//
+// The code follows its seams: rowstore.cpp (the rows and their change log), field.cpp (values in
+// and out, through the conversions of conversions.h), view.cpp (filter, order, sums, what a cursor
+// shows) and table.cpp (life cycle, nested cursors, navigation, editing, observers).
 
 #include <cstdint>
 #include <functional>
