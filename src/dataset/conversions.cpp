@@ -11,6 +11,7 @@
 #include "dataset/format.h"
 #include "dataset/strings.h"
 #include "dataset/table.h"
+#include "dataset/table_p.h"
 
 namespace dataset {
 
@@ -393,25 +394,12 @@ int64_t integerOf(const FieldDef& def, const Value& v) {
 }
 
 double floatOf(const FieldDef& def, const Value& v) {
-    switch (v.kind()) {
-        case ValueKind::Float:
-        case ValueKind::DateTime:
-            return v.asFloat();
-        case ValueKind::Int:
-        case ValueKind::Bool:
-        case ValueKind::Date:
-            return static_cast<double>(v.asInt());
-        case ValueKind::Time:
-            return static_cast<double>(v.asTime()) / kMsecsPerDay;
-        case ValueKind::Text: {
-            double r = 0;
-            const std::string text = valueText(def, v);
-            if (!parseNumber(text, r)) refuse(def, text, "um valor numérico válido");
-            return r;
-        }
-        default:
-            return 0;
-    }
+    if (v.kind() == ValueKind::Time) return static_cast<double>(v.asTime()) / kMsecsPerDay;
+    if (v.kind() != ValueKind::Text) return numberOf(v);
+    double r = 0;
+    const std::string text = valueText(def, v);
+    if (!parseNumber(text, r)) refuse(def, text, "um valor numérico válido");
+    return r;
 }
 
 }  // namespace dataset

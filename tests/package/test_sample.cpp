@@ -41,14 +41,6 @@ std::string bytes(const fs::path& path) {
     return s.str();
 }
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 }  // namespace
 
 class TestSample : public QObject {

@@ -13,14 +13,11 @@ struct Run {
     QByteArray out, err;
 };
 
-QuoteBuilder& ready(QuoteBuilder& b) {
-    b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
-    b.supplier({{"CODIF", I(5)}, {"VALIDADE_PROPOSTA", S("60 DIAS")}, {"RESPREENCHE", S("MARIA")}});
-    return b;
-}
-
 QStringList filesIn(const TempDir& dir) {
-    return QDir(QString::fromStdString(dir.dir().string())).entryList(QDir::Files, QDir::Name);
+    QStringList out;
+    for (const std::string& name : testkit::filesIn(dir.dir()))
+        out << QString::fromStdString(name);
+    return out;
 }
 
 Run cli(const QStringList& args) {
@@ -112,7 +109,7 @@ class TestCli : public QObject {
     void confirmPrintsTheReturnFile() {
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"VALOR", F(3.5)}, {"TOTAL", F(7)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"VALOR", F(3.5)}, {"TOTAL", F(7)}});
         const QString opened = QString::fromStdString(b.write(dir.path("proposta.xml"), true));
         const Run r = cli({"quote", "confirm", opened});
         QCOMPARE(r.code, 0);

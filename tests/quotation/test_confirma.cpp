@@ -13,16 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A quotation with the proposal's obligatory fields filled, ready to confirm.
-QuoteBuilder& ready(QuoteBuilder& b, const char* tipo = "Menor Preço") {
-    b.begin({{"TIPO_JULGAMENTO", S(tipo)}});
-    b.supplier({{"CODIF", I(5)},
-                {"VALIDADE_PROPOSTA", S("60 DIAS")},
-                {"RESPREENCHE", S("MARIA")},
-                {"DTPREENCHE", dataset::Value::date(40000)}});
-    return b;
-}
-
 datapacket::Packet readBack(const std::string& path) {
     return datapacket::readFile(path);
 }
@@ -38,14 +28,6 @@ std::vector<std::string> names(const dataset::Schema& s) {
     std::vector<std::string> out;
     for (const auto& f : s)
         out.push_back(f.name);
-    return out;
-}
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -100,7 +82,7 @@ class TestConfirma : public QObject {
         fs::create_directories(where);
         const std::string opened = (where / name.toStdString()).string();
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"VALOR", F(3)}, {"TOTAL", F(6)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"VALOR", F(3)}, {"TOTAL", F(6)}});
         b.write(opened, true);
         QVERIFY(c.p.abreArquivo(opened));
         QVERIFY(c.p.confirma());
@@ -121,10 +103,10 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder old;
-        ready(old).item({{"ITEM", I(99)}});
+        readyToConfirm(old).item({{"ITEM", I(99)}});
         old.write(dir.path("RET_P.XML"));
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
         QVERIFY(c.p.confirma());
         QCOMPARE(filesIn(dir.dir()), std::vector<std::string>{"RET_P.XML"});
@@ -252,7 +234,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b);
+        readyToConfirm(b);
         lotItem(b, 1, "LOTE 1", 600, lotValue);
         lotItem(b, 2, "LOTE 1", typed - 600, lotValue);
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
@@ -271,7 +253,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b);
+        readyToConfirm(b);
         lotItem(b, 1, "LOTE A", 10, 10);
         lotItem(b, 2, "LOTE B", 3.5, 20);
         lotItem(b, 3, "LOTE B", 1, 20);
@@ -304,7 +286,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b);
+        readyToConfirm(b);
         b.item({{"ITEM", I(1)}, {"QTD", F(1)}, {"VALOR", F(5)}, {"TOTAL", F(5)}});  // skipped
         lotItem(b, 2, "LOTE A", 10, 10);
         b.item({{"ITEM", I(3)}, {"QTD", F(1)}, {"VALOR", F(2)}, {"TOTAL", F(2)}});
@@ -327,7 +309,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b);
+        readyToConfirm(b);
         b.item({{"ITEM", I(1)}, {"ITEMORC", I(2)}, {"QTD", F(1)}});
         b.item({{"ITEM", I(2)}, {"ITEMORC", I(1)}, {"QTD", F(1)}});
         for (int sub : {3, 1, 2})
@@ -379,7 +361,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(qtd)}, {"VALOR", F(valor)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(qtd)}, {"VALOR", F(valor)}});
         if (QTest::currentDataTag() == QByteArray("two items adding beyond"))
             b.item({{"ITEM", I(2)}, {"QTD", F(qtd)}, {"VALOR", F(valor)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
@@ -404,7 +386,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
         const std::string opened = b.write(dir.path("proposta.xml"));
         QVERIFY(c.p.abreArquivo(opened));
         c.p.cdsItens().edit();
@@ -438,7 +420,7 @@ class TestConfirma : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}});
         const std::string opened = b.write(dir.path("proposta.xml"));
         QVERIFY(c.p.abreArquivo(opened));
         fs::permissions(dir.dir(), fs::perms::owner_read | fs::perms::owner_exec);

@@ -18,20 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QuoteBuilder& ready(QuoteBuilder& b, const char* tipo = "Menor Preço") {
-    b.begin({{"TIPO_JULGAMENTO", S(tipo)}});
-    b.supplier({{"CODIF", I(5)}, {"VALIDADE_PROPOSTA", S("60 DIAS")}, {"RESPREENCHE", S("MARIA")}});
-    return b;
-}
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::string contentOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -86,7 +72,7 @@ class TestSalvar : public QObject {
         BasicCore<CaseInsensitiveFileSystem> c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path(opened.toStdString()))));
         typePrice(c.p, 3);
         for (int round = 0; round < 2; ++round) {
@@ -107,7 +93,7 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
         const std::string opened = b.write(dir.path("proposta.xml"));
         QVERIFY(c.p.abreArquivo(opened));
         typePrice(c.p, 4);
@@ -149,7 +135,7 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path(opened.toStdString()))));
         c.fs.steps.clear();
         QVERIFY(c.p.confirma());
@@ -186,7 +172,7 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path(opened.toStdString()))));
         const std::string other = dir.path(unrelated.toStdString());
         writeText(other, "planilha do fornecedor");
@@ -204,7 +190,7 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}});
         const std::string opened = b.write(dir.path("p.xml"));
         QVERIFY(c.p.abreArquivo(opened));
         typePrice(c.p, 4);
@@ -228,12 +214,12 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder first;
-        ready(first).item({{"ITEM", I(7)}, {"QTD", F(1)}, {"VALOR", F(5)}});
+        readyToConfirm(first).item({{"ITEM", I(7)}, {"QTD", F(1)}, {"VALOR", F(5)}});
         QVERIFY(c.p.abreArquivo(first.write(dir.path("primeira.xml"))));
         QuoteBuilder second;
-        ready(second).item({{"ITEM", I(1)}}).item({{"ITEM", I(2)}});
+        readyToConfirm(second).item({{"ITEM", I(1)}}).item({{"ITEM", I(2)}});
         QuoteBuilder third;
-        ready(third).item({{"ITEM", I(3)}});
+        readyToConfirm(third).item({{"ITEM", I(3)}});
         const std::string thirdPath = third.write(dir.path("terceira.xml"));
         c.dialogs.clear();
         std::vector<bool> results;
@@ -266,14 +252,14 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)},
-                       {"QTD", F(1)},
-                       {"VALOR", F(5)},
-                       {"LOTE", S("LOTE 1")},
-                       {"VATOLOTE", F(9)}});
+        readyToConfirm(b).item({{"ITEM", I(1)},
+                                {"QTD", F(1)},
+                                {"VALOR", F(5)},
+                                {"LOTE", S("LOTE 1")},
+                                {"VATOLOTE", F(9)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
         QuoteBuilder other;
-        ready(other).item({{"ITEM", I(2)}});
+        readyToConfirm(other).item({{"ITEM", I(2)}});
         const std::string otherPath = other.write(dir.path("outra.xml"));
         bool opened = true;
         c.dialogs.whileAsking = [&] { opened = c.p.abreArquivo(otherPath); };
@@ -298,12 +284,12 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder first;
-        ready(first).item({{"ITEM", I(7)}, {"QTD", F(2)}});
+        readyToConfirm(first).item({{"ITEM", I(7)}, {"QTD", F(2)}});
         const std::string firstPath = first.write(dir.path("primeira.xml"));
         QVERIFY(c.p.abreArquivo(firstPath));
         typePrice(c.p, 3);
         QuoteBuilder second;
-        ready(second).item({{"ITEM", I(1)}}).item({{"ITEM", I(2)}});
+        readyToConfirm(second).item({{"ITEM", I(1)}}).item({{"ITEM", I(2)}});
         const std::string secondPath = second.write(dir.path("segunda.xml"));
         if (whileReading) {
             c.fs.readOutOfMemory = true;
@@ -330,7 +316,7 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}});
+        readyToConfirm(b).item({{"ITEM", I(1)}});
         b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(1)}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
         dataset::Table& lotItems = c.p.cdsItensDoLote();
@@ -353,7 +339,7 @@ class TestSalvar : public QObject {
         Core c;
         TempDir dir;
         QuoteBuilder b;
-        ready(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"FLG_MARCA", S("Obrigatório")}});
+        readyToConfirm(b).item({{"ITEM", I(1)}, {"QTD", F(2)}, {"FLG_MARCA", S("Obrigatório")}});
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));
         c.p.cdsItens().edit();
         c.p.cdsItens().field("VALOR").setFloat(3);
@@ -383,7 +369,7 @@ class TestSalvar : public QObject {
         QFETCH(bool, lots);
         TempDir dir;
         QuoteBuilder b;
-        ready(b, tipo.toStdString().c_str());
+        readyToConfirm(b, tipo.toStdString().c_str());
         for (int i = 1; i <= 2; ++i) {
             b.item({{"ITEM", I(i)},
                     {"ITEMORC", I(i)},
@@ -438,7 +424,7 @@ class TestSalvar : public QObject {
         QFETCH(double, total);
         TempDir dir;
         QuoteBuilder b;
-        ready(b, tipo.toStdString().c_str())
+        readyToConfirm(b, tipo.toStdString().c_str())
             .item({{"ITEM", I(1)}, {"QTD", F(7)}, {"VAMED1", F(14.3)}, {"VATOMED1", F(100)}});
         Core c;
         QVERIFY(c.p.abreArquivo(b.write(dir.path("p.xml"))));

@@ -166,6 +166,23 @@ bool CaseInsensitiveFileSystem::sameFile(const std::string& a, const std::string
     return FlakyFileSystem::sameFile(resolve(a), resolve(b));
 }
 
+QuoteBuilder& readyToConfirm(QuoteBuilder& b, const char* tipo) {
+    b.begin({{"TIPO_JULGAMENTO", S(tipo)}});
+    b.supplier({{"CODIF", I(5)},
+                {"VALIDADE_PROPOSTA", S("60 DIAS")},
+                {"RESPREENCHE", S("MARIA")},
+                {"DTPREENCHE", dataset::Value::date(40000)}});
+    return b;
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 double num(dataset::Table& t, const char* field) {
     return t.field(field).asFloat();
 }

@@ -170,6 +170,13 @@ class TempDir {
     std::filesystem::path dir_;
 };
 
+// A quotation with the proposal's obligatory fields filled, ready to confirm: one header with
+// `tipo` as judgement and a known supplier. Items are added by the test.
+QuoteBuilder& readyToConfirm(QuoteBuilder& b, const char* tipo = "Menor Preço");
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& dir);
+
 // Field helpers that read the current row.
 double num(dataset::Table& t, const char* field);
 std::string text(dataset::Table& t, const char* field);  // UTF-8
