@@ -118,7 +118,7 @@ class PrimeirosPorCodigo {
 };
 
 // Walks the items and replicates onto the reserved-quota ones; true when there was any.
-bool replica(Table& itens) {
+bool caminha(Table& itens) {
     const int cadpro = itens.field("CADPRO").index(), lc147 = itens.field("ITEM_LC147").index();
     Field& perc = itens.field("PERC");
     Field& valor = itens.field("VALOR");
@@ -151,6 +151,24 @@ bool replica(Table& itens) {
         // row to visit is still the one after `i`.
         if (para <= i) ++i;
     }
+    return replicated;
+}
+
+bool replica(quotation::Proposta& p) {
+    Table& itens = p.cdsItens();
+    // The lot totals are summed once, after the last store, rather than after each: no rule reads
+    // them meanwhile, and in an order by price or total every sum goes over all the items again.
+    auto afterPost = std::exchange(itens.afterPost, nullptr);
+    bool replicated = false;
+    try {
+        replicated = caminha(itens);
+    } catch (...) {
+        itens.afterPost = std::move(afterPost);
+        p.recalculaLotes(nullptr);
+        throw;
+    }
+    itens.afterPost = std::move(afterPost);
+    p.recalculaLotes(nullptr);
     if (!itens.isEmpty()) itens.last();
     return replicated;
 }
@@ -169,7 +187,7 @@ void replicaCotaReservada(quotation::Proposta& p) {
     bool replicated = false;
     {
         const dataset::ControlsDisabled suspensos{&itens, &p.cdsItensDoLote(), &p.cdsLotes()};
-        replicated = replica(itens);
+        replicated = replica(p);
     }
     p.dialogs().information(replicated ? "Replicação efetuada com sucesso!"
                                        : "Não existem itens de Cota Reservada!");

@@ -85,6 +85,13 @@ void replicaDevagar(dataset::Table& itens) {
     }
 }
 
+std::map<std::string, double> totaisDosLotes(dataset::Table& lotes) {
+    std::map<std::string, double> out;
+    for (int i = 0; i < lotes.recordCount(); ++i)
+        out[std::string(lotes.valueAt(i, 0).asBytes())] = lotes.valueAt(i, 1).asFloat();
+    return out;
+}
+
 // Every item's replicated fields, by item number.
 std::map<int64_t, std::tuple<double, double, double, std::string>> estado(dataset::Table& t) {
     std::map<int64_t, std::tuple<double, double, double, std::string>> out;
@@ -324,18 +331,23 @@ class TestCota : public QObject {
         }
     }
 
-    // Many items of few codes under orders the replication changes: the result is the one of the
-    // plain walk above, which looks every pairing up again from the first row.
+    // Many items of few codes, in lots, under orders the replication changes: the items and the
+    // lot totals end as the plain walk above leaves them, which looks every pairing up again from
+    // the first row and sums the lots after every store; with some brands required, both stop at
+    // the same item.
     void agreesWithThePlainWalk_data() {
         QTest::addColumn<QString>("ordem");
         QTest::addColumn<bool>("descendente");
         QTest::addColumn<unsigned>("semente");
+        QTest::addColumn<bool>("marcaObrigatoria");
         for (const char* campo : {"VALOR", "TOTAL", "OBS", "PERC", "ITEMORC"}) {
             for (bool desc : {false, true}) {
                 for (unsigned semente : {1u, 2u, 3u}) {
                     QTest::addRow("%s %s %u", campo, desc ? "desc" : "asc", semente)
-                        << QString::fromLatin1(campo) << desc << semente;
+                        << QString::fromLatin1(campo) << desc << semente << false;
                 }
+                QTest::addRow("%s %s, brands required", campo, desc ? "desc" : "asc")
+                    << QString::fromLatin1(campo) << desc << 4u << true;
             }
         }
     }
@@ -344,6 +356,7 @@ class TestCota : public QObject {
         QFETCH(QString, ordem);
         QFETCH(bool, descendente);
         QFETCH(unsigned, semente);
+        QFETCH(bool, marcaObrigatoria);
         std::mt19937 rnd(semente);
         const auto entre = [&](int a, int b) { return std::uniform_int_distribution<>(a, b)(rnd); };
         QuoteBuilder b;
@@ -362,6 +375,8 @@ class TestCota : public QObject {
                     {"VALOR", F(valor)},
                     {"TOTAL", F(valor * qtd)},
                     {"OBS", S(marcas[entre(0, 4)])},
+                    {"LOTE", S("LOTE " + std::to_string(entre(1, 7)))},
+                    {"FLG_MARCA", S(marcaObrigatoria && i % 3 == 0 ? "Obrigatório" : "")},
                     {"ITEM_LC147", S(entre(0, 2) == 0 ? "S" : "N")}});
         }
         TempDir dir;
@@ -372,9 +387,22 @@ class TestCota : public QObject {
         ordena(rapido.p.cdsItens(), ordem.toStdString(), descendente);
         ordena(devagar.p.cdsItens(), ordem.toStdString(), descendente);
         rapido.dialogs.answers.push_back(true);
-        pricing::replicaCotaReservada(rapido.p);
-        replicaDevagar(devagar.p.cdsItens());
+        bool recusadaRapido = false, recusadaDevagar = false;
+        try {
+            pricing::replicaCotaReservada(rapido.p);
+        } catch (const dataset::Abort&) {
+            recusadaRapido = true;
+        }
+        try {
+            replicaDevagar(devagar.p.cdsItens());
+        } catch (const dataset::Abort&) {
+            recusadaDevagar = true;
+        }
+        QCOMPARE(recusadaRapido, recusadaDevagar);
+        QCOMPARE(rapido.p.cdsItens().state(), devagar.p.cdsItens().state());
         QCOMPARE(estado(rapido.p.cdsItens()), estado(devagar.p.cdsItens()));
+        QCOMPARE(totaisDosLotes(rapido.p.cdsLotes()), totaisDosLotes(devagar.p.cdsLotes()));
+        QVERIFY(!totaisDosLotes(rapido.p.cdsLotes()).empty());
     }
 };
 
