@@ -34,7 +34,7 @@ QString longDetail() {
 
 // Grabs of the window, kept in the build folder to be looked at.
 void saveGrab(QWidget& w, const QString& name) {
-    const QString dir = QStringLiteral(PRENDAL_BUILD_DIR "/test/screenshots");
+    const QString dir = QStringLiteral(PRENDAL_BUILD_DIR "/screenshots/printing");
     QDir().mkpath(dir);
     QVERIFY(w.grab().save(dir + "/" + name + ".png"));
 }
