@@ -317,6 +317,7 @@ int ReportPreview::find(const QString& text) {
     view_->highlights.assign(size_t(doc_.pageCount()), {});
     searched_ = text;
     searchedOnce_ = true;
+    if (search_->text() != text) search_->setText(text);  // what was searched stays in view
     const QString needle = text.trimmed();
     if (!needle.isEmpty() && needle != kSearchDefault) {
         for (int i = 0; i < doc_.pageCount(); ++i)

@@ -428,6 +428,7 @@ void TestPreview::onePageAtATimeWhenNotContinuous() {
     QCOMPARE(paged.findChild<QScrollArea*>()->widget()->height(), onePage);
     // A search goes to the page of its match.
     QVERIFY(paged.find("PRODUTO NUMERO 3") > 0);
+    QCOMPARE(paged.searchEdit()->text(), QString("PRODUTO NUMERO 3"));
     QCOMPARE(paged.currentPage(), pagesOf(doc, "PRODUTO NUMERO 3").front());
     saveGrab(paged, "preview-one-page");
 }
