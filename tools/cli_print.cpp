@@ -1,6 +1,8 @@
 // prendal-cli print ARQUIVO --layout N --pdf SAIDA: the written proposal of a quotation file in
 // layout N, written as PDF with the program's own report engine, without a window. The city is the
-// supplier's CIDADE and the date its DTPREENCHE (today when empty).
+// supplier's CIDADE and the date its DTPREENCHE (today when empty). Layout N's template file
+// (PRENDAL.LAYN beside this program, else in the user's data folder) is used as the program uses
+// it, so a template can be tried here; one that cannot be used is refused with its reason.
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "dataset/table.h"
 #include "printing/pdfexport.h"
 #include "printing/printflow.h"
+#include "printing/templatestore.h"
 #include "quotation/clock.h"
 #include "quotation/proposta.h"
 
@@ -77,7 +80,22 @@ int runPrint(const cli::Args& args) {
         cidade = QString::fromStdString(fornec.field("CIDADE").asString());
         if (!fornec.field("DTPREENCHE").isNull()) fillDate = fornec.field("DTPREENCHE").asDate();
     }
-    flow.printLayout(layout, cidade, fillDate, core.clock.now().date);
+    printing::TemplateStore modelos(
+        {QCoreApplication::applicationDirPath(), printing::userTemplateFolder(), false},
+        p.fileSystem());
+    flow.setTemplateLoader(
+        [&modelos](int n, printing::ProposalReports& r) { return modelos.load(n, r); });
+    const QString modelo = modelos.find(layout);
+    try {
+        flow.printLayout(layout, cidade, fillDate, core.clock.now().date);
+    } catch (const printing::TemplateError& e) {
+        std::fprintf(stderr, "%s
+", e.what());
+        return 1;
+    }
+    if (!modelo.isEmpty())
+        std::printf("Layout %d: modelo %s
+", layout, modelo.toUtf8().constData());
 
     QString error;
     if (!printing::exportPdf(doc, QString::fromStdString(out), &error)) {

@@ -8,8 +8,8 @@
 
 namespace app {
 
-MenuImpressao::MenuImpressao(quotation::Proposta& p, QWidget* janela)
-    : QObject(janela), p_(p), janela_(janela) {
+MenuImpressao::MenuImpressao(quotation::Proposta& p, QWidget* janela, const QString& pastaPrograma)
+    : QObject(janela), p_(p), janela_(janela), pastaPrograma_(pastaPrograma) {
     PopupMenu1 = new QMenu(janela);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const QString titulos[4] = {
@@ -25,8 +25,11 @@ MenuImpressao::MenuImpressao(quotation::Proposta& p, QWidget* janela)
                 [this, i] { protegido(p_.dialogs(), [&] { imprime(i + 1); }); });
     }
     separadorAlterar = PopupMenu1->addSeparator();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         alterarLayout[i] = PopupMenu1->addAction(QStringLiteral("Alterar Layout %1").arg(i + 1));
+        connect(alterarLayout[i], &QAction::triggered, this,
+                [this, i] { protegido(p_.dialogs(), [&] { alteraLayout(i + 1); }); });
+    }
     // Until a load says otherwise, entries 3 and 4 belong to lots priced item by item.
     for (QAction* a : {separadorLoteItens, entrada[2], entrada[3]})
         a->setVisible(false);
@@ -89,6 +92,7 @@ void MenuImpressao::imprime(int n) {
     printing::PrintFlow flow(
         relatorios(), {&p_.cdsPrincipal(), &p_.cdsFornec(), &itens, &p_.cdsItensDoLote()},
         preview);
+    flow.setTemplateLoader([this](int n, printing::ProposalReports& r) { return modelos().load(n, r); });
     flow.printLayout(n, cidade ? cidade() : QString(),
                      dataPreenchimento ? dataPreenchimento() : dataset::kEmptyDate,
                      p_.clock().now().date);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "printing/printflow.h"
+#include "printing/templatestore.h"
 #include "quotation/proposta.h"
 
 class QPushButton;
@@ -18,7 +19,9 @@ namespace app {
 class MenuImpressao : public QObject {
     Q_OBJECT
   public:
-    MenuImpressao(quotation::Proposta& p, QWidget* janela);
+    // `pastaPrograma`: the program's folder, where "quindor9" and the layout templates are
+    // looked for.
+    MenuImpressao(quotation::Proposta& p, QWidget* janela, const QString& pastaPrograma);
     ~MenuImpressao() override;
 
     QMenu* PopupMenu1 = nullptr;
@@ -38,8 +41,14 @@ class MenuImpressao : public QObject {
 
     // BtnImprimirClick: the menu under the button's bottom-left corner.
     void abreSob(QPushButton* botao);
-    // Prints layout n (1 to 4) into the preview. The item table comes back to the row it was on.
+    // Prints layout n (1 to 4) into the preview, with its template file when there is one. The
+    // item table comes back to the row it was on.
     void imprime(int n);
+    // "Alterar Layout n": the template loaded, the designer, then "Deseja salvar as alterações
+    // realizadas?". The design stays in memory for the run whatever the answer; Yes writes it.
+    void alteraLayout(int n);
+    // Where the templates are read and written.
+    printing::TemplateStore& modelos();
 
     // Where the laid-out report goes: the preview window by default; tests record it.
     printing::PrintFlow::PreviewFn preview;
@@ -47,6 +56,9 @@ class MenuImpressao : public QObject {
     // fill date, read from the supplier record unless the pages supply what is typed in them.
     std::function<QString()> cidade;
     std::function<int32_t()> dataPreenchimento;
+    // Runs the designer on layout n and returns the layout as designed; the designer window by
+    // default, modal.
+    std::function<std::unique_ptr<printing::Report>(int n, const printing::Report&)> desenhaLayout;
 
   private:
     printing::ProposalReports& relatorios();
@@ -54,6 +66,8 @@ class MenuImpressao : public QObject {
     quotation::Proposta& p_;
     QWidget* janela_;
     std::unique_ptr<printing::ProposalReports> relatorios_;
+    std::unique_ptr<printing::TemplateStore> modelos_;
+    QString pastaPrograma_;
     bool conhecido_ = false;
 };
 

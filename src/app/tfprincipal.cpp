@@ -207,7 +207,7 @@ void TFPrincipal::montaJanela() {
     statusBar()->setSizeGripEnabled(true);
 
     // Print menu, wait-window reference, keys.
-    menu_ = new MenuImpressao(*core_, this);
+    menu_ = new MenuImpressao(*core_, this, ambiente_.pastaExecutavel);
     connect(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
     connect(BtnCarregar, &QPushButton::clicked, this, [this] { BtnCarregarClick(); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });

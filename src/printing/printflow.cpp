@@ -46,9 +46,11 @@ Report& ProposalReports::layout(int n) {
 void ProposalReports::replace(int n, std::unique_ptr<Report> report) {
     if (n < 1 || n > 4 || !report) throw std::out_of_range("layout number");
     reports_[n - 1] = std::move(report);
+    if (known_) ajustaModoFornecedor(*known_);
 }
 
 void ProposalReports::ajustaModoFornecedor(bool known) {
+    known_ = known;
     // Each search stops at the first element of that name and kind, in creation order.
     auto firstOf = [&](const QString& name, ElementKind kind) -> Element* {
         for (auto& r : reports_) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "printing/document.h"
 #include "printing/pipeline.h"
@@ -32,7 +33,8 @@ class ProposalReports {
   public:
     ProposalReports();
     Report& layout(int n);  // 1 to 4; throws std::out_of_range otherwise
-    // Replaces layout n's definition (a template loaded over it, a designer's result).
+    // Replaces layout n's definition (a template loaded over it, a designer's result). The
+    // supplier mode last set acts on the new definition's objects as well.
     void replace(int n, std::unique_ptr<Report> report);
 
     // The title and supplier-code switch of the supplier mode: in creation order, the first label
@@ -46,6 +48,7 @@ class ProposalReports {
 
   private:
     std::unique_ptr<Report> reports_[4];
+    std::optional<bool> known_;
 };
 
 // "SÃO PAULO, 05 de março de 2024." for a city and a day count (day 0 = 30/12/1899).

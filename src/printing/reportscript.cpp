@@ -1,5 +1,6 @@
 #include "printing/reportscript.h"
 
+#include <QElapsedTimer>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -82,17 +83,26 @@ QJSValue ReportScript::evaluate(const QString& code) {
 }
 
 QString ReportScript::runVariable(const QString& script, const QVariant& initial) {
+    // A script that failed only after running out of time would do so again, record after
+    // record: it gives its error at once for the rest of the report.
+    if (auto it = timedOut_.find(script); it != timedOut_.end()) return it->second;
+    QElapsedTimer clock;
+    clock.start();
+    auto failed = [&](const QString& error) {
+        if (clock.elapsed() >= timeLimitMs_) timedOut_[script] = error;
+        return error;
+    };
     QJSValue fn = evaluate(QStringLiteral("(function (Value) {\n") + script +
                            QStringLiteral("\n;return Value; })"));
-    if (fn.isError() || !fn.isCallable()) return fn.toString();
+    if (fn.isError() || !fn.isCallable()) return failed(fn.toString());
     QJSValue result;
     {
         Watchdog dog(*engine_, timeLimitMs_);
         result = fn.call({engine_->toScriptValue(initial)});
     }
     engine_->setInterrupted(false);
-    if (engine_->hasError()) return engine_->catchError().toString();
-    if (result.isError()) return result.toString();
+    if (engine_->hasError()) return failed(engine_->catchError().toString());
+    if (result.isError()) return failed(result.toString());
     if (result.isUndefined() || result.isNull()) return {};
     return result.toString();
 }

@@ -7,6 +7,7 @@
 #include <QJSEngine>
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 
 namespace printing {
@@ -34,6 +35,7 @@ class ReportScript {
     std::unique_ptr<QJSEngine> engine_;
     std::unique_ptr<QObject> functions_;
     int timeLimitMs_ = 2000;
+    std::map<QString, QString> timedOut_;  // script -> its interruption's error text
 };
 
 // What the report function TavornelExtenso returns for an amount.
