@@ -24,7 +24,8 @@ printing::TemplateStore& MenuImpressao::modelos() {
         pastas.user = printing::userTemplateFolder();
         // An installed program's folder belongs to the package system, even where the person
         // running it (root) could write there: its templates are saved in the user's folder.
-        pastas.programWritable = !pastaPrograma_.isEmpty() && pastaExemplos(pastaPrograma_).isEmpty() &&
+        pastas.programWritable = !pastaPrograma_.isEmpty() &&
+                                 pastaExemplos(pastaPrograma_).isEmpty() &&
                                  QFileInfo(pastaPrograma_).isWritable();
         modelos_ = std::make_unique<printing::TemplateStore>(pastas, p_.fileSystem());
     }

@@ -92,7 +92,8 @@ void MenuImpressao::imprime(int n) {
     printing::PrintFlow flow(
         relatorios(), {&p_.cdsPrincipal(), &p_.cdsFornec(), &itens, &p_.cdsItensDoLote()},
         preview);
-    flow.setTemplateLoader([this](int n, printing::ProposalReports& r) { return modelos().load(n, r); });
+    flow.setTemplateLoader(
+        [this](int n, printing::ProposalReports& r) { return modelos().load(n, r); });
     flow.printLayout(n, cidade ? cidade() : QString(),
                      dataPreenchimento ? dataPreenchimento() : dataset::kEmptyDate,
                      p_.clock().now().date);

@@ -23,8 +23,8 @@ constexpr double kMinPt = 1, kMaxPt = 200;
 constexpr double kMaxPenPt = 20;
 constexpr int kMaxFamilyLength = 100;
 
-const char* const kElementKinds[] = {"Label",    "DBText",   "Memo",   "RichText", "Line",
-                                     "Calc",     "Variable", "Region", "SubReport"};
+const char* const kElementKinds[] = {"Label", "DBText",   "Memo",   "RichText", "Line",
+                                     "Calc",  "Variable", "Region", "SubReport"};
 const char* const kBandKinds[] = {"Title", "PageHeader", "Detail", "Summary", "PageFooter"};
 const char* const kAligns[] = {"Left", "Center", "Right"};
 const char* const kLineStyles[] = {"Solid", "Dotted"};
@@ -98,10 +98,9 @@ QJsonObject reportToJson(const Report& r) {
             {"mainPipeline", r.mainPipeline},
             {"outlineNode", r.outlineNode},
             {"outlineField", r.outlineField},
-            {"page",
-             QJsonObject{{"width", r.page.widthMm},
-                         {"height", r.page.heightMm},
-                         {"margin", r.page.marginMm}}},
+            {"page", QJsonObject{{"width", r.page.widthMm},
+                                 {"height", r.page.heightMm},
+                                 {"margin", r.page.marginMm}}},
             {"bands", bands}};
 }
 
@@ -177,7 +176,8 @@ class Reader {
             bool ok = false;
             for (const char* k : known)
                 ok = ok || it.key() == QLatin1String(k);
-            if (!ok) corrupt(QStringLiteral("%1: propriedade desconhecida \"%2\"").arg(at_, it.key()));
+            if (!ok)
+                corrupt(QStringLiteral("%1: propriedade desconhecida \"%2\"").arg(at_, it.key()));
         }
     }
     QString text(const QJsonObject& o, const char* key, int maxLength = -1) const {
@@ -265,14 +265,35 @@ class Reader {
 Element Reader::element(const QJsonObject& o, const QString& main, int depth) {
     if (++elements_ > kMaxElements)
         corrupt(QStringLiteral("mais de %1 elementos").arg(kMaxElements));
-    onlyKeys(o, {"kind",     "name",         "x",           "y",         "width",
-                 "height",   "visible",      "font",        "align",     "autoSize",
-                 "wordWrap", "stretch",      "caption",     "pipeline",  "field",
-                 "displayFormat", "script",  "vertical",    "lineStyle", "penWidth",
-                 "parentHeight", "alignBottom", "shiftRelativeTo", "children", "subReport"});
+    onlyKeys(o, {"kind",
+                 "name",
+                 "x",
+                 "y",
+                 "width",
+                 "height",
+                 "visible",
+                 "font",
+                 "align",
+                 "autoSize",
+                 "wordWrap",
+                 "stretch",
+                 "caption",
+                 "pipeline",
+                 "field",
+                 "displayFormat",
+                 "script",
+                 "vertical",
+                 "lineStyle",
+                 "penWidth",
+                 "parentHeight",
+                 "alignBottom",
+                 "shiftRelativeTo",
+                 "children",
+                 "subReport"});
     if (!o.contains(QLatin1String("kind"))) corrupt(at_ + QStringLiteral(": falta \"kind\""));
     Element e;
-    e.kind = choice(o, "kind", ElementKind::Label, kElementKinds, QStringLiteral("tipo de elemento"));
+    e.kind =
+        choice(o, "kind", ElementKind::Label, kElementKinds, QStringLiteral("tipo de elemento"));
     e.name = text(o, "name");
     if (!e.name.isEmpty()) at_ += QStringLiteral(" (%1)").arg(e.name);
     e.x = number(o, "x", 0, -kMaxMm, kMaxMm);
@@ -327,8 +348,7 @@ Element Reader::element(const QJsonObject& o, const QString& main, int depth) {
     return e;
 }
 
-std::unique_ptr<Report> Reader::report(const QJsonObject& o, const QString& parentMain,
-                                       int depth) {
+std::unique_ptr<Report> Reader::report(const QJsonObject& o, const QString& parentMain, int depth) {
     const QString outer = at_;
     at_ = outer.isEmpty() ? QStringLiteral("relatório") : outer + QStringLiteral(", sub-relatório");
     onlyKeys(o, {"name", "title", "mainPipeline", "outlineNode", "outlineField", "page", "bands"});
@@ -359,7 +379,8 @@ std::unique_ptr<Report> Reader::report(const QJsonObject& o, const QString& pare
         if (!v.isObject()) corrupt(at_ + QStringLiteral(": banda que não é objeto"));
         const QJsonObject bo = v.toObject();
         onlyKeys(bo, {"kind", "height", "closeAtPageBreak", "elements"});
-        if (!bo.contains(QLatin1String("kind"))) corrupt(at_ + QStringLiteral(": banda sem \"kind\""));
+        if (!bo.contains(QLatin1String("kind")))
+            corrupt(at_ + QStringLiteral(": banda sem \"kind\""));
         Band b;
         b.kind = choice(bo, "kind", BandKind::Detail, kBandKinds, QStringLiteral("tipo de banda"));
         at_ = here + QStringLiteral(", banda ") +
@@ -396,14 +417,14 @@ bool sameElement(const Element& a, const Element& b) {
         return x.family == y.family && x.pointSize == y.pointSize && x.bold == y.bold &&
                x.italic == y.italic;
     };
-    if (!(a.kind == b.kind && a.name == b.name && a.x == b.x && a.y == b.y &&
-          a.width == b.width && a.height == b.height && a.visible == b.visible &&
-          fontEq(a.font, b.font) && a.align == b.align && a.autoSize == b.autoSize &&
-          a.wordWrap == b.wordWrap && a.stretch == b.stretch && a.caption == b.caption &&
-          a.pipeline == b.pipeline && a.field == b.field && a.displayFormat == b.displayFormat &&
-          a.script == b.script && a.vertical == b.vertical && a.lineStyle == b.lineStyle &&
-          a.penWidthPt == b.penWidthPt && a.parentHeight == b.parentHeight &&
-          a.alignBottom == b.alignBottom && a.shiftRelativeTo == b.shiftRelativeTo))
+    if (!(a.kind == b.kind && a.name == b.name && a.x == b.x && a.y == b.y && a.width == b.width &&
+          a.height == b.height && a.visible == b.visible && fontEq(a.font, b.font) &&
+          a.align == b.align && a.autoSize == b.autoSize && a.wordWrap == b.wordWrap &&
+          a.stretch == b.stretch && a.caption == b.caption && a.pipeline == b.pipeline &&
+          a.field == b.field && a.displayFormat == b.displayFormat && a.script == b.script &&
+          a.vertical == b.vertical && a.lineStyle == b.lineStyle && a.penWidthPt == b.penWidthPt &&
+          a.parentHeight == b.parentHeight && a.alignBottom == b.alignBottom &&
+          a.shiftRelativeTo == b.shiftRelativeTo))
         return false;
     if (!sameElements(a.children, b.children)) return false;
     if (bool(a.subReport) != bool(b.subReport)) return false;

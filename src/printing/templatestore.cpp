@@ -16,8 +16,9 @@ QString pathIn(const QString& folder, int n) {
 }
 
 QString refused(const QString& path, const QString& reason) {
-    return QStringLiteral("O modelo de layout \"%1\" não pode ser usado: %2.\n"
-                          "Corrija ou exclua o arquivo; sem ele, vale o layout do programa.")
+    return QStringLiteral(
+               "O modelo de layout \"%1\" não pode ser usado: %2.\n"
+               "Corrija ou exclua o arquivo; sem ele, vale o layout do programa.")
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
@@ -52,8 +53,7 @@ std::unique_ptr<Report> TemplateStore::read(const QString& path) const {
     if (files::FileResult r = fs_.readFile(path.toStdString(), bytes); !r)
         throw TemplateError(QString::fromStdString(r.error));
     std::unique_ptr<Report> report;
-    const TemplateResult result =
-        templateFromJson(QByteArray::fromStdString(bytes), report);
+    const TemplateResult result = templateFromJson(QByteArray::fromStdString(bytes), report);
     if (!result) throw TemplateError(refused(path, result.reason));
     return report;
 }
@@ -66,8 +66,7 @@ bool TemplateStore::load(int n, ProposalReports& reports) const {
 }
 
 QString TemplateStore::savePath(int n) const {
-    if (folders_.programWritable && !folders_.program.isEmpty())
-        return pathIn(folders_.program, n);
+    if (folders_.programWritable && !folders_.program.isEmpty()) return pathIn(folders_.program, n);
     return pathIn(folders_.user, n);
 }
 
@@ -82,8 +81,9 @@ QString TemplateStore::save(int n, const Report& report) {
     if (files::FileResult r =
             files::saveFile(fs_, path.toStdString(), std::string_view(json.data(), json.size()));
         !r)
-        throw TemplateError(QStringLiteral("O layout não foi salvo em \"%1\".\n%2")
-                                .arg(QDir::toNativeSeparators(path), QString::fromStdString(r.error)));
+        throw TemplateError(
+            QStringLiteral("O layout não foi salvo em \"%1\".\n%2")
+                .arg(QDir::toNativeSeparators(path), QString::fromStdString(r.error)));
     return path;
 }
 

@@ -14,10 +14,10 @@ namespace printing::designer {
 
 namespace {
 
-constexpr double kPad = 12;     // around the page
-constexpr double kTitleH = 18;  // a band's title strip
-constexpr double kEdgeH = 5;    // the bar under a band that changes its height when dragged
-constexpr double kHandle = 7;   // side of a resize handle
+constexpr double kPad = 12;      // around the page
+constexpr double kTitleH = 18;   // a band's title strip
+constexpr double kEdgeH = 5;     // the bar under a band that changes its height when dragged
+constexpr double kHandle = 7;    // side of a resize handle
 constexpr double kLineSlop = 3;  // a rule can be picked this close
 constexpr double kScreenDpi = 96;
 const int kZooms[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
@@ -64,8 +64,7 @@ QString shownText(const Element& e) {
         case ElementKind::Variable:
             return e.name.isEmpty() ? QStringLiteral("Variável") : e.name;
         case ElementKind::SubReport:
-            return QStringLiteral("Sub-relatório %1")
-                .arg(e.subReport ? e.subReport->name : e.name);
+            return QStringLiteral("Sub-relatório %1").arg(e.subReport ? e.subReport->name : e.name);
         default:
             return {};
     }
@@ -118,7 +117,8 @@ void DesignCanvas::setGridShown(bool on) {
 void DesignCanvas::select(const std::vector<ElementRef>& refs) {
     selection_.clear();
     for (const ElementRef& r : refs)
-        if (doc_.element(r) && std::find(selection_.begin(), selection_.end(), r) == selection_.end())
+        if (doc_.element(r) &&
+            std::find(selection_.begin(), selection_.end(), r) == selection_.end())
             selection_.push_back(r);
     if (!selection_.empty()) band_ = selection_.front().band;
     update();
@@ -381,7 +381,8 @@ void DesignCanvas::finishDrag(QPointF p) {
             // The first element lands on the grid (or a tenth of a millimetre); the others
             // keep their distance to it.
             const Element* first = doc_.element(selection_.front());
-            const QPointF delta(snap(first->x + d.x()) - first->x, snap(first->y + d.y()) - first->y);
+            const QPointF delta(snap(first->x + d.x()) - first->x,
+                                snap(first->y + d.y()) - first->y);
             moveSelection(delta, QStringLiteral("mover"));
             break;
         }
@@ -404,10 +405,10 @@ void DesignCanvas::finishDrag(QPointF p) {
         }
         case Drag::Rubber: {
             const QRectF area = QRectF(pressAt_, p).normalized();
-            std::vector<ElementRef> picked = (QApplication::keyboardModifiers() &
-                                              (Qt::ShiftModifier | Qt::ControlModifier))
-                                                 ? selection_
-                                                 : std::vector<ElementRef>{};
+            std::vector<ElementRef> picked =
+                (QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+                    ? selection_
+                    : std::vector<ElementRef>{};
             const int band = bandAt(pressAt_, true);
             if (band >= 0) {
                 const auto& list = report_->bands[size_t(band)].elements;
@@ -599,7 +600,8 @@ void DesignCanvas::paintElement(QPainter& p, const Element& e, QRectF box) {
     else if (e.kind == ElementKind::SubReport)
         fill = QColor(0xFF, 0xF3, 0xD6);
     if (fill.alpha()) p.fillRect(box, fill);
-    QPen border(e.kind == ElementKind::Region ? QColor(0x2E, 0x8B, 0x8B) : QColor(0xB0, 0xB0, 0xB0));
+    QPen border(e.kind == ElementKind::Region ? QColor(0x2E, 0x8B, 0x8B)
+                                              : QColor(0xB0, 0xB0, 0xB0));
     border.setStyle(e.kind == ElementKind::Region ? Qt::DashLine : Qt::DotLine);
     p.setPen(border);
     p.setBrush(Qt::NoBrush);
@@ -614,8 +616,10 @@ void DesignCanvas::paintElement(QPainter& p, const Element& e, QRectF box) {
         p.restore();
         return;
     }
+    // The size on paper at this zoom, in the widget's own points (no rounding to whole pixels,
+    // which would make captions wider than their boxes).
     QFont f(resolveFamily(e.font.family));
-    f.setPixelSize(std::max(1, int(std::lround(e.font.pointSize * 25.4 / 72 * s))));
+    f.setPointSizeF(std::max(0.5, e.font.pointSize * 25.4 / 72 * s * 72 / logicalDpiY()));
     f.setBold(e.font.bold);
     f.setItalic(e.font.italic);
     p.setFont(f);
@@ -623,14 +627,14 @@ void DesignCanvas::paintElement(QPainter& p, const Element& e, QRectF box) {
     const Qt::Alignment align = e.align == HAlign::Right    ? Qt::AlignRight
                                 : e.align == HAlign::Center ? Qt::AlignHCenter
                                                             : Qt::AlignLeft;
-    p.setClipRect(box.adjusted(-1, -1, 1, 1));
+    // A box sized to its text shows it whole, as the print does.
+    if (!e.autoSize) p.setClipRect(box.adjusted(-1, -1, 1, 1));
     const bool wrap = e.wordWrap || e.kind == ElementKind::Memo;
     p.drawText(box, int(align | Qt::AlignTop) | (wrap ? Qt::TextWordWrap : 0), shownText(e));
     p.restore();
 }
 
-void DesignCanvas::paintElements(QPainter& p, const std::vector<Element>& list,
-                                 ElementRef base) {
+void DesignCanvas::paintElements(QPainter& p, const std::vector<Element>& list, ElementRef base) {
     for (int i = 0; i < int(list.size()); ++i) {
         ElementRef ref = base;
         ref.path.push_back(i);
@@ -652,7 +656,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         const Band& b = report_->bands[size_t(g.index)];
         const QRectF title(kPad, g.titleTop, pageW, kTitleH);
         p.fillRect(title, g.index == band_ && selection_.empty() ? QColor(0xC8, 0xD8, 0xF0)
-                                                                   : QColor(0xE4, 0xE4, 0xE4));
+                                                                 : QColor(0xE4, 0xE4, 0xE4));
         p.setPen(QColor(0x30, 0x30, 0x30));
         QFont tf = font();
         tf.setPixelSize(11);
@@ -666,7 +670,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
             double step = gridMm_;
             while (step * s < 6)
                 step *= 5;
-            p.setPen(QColor(0xC0, 0xC0, 0xC0));
+            p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.5));
             for (double y = 0; y <= b.height + 1e-9; y += step)
                 for (double x = 0; x <= report_->page.printableWidth() + 1e-9; x += step)
                     p.drawPoint(QPointF(marginL + x * s, g.bodyTop + y * s));

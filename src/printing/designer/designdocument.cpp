@@ -109,10 +109,7 @@ bool startsWith(const std::vector<int>& path, const std::vector<int>& prefix) {
 DesignDocument::DesignDocument(std::unique_ptr<Report> report, QObject* parent)
     : QObject(parent), report_(std::move(report)) {}
 
-DesignDocument::~DesignDocument() {
-    // The commands refer to this document: they go before its members do.
-    undo_.clear();
-}
+DesignDocument::~DesignDocument() = default;
 
 std::vector<Report*> DesignDocument::reports() {
     std::vector<Report*> out;

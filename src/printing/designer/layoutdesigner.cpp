@@ -50,7 +50,7 @@ Element LayoutDesigner::newElement(ElementKind kind, const QString& mainPipeline
         case ElementKind::Calc:
             e.pipeline = pipe;
             e.field = hasField(pipe, QStringLiteral("TOTAL")) ? QStringLiteral("TOTAL")
-                                                               : findPipeline(pipe)->fields.front();
+                                                              : findPipeline(pipe)->fields.front();
             e.displayFormat = QStringLiteral("#,0.00;-#,0.00");
             e.align = HAlign::Right;
             e.width = 28.6;
@@ -118,7 +118,11 @@ LayoutDesigner::LayoutDesigner(const Report& layout, const QString& title, QWidg
     if (!placed_) resize(600, 400);
 }
 
-LayoutDesigner::~LayoutDesigner() = default;
+LayoutDesigner::~LayoutDesigner() {
+    // The undo stack tells of its clearing as it goes; this window is half gone by then.
+    disconnect(&doc_->undoStack(), nullptr, this, nullptr);
+    disconnect(doc_.get(), nullptr, this, nullptr);
+}
 
 void LayoutDesigner::buildToolBars(QVBoxLayout* layout) {
     auto add = [this](QToolBar* bar, const QString& key, const QString& text, const QString& tip) {
@@ -130,14 +134,26 @@ void LayoutDesigner::buildToolBars(QVBoxLayout* layout) {
     };
     auto* edit = new QToolBar(this);
     edit->setObjectName(QStringLiteral("ferramentas"));
-    QAction* undo = doc_->undoStack().createUndoAction(this, QStringLiteral("Desfazer"));
+    // Short captions on the bar; what would be undone or redone shows in the tool tip.
+    QUndoStack& stack = doc_->undoStack();
+    QAction* undo =
+        add(edit, QStringLiteral("undo"), QStringLiteral("Desfazer"), QStringLiteral("Desfazer"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = doc_->undoStack().createRedoAction(this, QStringLiteral("Refazer"));
+    undo->setEnabled(false);
+    connect(undo, &QAction::triggered, &stack, &QUndoStack::undo);
+    connect(&stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::undoTextChanged, undo, [undo](const QString& t) {
+        undo->setToolTip(QStringLiteral("Desfazer %1").arg(t).trimmed());
+    });
+    QAction* redo =
+        add(edit, QStringLiteral("redo"), QStringLiteral("Refazer"), QStringLiteral("Refazer"));
     redo->setShortcuts({QKeySequence::Redo, QKeySequence(QStringLiteral("Ctrl+Y"))});
-    edit->addAction(undo);
-    edit->addAction(redo);
-    actions_.insert(QStringLiteral("undo"), undo);
-    actions_.insert(QStringLiteral("redo"), redo);
+    redo->setEnabled(false);
+    connect(redo, &QAction::triggered, &stack, &QUndoStack::redo);
+    connect(&stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::redoTextChanged, redo, [redo](const QString& t) {
+        redo->setToolTip(QStringLiteral("Refazer %1").arg(t).trimmed());
+    });
     edit->addSeparator();
     const struct {
         const char* key;
@@ -161,9 +177,8 @@ void LayoutDesigner::buildToolBars(QVBoxLayout* layout) {
     edit->addSeparator();
     connect(add(edit, QStringLiteral("delete"), QStringLiteral("Excluir"),
                 QStringLiteral("Excluir os elementos selecionados (Delete)")),
-            &QAction::triggered, this, [this] {
-                doc_->remove(canvas_->selection(), QStringLiteral("excluir"));
-            });
+            &QAction::triggered, this,
+            [this] { doc_->remove(canvas_->selection(), QStringLiteral("excluir")); });
     edit->addSeparator();
     connect(add(edit, QStringLiteral("close"), QStringLiteral("Fechar"),
                 QStringLiteral("Fechar o desenho do layout")),

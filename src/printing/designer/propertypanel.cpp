@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "printing/designer/designcanvas.h"
 #include "printing/designer/scriptdialog.h"
@@ -44,12 +45,14 @@ QString kindName(ElementKind k) {
 QString nameHint(const Element& e) {
     const QString n = e.name.toUpper();
     if (e.kind == ElementKind::Label && n == QLatin1String("RELATORIODATA"))
-        return QStringLiteral("O programa escreve a cidade e a data neste rótulo antes de cada "
-                              "impressão. Com outro nome, ele imprime o próprio texto.");
-    if (e.kind == ElementKind::Label && (e.name == QLatin1String("lbDesc") ||
-                                         e.name == QLatin1String("lbDesc1")))
-        return QStringLiteral("O programa escreve o título conforme o fornecedor seja "
-                              "cadastrado ou não. Com outro nome, ele imprime o próprio texto.");
+        return QStringLiteral(
+            "O programa escreve a cidade e a data neste rótulo antes de cada "
+            "impressão. Com outro nome, ele imprime o próprio texto.");
+    if (e.kind == ElementKind::Label &&
+        (e.name == QLatin1String("lbDesc") || e.name == QLatin1String("lbDesc1")))
+        return QStringLiteral(
+            "O programa escreve o título conforme o fornecedor seja "
+            "cadastrado ou não. Com outro nome, ele imprime o próprio texto.");
     if (e.name == QLatin1String("lbCodigo") || e.name == QLatin1String("txCodigo") ||
         e.name == QLatin1String("lbCodigo1") || e.name == QLatin1String("txCodigo1"))
         return QStringLiteral("O programa mostra este elemento só para fornecedor cadastrado.");
@@ -72,18 +75,22 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, DesignCanvas& canvas, QWidget*
     : QWidget(parent), doc_(doc), canvas_(canvas) {
     setObjectName(QStringLiteral("propriedades"));
     setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    form_ = new QFormLayout(this);
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-
+    auto* column = new QVBoxLayout(this);
+    // Taller than the window, the panel scrolls rather than squeeze its editors.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     kind = new QLabel(this);
     QFont bf = kind->font();
     bf.setBold(true);
     kind->setFont(bf);
-    form_->addRow(kind);
+    column->addWidget(kind);
     hint = new QLabel(this);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #805000;"));
-    form_->addRow(hint);
+    column->addWidget(hint);
+    form_ = new QFormLayout;
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    column->addLayout(form_);
+    column->addStretch(1);
 
     name = new QLineEdit(this);
     form_->addRow(QStringLiteral("Nome"), name);
@@ -113,8 +120,8 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, DesignCanvas& canvas, QWidget*
     italic = new QCheckBox(QStringLiteral("Itálico"), this);
     form_->addRow(QString(), italic);
     align = new QComboBox(this);
-    align->addItems({QStringLiteral("Esquerda"), QStringLiteral("Centro"),
-                     QStringLiteral("Direita")});
+    align->addItems(
+        {QStringLiteral("Esquerda"), QStringLiteral("Centro"), QStringLiteral("Direita")});
     form_->addRow(QStringLiteral("Alinhamento"), align);
     format = new QLineEdit(this);
     format->setPlaceholderText(QStringLiteral("#,0.00;-#,0.00"));
@@ -174,12 +181,10 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, DesignCanvas& canvas, QWidget*
         apply(QStringLiteral("formato"),
               [this](Element& e) { e.displayFormat = format->text().trimmed(); });
     });
-    connect(x, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        apply(QStringLiteral("posição"), [v](Element& e) { e.x = v; });
-    });
-    connect(y, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        apply(QStringLiteral("posição"), [v](Element& e) { e.y = v; });
-    });
+    connect(x, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { apply(QStringLiteral("posição"), [v](Element& e) { e.x = v; }); });
+    connect(y, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { apply(QStringLiteral("posição"), [v](Element& e) { e.y = v; }); });
     connect(width, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         apply(QStringLiteral("tamanho"), [v](Element& e) { e.width = v; });
     });
@@ -239,8 +244,8 @@ void PropertyPanel::refresh() {
     const Element* e =
         canvas_.selection().empty() ? nullptr : doc_.element(canvas_.selection().front());
     const int band = canvas_.selectedBand();
-    QWidget* all[] = {name, caption, pipeline, field,  family,  size,    bold,   italic,
-                      align, format, x,        y,     width,   height,  visible, script};
+    QWidget* all[] = {name,  caption, pipeline, field, family, size,   bold,    italic,
+                      align, format,  x,        y,     width,  height, visible, script};
     for (QWidget* w : all)
         showRow(w, false);
     showRow(bandHeight, !e && band >= 0);
@@ -255,10 +260,10 @@ void PropertyPanel::refresh() {
     const bool text = e->isText();
     const bool data = e->kind == ElementKind::DBText || e->kind == ElementKind::Memo ||
                       e->kind == ElementKind::RichText || e->kind == ElementKind::Calc;
-    kind->setText(canvas_.selection().size() > 1
-                      ? QStringLiteral("%1 (e mais %2)").arg(kindName(e->kind)).arg(
-                            canvas_.selection().size() - 1)
-                      : kindName(e->kind));
+    kind->setText(canvas_.selection().size() > 1 ? QStringLiteral("%1 (e mais %2)")
+                                                       .arg(kindName(e->kind))
+                                                       .arg(canvas_.selection().size() - 1)
+                                                 : kindName(e->kind));
     const QString h = nameHint(*e);
     hint->setText(h);
     hint->setVisible(!h.isEmpty());
@@ -269,9 +274,9 @@ void PropertyPanel::refresh() {
     showRow(caption, e->kind == ElementKind::Label);
     showRow(pipeline, data);
     showRow(field, data);
-    for (QWidget* w : {static_cast<QWidget*>(family), static_cast<QWidget*>(size),
-                       static_cast<QWidget*>(bold), static_cast<QWidget*>(italic),
-                       static_cast<QWidget*>(align)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(family), static_cast<QWidget*>(size), static_cast<QWidget*>(bold),
+          static_cast<QWidget*>(italic), static_cast<QWidget*>(align)})
         showRow(w, text);
     showRow(format, data && e->kind != ElementKind::RichText);
     showRow(script, e->kind == ElementKind::Variable);

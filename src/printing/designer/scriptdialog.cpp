@@ -30,8 +30,8 @@ ScriptDialog::ScriptDialog(const QString& script, const QString& variable, QWidg
     status->setWordWrap(true);
     layout->addWidget(status);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* verify = buttons->addButton(QStringLiteral("&Verificar"),
-                                             QDialogButtonBox::ActionRole);
+    QPushButton* verify =
+        buttons->addButton(QStringLiteral("&Verificar"), QDialogButtonBox::ActionRole);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
@@ -53,19 +53,22 @@ QString ScriptDialog::compileError(const QString& script) {
                                          QStringLiteral("\n;return Value; })"));
     if (fn.isError()) {
         QString detail = fn.property(QStringLiteral("message")).toString();
+        // The engine speaks English; its two usual phrases are put into Portuguese.
         static const QRegularExpression expected(QStringLiteral("^Expected token `(.*)'$"));
+        static const QRegularExpression unexpected(QStringLiteral("^Unexpected token `(.*)'$"));
         if (const auto m = expected.match(detail); m.hasMatch())
             detail = QStringLiteral("esperava-se \"%1\"").arg(m.captured(1));
+        else if (const auto u = unexpected.match(detail); u.hasMatch())
+            detail = QStringLiteral("símbolo inesperado \"%1\"").arg(u.captured(1));
         const int line = fn.property(QStringLiteral("lineNumber")).toInt() - 1;
-        const QString kind = fn.property(QStringLiteral("name")).toString() ==
-                                     QLatin1String("SyntaxError")
-                                 ? QStringLiteral("Erro de sintaxe")
-                                 : QStringLiteral("Erro");
+        const QString kind =
+            fn.property(QStringLiteral("name")).toString() == QLatin1String("SyntaxError")
+                ? QStringLiteral("Erro de sintaxe")
+                : QStringLiteral("Erro");
         return line >= 1 ? QStringLiteral("%1 na linha %2: %3.").arg(kind).arg(line).arg(detail)
                          : QStringLiteral("%1: %2.").arg(kind, detail);
     }
-    if (!fn.isCallable())
-        return QStringLiteral("O script não forma o cálculo de uma variável.");
+    if (!fn.isCallable()) return QStringLiteral("O script não forma o cálculo de uma variável.");
     return {};
 }
 
