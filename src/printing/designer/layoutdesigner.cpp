@@ -91,7 +91,8 @@ LayoutDesigner::LayoutDesigner(const Report& layout, const QString& title, QWidg
     auto* panelScroll = new QScrollArea(split);
     panelScroll->setWidget(panel_);
     panelScroll->setWidgetResizable(true);
-    panelScroll->setMinimumWidth(210);
+    panelScroll->setMinimumWidth(220);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     split->addWidget(scroll);
     split->addWidget(panelScroll);
     split->setStretchFactor(0, 1);

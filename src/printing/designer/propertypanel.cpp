@@ -140,6 +140,11 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, DesignCanvas& canvas, QWidget*
     form_->addRow(QStringLiteral("Script"), script);
     bandHeight = millimetres(this, 0);
     form_->addRow(QStringLiteral("Altura da banda"), bandHeight);
+    // The lists may hold long names; the panel stays narrow and they show them when open.
+    for (QComboBox* c : {pipeline, field, family, align}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(6);
+    }
 
     connect(name, &QLineEdit::editingFinished, this, [this] {
         apply(QStringLiteral("nome"), [this](Element& e) { e.name = name->text().trimmed(); });
