@@ -89,13 +89,11 @@ int runPrint(const cli::Args& args) {
     try {
         flow.printLayout(layout, cidade, fillDate, core.clock.now().date);
     } catch (const printing::TemplateError& e) {
-        std::fprintf(stderr, "%s
-", e.what());
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     if (!modelo.isEmpty())
-        std::printf("Layout %d: modelo %s
-", layout, modelo.toUtf8().constData());
+        std::printf("Layout %d: modelo %s\n", layout, modelo.toUtf8().constData());
 
     QString error;
     if (!printing::exportPdf(doc, QString::fromStdString(out), &error)) {

@@ -10,6 +10,8 @@
 
 namespace printing {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kFormatName = QStringLiteral("PRENDAL.LAY");
@@ -40,45 +42,48 @@ QString enumName(E value, const char* const (&names)[N]) {
 // ------------------------------------------------------------------------------------ writing
 
 QJsonObject fontToJson(const FontSpec& f) {
-    return {{"family", f.family}, {"size", f.pointSize}, {"bold", f.bold}, {"italic", f.italic}};
+    return {{u"family"_s, f.family},
+            {u"size"_s, f.pointSize},
+            {u"bold"_s, f.bold},
+            {u"italic"_s, f.italic}};
 }
 
 QJsonObject reportToJson(const Report& r);
 
 QJsonObject elementToJson(const Element& e) {
-    QJsonObject o{{"kind", enumName(e.kind, kElementKinds)},
-                  {"name", e.name},
-                  {"x", e.x},
-                  {"y", e.y},
-                  {"width", e.width},
-                  {"height", e.height},
-                  {"visible", e.visible},
-                  {"font", fontToJson(e.font)},
-                  {"align", enumName(e.align, kAligns)},
-                  {"autoSize", e.autoSize},
-                  {"wordWrap", e.wordWrap},
-                  {"stretch", e.stretch},
-                  {"caption", e.caption},
-                  {"pipeline", e.pipeline},
-                  {"field", e.field},
-                  {"displayFormat", e.displayFormat},
-                  {"script", e.script},
-                  {"vertical", e.vertical},
-                  {"lineStyle", enumName(e.lineStyle, kLineStyles)},
-                  {"penWidth", e.penWidthPt},
-                  {"parentHeight", e.parentHeight},
-                  {"alignBottom", e.alignBottom}};
+    QJsonObject o{{u"kind"_s, enumName(e.kind, kElementKinds)},
+                  {u"name"_s, e.name},
+                  {u"x"_s, e.x},
+                  {u"y"_s, e.y},
+                  {u"width"_s, e.width},
+                  {u"height"_s, e.height},
+                  {u"visible"_s, e.visible},
+                  {u"font"_s, fontToJson(e.font)},
+                  {u"align"_s, enumName(e.align, kAligns)},
+                  {u"autoSize"_s, e.autoSize},
+                  {u"wordWrap"_s, e.wordWrap},
+                  {u"stretch"_s, e.stretch},
+                  {u"caption"_s, e.caption},
+                  {u"pipeline"_s, e.pipeline},
+                  {u"field"_s, e.field},
+                  {u"displayFormat"_s, e.displayFormat},
+                  {u"script"_s, e.script},
+                  {u"vertical"_s, e.vertical},
+                  {u"lineStyle"_s, enumName(e.lineStyle, kLineStyles)},
+                  {u"penWidth"_s, e.penWidthPt},
+                  {u"parentHeight"_s, e.parentHeight},
+                  {u"alignBottom"_s, e.alignBottom}};
     QJsonArray shift;
     for (const QString& s : e.shiftRelativeTo)
         shift.append(s);
-    o.insert("shiftRelativeTo", shift);
+    o.insert(u"shiftRelativeTo"_s, shift);
     if (!e.children.empty()) {
         QJsonArray children;
         for (const Element& c : e.children)
             children.append(elementToJson(c));
-        o.insert("children", children);
+        o.insert(u"children"_s, children);
     }
-    if (e.subReport) o.insert("subReport", reportToJson(*e.subReport));
+    if (e.subReport) o.insert(u"subReport"_s, reportToJson(*e.subReport));
     return o;
 }
 
@@ -88,20 +93,20 @@ QJsonObject reportToJson(const Report& r) {
         QJsonArray elements;
         for (const Element& e : b.elements)
             elements.append(elementToJson(e));
-        bands.append(QJsonObject{{"kind", enumName(b.kind, kBandKinds)},
-                                 {"height", b.height},
-                                 {"closeAtPageBreak", b.closeAtPageBreak},
-                                 {"elements", elements}});
+        bands.append(QJsonObject{{u"kind"_s, enumName(b.kind, kBandKinds)},
+                                 {u"height"_s, b.height},
+                                 {u"closeAtPageBreak"_s, b.closeAtPageBreak},
+                                 {u"elements"_s, elements}});
     }
-    return {{"name", r.name},
-            {"title", r.title},
-            {"mainPipeline", r.mainPipeline},
-            {"outlineNode", r.outlineNode},
-            {"outlineField", r.outlineField},
-            {"page", QJsonObject{{"width", r.page.widthMm},
-                                 {"height", r.page.heightMm},
-                                 {"margin", r.page.marginMm}}},
-            {"bands", bands}};
+    return {{u"name"_s, r.name},
+            {u"title"_s, r.title},
+            {u"mainPipeline"_s, r.mainPipeline},
+            {u"outlineNode"_s, r.outlineNode},
+            {u"outlineField"_s, r.outlineField},
+            {u"page"_s, QJsonObject{{u"width"_s, r.page.widthMm},
+                                    {u"height"_s, r.page.heightMm},
+                                    {u"margin"_s, r.page.marginMm}}},
+            {u"bands"_s, bands}};
 }
 
 // ------------------------------------------------------------------------------------ reading
@@ -183,16 +188,19 @@ class Reader {
     QString text(const QJsonObject& o, const char* key, int maxLength = -1) const {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined()) return {};
-        if (!v.isString()) corrupt(QStringLiteral("%1: \"%2\" deve ser um texto").arg(at_, key));
+        if (!v.isString())
+            corrupt(QStringLiteral("%1: \"%2\" deve ser um texto").arg(at_, QLatin1String(key)));
         const QString s = v.toString();
         if (maxLength >= 0 && s.size() > maxLength)
-            corrupt(QStringLiteral("%1: \"%2\" longo demais").arg(at_, key));
+            corrupt(QStringLiteral("%1: \"%2\" longo demais").arg(at_, QLatin1String(key)));
         return s;
     }
     bool flag(const QJsonObject& o, const char* key, bool fallback) const {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined()) return fallback;
-        if (!v.isBool()) corrupt(QStringLiteral("%1: \"%2\" deve ser true ou false").arg(at_, key));
+        if (!v.isBool())
+            corrupt(
+                QStringLiteral("%1: \"%2\" deve ser true ou false").arg(at_, QLatin1String(key)));
         return v.toBool();
     }
     double number(const QJsonObject& o, const char* key, double fallback, double min,
@@ -202,7 +210,7 @@ class Reader {
         const double d = v.toDouble(std::nan(""));
         if (!v.isDouble() || !std::isfinite(d) || d < min || d > max)
             corrupt(QStringLiteral("%1: \"%2\" deve ser um número de %3 a %4")
-                        .arg(at_, key)
+                        .arg(at_, QLatin1String(key))
                         .arg(min)
                         .arg(max));
         return d;
@@ -220,13 +228,15 @@ class Reader {
     QJsonObject object(const QJsonObject& o, const char* key) const {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined()) return {};
-        if (!v.isObject()) corrupt(QStringLiteral("%1: \"%2\" deve ser um objeto").arg(at_, key));
+        if (!v.isObject())
+            corrupt(QStringLiteral("%1: \"%2\" deve ser um objeto").arg(at_, QLatin1String(key)));
         return v.toObject();
     }
     QJsonArray array(const QJsonObject& o, const char* key) const {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined()) return {};
-        if (!v.isArray()) corrupt(QStringLiteral("%1: \"%2\" deve ser uma lista").arg(at_, key));
+        if (!v.isArray())
+            corrupt(QStringLiteral("%1: \"%2\" deve ser uma lista").arg(at_, QLatin1String(key)));
         return v.toArray();
     }
 
@@ -441,9 +451,9 @@ bool sameElements(const std::vector<Element>& a, const std::vector<Element>& b) 
 }  // namespace
 
 QByteArray templateToJson(const Report& report) {
-    const QJsonObject root{{"format", kFormatName},
-                           {"version", kTemplateFormatVersion},
-                           {"report", reportToJson(report)}};
+    const QJsonObject root{{u"format"_s, kFormatName},
+                           {u"version"_s, kTemplateFormatVersion},
+                           {u"report"_s, reportToJson(report)}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
