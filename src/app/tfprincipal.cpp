@@ -196,6 +196,7 @@ void TFPrincipal::montaJanela() {
 
     v->addWidget(montaFaixaBotoes());
     setCentralWidget(central);
+    montaPlanilha();
 
     statusEsquerda = rotulo(QString(), this);
     statusEsquerda->setFixedWidth(533);

@@ -23,6 +23,12 @@
 #include "app/dialogos.h"
 #include "quotation/proposta.h"
 
+class QAction;
+
+namespace planilha {
+struct Previa;
+}
+
 namespace app {
 
 class MenuImpressao;
@@ -79,6 +85,16 @@ class TFPrincipal : public QMainWindow {
     // The lot window, once the first double click has made it; null before.
     TfrmLicPropostaItem* frmLicPropostaItem() const { return frmLicPropostaItem_; }
 
+    // ---- the spreadsheet round trip (planilhajanela.cpp): "P&lanilha" beside "&Imprimir"
+    void exportaPlanilhaClick();
+    void importaPlanilhaClick();
+    // Choose the spreadsheet to write (from a suggested path) and to read (from a folder); empty
+    // when cancelled. File dialogs by default.
+    std::function<QString(const QString& sugestao)> escolhePlanilhaExportar;
+    std::function<QString(const QString& pasta)> escolhePlanilhaImportar;
+    // Shows the import's preview and says whether to apply it; the preview dialog by default.
+    std::function<bool(const planilha::Previa&, bool temAlteracoes)> confirmaPrevia;
+
     // ---- focus
     // The control that shows `field` of `table`, and the page that holds it. A rule's focus
     // request for it brings the page to the front and focuses the control.
@@ -112,6 +128,9 @@ class TFPrincipal : public QMainWindow {
     QPushButton* BtnCancel = nullptr;
     QPushButton* BtnImprimir = nullptr;
     QPushButton* BtnSair = nullptr;
+    QPushButton* BtnPlanilha = nullptr;
+    QAction* acaoExportarPlanilha = nullptr;
+    QAction* acaoImportarPlanilha = nullptr;
     QLabel* statusEsquerda = nullptr;
     QLabel* statusDireita = nullptr;
 
@@ -134,6 +153,7 @@ class TFPrincipal : public QMainWindow {
     QWidget* montaFaixaArquivo();
     QWidget* montaFaixaPartes();
     QWidget* montaFaixaBotoes();
+    void montaPlanilha();
     void FormShow();
     void FormKeyDown(int key);
     void ajustesPosCarga();
