@@ -1,8 +1,10 @@
 #include "planilha/importa.h"
 
 #include <algorithm>
+
 #include <initializer_list>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "dataset/codepage.h"
@@ -211,18 +213,24 @@ const std::vector<Mostrado>& mostradosLote() {
     return m;
 }
 
+// The shown fields of a layout by their place in its rows.
+std::vector<std::pair<int, std::string>> indices(const dataset::Layout& layout,
+                                                 const std::vector<Mostrado>& campos) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Mostrado& m : campos)
+        if (const int i = layout.indexOf(m.campo); i >= 0) out.emplace_back(i, m.titulo);
+    return out;
+}
+
 void comparaLinha(const dataset::Layout& layout, const Row& antes, const Row& depois,
-                  const std::vector<Mostrado>& campos, const std::string& rotulo,
+                  const std::vector<std::pair<int, std::string>>& campos, const std::string& rotulo,
                   std::vector<Mudanca>& out) {
-    for (const Mostrado& m : campos) {
-        const int i = layout.indexOf(m.campo);
-        if (i < 0) continue;
+    for (const auto& [i, titulo] : campos) {
         const dataset::Value& a = antes.values[i];
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
         const dataset::FieldDef& def = layout.fields[i];
-        out.push_back(
-            {rotulo, m.titulo, dataset::displayText(def, a), dataset::displayText(def, d)});
+        out.push_back({rotulo, titulo, dataset::displayText(def, a), dataset::displayText(def, d)});
     }
 }
 
@@ -284,8 +292,9 @@ class Casamento {
             const dataset::Value& v = store.rows()[k]->values[itemorc_];
             if (!v.isNull()) porNumero_[v.asInt()].push_back(k);
         }
+        ordem_.reserve(static_cast<size_t>(itens.recordCount()));
         for (int i = 0, n = itens.recordCount(); i < n; ++i)
-            ordem_[itens.rowAt(i)] = static_cast<size_t>(i);
+            ordem_.emplace(itens.rowAt(i), static_cast<size_t>(i));
         const dataset::RowStore& lote = p.cdsItensDoLote().store();
         const int itemp = lote.layout().indexOf("ITEMP");
         for (size_t k = 0; k < lote.rows().size(); ++k) {
@@ -295,12 +304,21 @@ class Casamento {
     }
 
     void itens(const FolhaLida& f) {
-        std::map<size_t, std::vector<const LinhaLida*>> porLinha;
+        std::vector<std::pair<size_t, const LinhaLida*>> achadas;
+        achadas.reserve(f.linhas.size());
         for (const LinhaLida& l : f.linhas) {
             const std::optional<size_t> k = acha(l, false, f.temLote);
-            if (k) porLinha[*k].push_back(&l);
+            if (k) achadas.emplace_back(*k, &l);
         }
-        for (const auto& [k, linhas] : porLinha) {
+        // The rows of one item together, in the order of the sheet.
+        std::stable_sort(achadas.begin(), achadas.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<const LinhaLida*> linhas;
+        for (size_t i = 0; i < achadas.size();) {
+            const size_t k = achadas[i].first;
+            linhas.clear();
+            for (; i < achadas.size() && achadas[i].first == k; ++i)
+                linhas.push_back(achadas[i].second);
             if (repetido(linhas, false)) continue;
             const LinhaLida& l = *linhas.front();
             if (!l.problemas.empty()) {
@@ -393,10 +411,12 @@ class Casamento {
     // The units in the grid's order, their lot items in the lot's order.
     std::vector<Unidade> unidades() {
         std::vector<Unidade> out;
+        out.reserve(unidades_.size());
         for (auto& [k, u] : unidades_)
             out.push_back(std::move(u));
-        std::sort(out.begin(), out.end(),
-                  [](const Unidade& a, const Unidade& b) { return a.ordem < b.ordem; });
+        std::sort(out.begin(), out.end(), [](const Unidade& a, const Unidade& b) {
+            return std::tie(a.ordem, a.linha) < std::tie(b.ordem, b.linha);
+        });
         for (Unidade& u : out)
             std::sort(u.lote.begin(), u.lote.end(),
                       [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
@@ -406,16 +426,20 @@ class Casamento {
   private:
     // The item row a sheet row stands for, or why there is none.
     std::optional<size_t> acha(const LinhaLida& l, bool deLote, bool temLote) {
-        const std::string rotulo = rotuloLinha(deLote, l.linha);
+        const auto rotulo = [&] { return rotuloLinha(deLote, l.linha); };
         ++previa_.linhasLidas;
         if (!l.item) {
             previa_.naoEncontrados.push_back(
-                rotulo + (l.itemTexto.empty()
-                              ? ": a linha não diz o item (coluna \"Item\" vazia)."
-                              : ": \"" + l.itemTexto + "\" não é um número de item."));
+                rotulo() + (l.itemTexto.empty()
+                                ? ": a linha não diz o item (coluna \"Item\" vazia)."
+                                : ": \"" + l.itemTexto + "\" não é um número de item."));
             return std::nullopt;
         }
-        std::vector<size_t> candidatos = porNumero_[*l.item];
+        const auto numero = porNumero_.find(*l.item);
+        if (!deLote && numero != porNumero_.end() && numero->second.size() == 1)
+            return numero->second.front();
+        std::vector<size_t> candidatos;
+        if (numero != porNumero_.end()) candidatos = numero->second;
         if (deLote) {
             // The lot-items sheet names the item that stands for a lot.
             std::erase_if(candidatos, [&](size_t k) {
@@ -431,13 +455,13 @@ class Casamento {
         }
         if (candidatos.size() == 1) return candidatos.front();
         if (candidatos.empty()) {
-            previa_.naoEncontrados.push_back(rotulo + ": o item " + std::to_string(*l.item) +
+            previa_.naoEncontrados.push_back(rotulo() + ": o item " + std::to_string(*l.item) +
                                              (deLote && !porNumero_[*l.item].empty()
                                                   ? " não tem itens de lote na cotação."
                                                   : " não existe na cotação."));
         } else {
             previa_.naoEncontrados.push_back(
-                rotulo + ": há mais de um item " + std::to_string(*l.item) +
+                rotulo() + ": há mais de um item " + std::to_string(*l.item) +
                 " na cotação; a coluna \"Lote\" da linha não diz qual.");
         }
         return std::nullopt;
@@ -466,12 +490,21 @@ class Casamento {
             previa_.naoNumericos.push_back(problema);
     }
 
+    // The field of `t` named `nome`, looked up once.
+    dataset::Field& campo(Table& t, const std::string& nome) {
+        for (const auto& [tabela, n, f] : campos_)
+            if (tabela == &t && n == nome) return *f;
+        dataset::Field& f = t.field(nome);
+        campos_.emplace_back(&t, nome, &f);
+        return f;
+    }
+
     // The values of `lidos` that `row` does not hold already, ready to assign.
-    static std::vector<Atribuicao> diferentes(Table& t, const Row& row,
-                                              const std::vector<ValorLido>& lidos) {
+    std::vector<Atribuicao> diferentes(Table& t, const Row& row,
+                                       const std::vector<ValorLido>& lidos) {
         std::vector<Atribuicao> out;
         for (const ValorLido& v : lidos) {
-            dataset::Field& f = t.field(v.campo);
+            dataset::Field& f = campo(t, v.campo);
             const dataset::FieldDef& def = f.def();
             const dataset::Value novo =
                 v.texto ? dataset::fromText(def, v.utf8) : dataset::fromFloat(def, v.numero);
@@ -486,7 +519,8 @@ class Casamento {
         if (novo) {
             const Row* row = p_.cdsItens().store().rows()[k].get();
             it->second.linha = k;
-            it->second.ordem = ordem_.count(row) ? ordem_[row] : SIZE_MAX;
+            const auto o = ordem_.find(row);
+            it->second.ordem = o == ordem_.end() ? SIZE_MAX : o->second;
             it->second.rotulo = rotuloItem(row->values[itemorc_].asInt());
         }
         return it->second;
@@ -498,7 +532,8 @@ class Casamento {
     std::unordered_map<int64_t, std::vector<size_t>> porNumero_;
     std::unordered_map<int64_t, std::vector<size_t>> doLote_;
     std::unordered_map<const Row*, size_t> ordem_;
-    std::map<size_t, Unidade> unidades_;
+    std::unordered_map<size_t, Unidade> unidades_;
+    std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
 
 // A copy of the open quotation's tables with every rule attached and the same state, whose
@@ -573,9 +608,10 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
     Copia copia(p);
     quotation::Proposta& q = copia.proposta();
     Posicionador pos(q.cdsItens());
-    const std::vector<Mostrado> mostrados = mostradosItens(p);
     const dataset::Layout& layoutItens = itens.store().layout();
     const dataset::Layout& layoutLote = lote.store().layout();
+    const auto mostrados = indices(layoutItens, mostradosItens(p));
+    const auto mostradosDoLote = indices(layoutLote, mostradosLote());
     for (Unidade& u : unidades) {
         std::vector<Mensagem> mensagens;
         const bool aceita = executa(q, pos, u, copia.registro(), mensagens);
@@ -590,7 +626,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
                      *q.cdsItens().store().rows()[u.linha], mostrados, u.rotulo, previa_.mudancas);
         for (const UnidadeLote& l : u.lote)
             comparaLinha(layoutLote, *lote.store().rows()[l.linha],
-                         *q.cdsItensDoLote().store().rows()[l.linha], mostradosLote(), l.rotulo,
+                         *q.cdsItensDoLote().store().rows()[l.linha], mostradosDoLote, l.rotulo,
                          previa_.mudancas);
         if (previa_.mudancas.size() == antes) {
             ++previa_.semAlteracao;
