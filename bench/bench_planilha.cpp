@@ -162,18 +162,25 @@ double abre(const std::string& path) {
     return desde(t0);
 }
 
-// The import on a freshly opened quotation: read, plan, store (the open untimed).
-double importa(const std::string& cotacao, const std::string& planilha) {
+// The import on a freshly opened quotation (the open untimed): the spreadsheet read and the plan
+// with its preview, then the prices stored through the fields on Confirmar.
+struct Tempos {
+    double previa, aplica;
+};
+
+Tempos importa(const std::string& cotacao, const std::string& planilha) {
     auto c = std::make_unique<Core>();
     if (!c->p.abreArquivo(cotacao)) std::abort();
     const auto t0 = Clock::now();
     const planilha::Importacao imp = planilha::importaPlanilha(c->p, planilha);
+    const double previa = desde(t0);
     if (imp.previa().temProblemas() || imp.previa().itensAlterados != kItens) {
         std::fputs(planilha::textoPrevia(imp.previa()).substr(0, 2000).c_str(), stderr);
         std::abort();
     }
+    const auto t1 = Clock::now();
     if (imp.aplica(c->p) != kItens) std::abort();
-    return desde(t0);
+    return {previa, desde(t1)};
 }
 
 void mostra(const char* o, const Medida& m) {
@@ -192,13 +199,28 @@ int main(int argc, char** argv) {
     const std::string csv = planilhaCsv(dir / "precos.csv");
 
     const Medida aberta = mede(runs, [&] { return abre(q); });
-    const Medida deXlsx = mede(runs, [&] { return importa(q, xlsx); });
-    const Medida deCsv = mede(runs, [&] { return importa(q, csv); });
     mostra("open, 20,000 items", aberta);
-    mostra("import 20,000 prices and brands, .xlsx", deXlsx);
-    mostra("import 20,000 prices and brands, .csv", deCsv);
-    std::printf("import .xlsx / open: %.2fx (at most 1x)\n", deXlsx.mediana / aberta.mediana);
-    std::printf("import .csv / open: %.2fx (at most 1x)\n", deCsv.mediana / aberta.mediana);
+    for (const auto& [nome, arquivo] : {std::pair{".xlsx", xlsx}, std::pair{".csv", csv}}) {
+        std::vector<Tempos> t;
+        for (int r = 0; r < runs; ++r)
+            t.push_back(importa(q, arquivo));
+        const auto parte = [&](const std::function<double(const Tempos&)>& f) {
+            size_t k = 0;
+            return mede(runs, [&] { return f(t[k++]); });
+        };
+        const Medida previa = parte([](const Tempos& x) { return x.previa; });
+        const Medida aplica = parte([](const Tempos& x) { return x.aplica; });
+        const Medida todo = parte([](const Tempos& x) { return x.previa + x.aplica; });
+        std::printf(
+            "%s: read + plan + preview %.1f ms (%.1f .. %.1f), Confirmar %.1f ms "
+            "(%.1f .. %.1f)\n",
+            nome, previa.mediana, previa.menor, previa.maior, aplica.mediana, aplica.menor,
+            aplica.maior);
+        std::printf(
+            "import 20,000 prices and brands %s / open: %.2fx (at most 1x); "
+            "Confirmar alone / open: %.2fx\n",
+            nome, todo.mediana / aberta.mediana, aplica.mediana / aberta.mediana);
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }
