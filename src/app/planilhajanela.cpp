@@ -27,6 +27,10 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+QString vazio(const std::string& s) {
+    return s.empty() ? QStringLiteral("(vazio)") : q(s);
+}
+
 // Keeps the spreadsheet button as enabled as "&Imprimir": both need an open quotation, and both
 // wait while a file is being loaded.
 class SegueHabilitado : public QObject {
@@ -124,9 +128,7 @@ DialogoPreviaPlanilha::DialogoPreviaPlanilha(const planilha::Previa& previa, con
         QTreeWidgetItem* s = secao(QStringLiteral("Alterações"), previa.mudancas.size(), false);
         for (const planilha::Mudanca& m : previa.mudancas) {
             auto* i = new QTreeWidgetItem(
-                s,
-                {q(m.item), q(m.coluna), m.antes.empty() ? QStringLiteral("(vazio)") : q(m.antes),
-                 m.depois.empty() ? QStringLiteral("(vazio)") : q(m.depois)});
+                s, {q(m.item), q(m.coluna), vazio(m.antes()), vazio(m.depois())});
             i->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
             i->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         }

@@ -229,8 +229,7 @@ void comparaLinha(const dataset::Layout& layout, const Row& antes, const Row& de
         const dataset::Value& a = antes.values[i];
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
-        const dataset::FieldDef& def = layout.fields[i];
-        out.push_back({rotulo, titulo, dataset::displayText(def, a), dataset::displayText(def, d)});
+        out.push_back({rotulo, titulo, &layout.fields[i], a, d});
     }
 }
 

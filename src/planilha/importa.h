@@ -22,14 +22,17 @@
 
 namespace planilha {
 
-// One value that changes, as the grid shows it ("" for none).
+// One value that changes. The values are shown as the grid shows them ("" for none), worked out
+// only when asked for: a preview of many thousand rows is mostly never looked at row by row.
 struct Mudanca {
     std::string item;    // "Item 12", "Item 12, item do lote 3"
     std::string coluna;  // the column's title
-    std::string antes;
-    std::string depois;
+    const dataset::FieldDef* campo = nullptr;
+    dataset::Value valorAntes;
+    dataset::Value valorDepois;
 
-    bool operator==(const Mudanca&) const = default;
+    std::string antes() const;
+    std::string depois() const;
 };
 
 struct Previa {

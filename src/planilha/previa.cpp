@@ -1,7 +1,26 @@
-// The preview as text, for prendal-cli; the window lists the same sections.
+// The preview as text, for prendal-cli (the window lists the same sections), and the changed
+// values as the grid shows them.
 #include "planilha/importa.h"
 
+#include "dataset/conversions.h"
+
 namespace planilha {
+
+namespace {
+
+std::string vazio(std::string s) {
+    return s.empty() ? "(vazio)" : s;
+}
+
+}  // namespace
+
+std::string Mudanca::antes() const {
+    return campo ? dataset::displayText(*campo, valorAntes) : std::string();
+}
+
+std::string Mudanca::depois() const {
+    return campo ? dataset::displayText(*campo, valorDepois) : std::string();
+}
 
 std::string textoPrevia(const Previa& p) {
     std::string out;
@@ -14,8 +33,8 @@ std::string textoPrevia(const Previa& p) {
     if (!p.mudancas.empty()) {
         linha("Alterações:");
         for (const Mudanca& m : p.mudancas)
-            linha("  " + m.item + ", " + m.coluna + ": " + (m.antes.empty() ? "(vazio)" : m.antes) +
-                  " -> " + (m.depois.empty() ? "(vazio)" : m.depois));
+            linha("  " + m.item + ", " + m.coluna + ": " + vazio(m.antes()) + " -> " +
+                  vazio(m.depois()));
     }
     const auto secao = [&](const char* titulo, const std::vector<std::string>& itens) {
         if (itens.empty()) return;

@@ -274,8 +274,8 @@ void TestImporta::previaDoQueNaoEntra() {
     if (lista == "mudancas") {
         for (const planilha::Mudanca& m : pv.mudancas)
             achadas << QString::fromStdString(m.item + ", " + m.coluna + ": " +
-                                              (m.antes.empty() ? "(vazio)" : m.antes) + " -> " +
-                                              m.depois);
+                                              (m.antes().empty() ? "(vazio)" : m.antes()) + " -> " +
+                                              m.depois());
     } else {
         achadas = lista == "naoNumericos"     ? textos(pv.naoNumericos)
                   : lista == "duplicados"     ? textos(pv.duplicados)
