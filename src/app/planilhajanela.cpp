@@ -60,6 +60,9 @@ QString escolheOrigem(QWidget* janela, const QString& pasta) {
         QStringLiteral("Planilhas (*.xlsx *.ods *.csv);;Todos os arquivos (*)"));
 }
 
+// Changes listed at once in the preview; more wait until their section is opened.
+constexpr size_t kMudancasAbertas = 2000;
+
 }  // namespace
 
 // ---------------------------------------------------------------- the preview dialog
@@ -126,11 +129,29 @@ DialogoPreviaPlanilha::DialogoPreviaPlanilha(const planilha::Previa& previa, con
     };
     if (!previa.mudancas.empty()) {
         QTreeWidgetItem* s = secao(QStringLiteral("Alterações"), previa.mudancas.size(), false);
-        for (const planilha::Mudanca& m : previa.mudancas) {
-            auto* i = new QTreeWidgetItem(
-                s, {q(m.item), q(m.coluna), vazio(m.antes()), vazio(m.depois())});
-            i->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-            i->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        const std::vector<planilha::Mudanca>* mudancas = &previa.mudancas;
+        const auto preenche = [s, mudancas] {
+            QList<QTreeWidgetItem*> filhos;
+            filhos.reserve(static_cast<qsizetype>(mudancas->size()));
+            for (const planilha::Mudanca& m : *mudancas) {
+                auto* i = new QTreeWidgetItem(
+                    {q(m.item), q(m.coluna), vazio(m.antes()), vazio(m.depois())});
+                i->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+                i->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                filhos.append(i);
+            }
+            s->addChildren(filhos);
+        };
+        if (mudancas->size() <= kMudancasAbertas) {
+            preenche();
+        } else {
+            // Tens of thousands of rows take a while to list: they are listed when the person
+            // opens the section, and the rows left out stay in view meanwhile.
+            s->setExpanded(false);
+            s->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            connect(lista, &QTreeWidget::itemExpanded, this, [s, preenche](QTreeWidgetItem* item) {
+                if (item == s && s->childCount() == 0) preenche();
+            });
         }
     }
     const auto linhas = [&](const QString& titulo, const std::vector<std::string>& textos,

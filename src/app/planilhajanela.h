@@ -19,7 +19,7 @@ class DialogoPreviaPlanilha : public QDialog {
     Q_OBJECT
   public:
     // `arquivo` is the spreadsheet's name as shown; `temAlteracoes` whether confirming changes
-    // anything (Confirmar is offered only then).
+    // anything (Confirmar is offered only then). `previa` must outlive the dialog.
     DialogoPreviaPlanilha(const planilha::Previa& previa, const QString& arquivo,
                           bool temAlteracoes, QWidget* parent = nullptr);
 

@@ -199,6 +199,28 @@ class TestPlanilhaJanela : public QObject {
         QVERIFY(d.lbResumo->text().contains(
             QStringLiteral("Linhas lidas: 3; itens alterados: 0; sem alteração: 1.")));
     }
+
+    // Tens of thousands of changes are listed when their section is opened, all of them.
+    void muitasAlteracoesListadasAoAbrir() {
+        planilha::Previa previa;
+        for (int i = 1; i <= 3000; ++i)
+            previa.mudancas.push_back(
+                {"Item " + std::to_string(i), "Valor Unitário", nullptr, {}, {}});
+        previa.naoEncontrados.push_back("Linha 9: o item 9999 não existe na cotação.");
+        app::DialogoPreviaPlanilha d(previa, QStringLiteral("precos.xlsx"), true);
+        d.show();
+        QTreeWidgetItem* s = d.lista->topLevelItem(0);
+        QCOMPARE(s->text(0), QStringLiteral("Alterações (3000)"));
+        QVERIFY(!s->isExpanded());
+        QCOMPARE(s->childCount(), 0);
+        QVERIFY(d.lista->topLevelItem(1)->isExpanded());
+        d.lista->expandItem(s);
+        QCOMPARE(s->childCount(), 3000);
+        QCOMPARE(s->child(2999)->text(0), QStringLiteral("Item 3000"));
+        d.lista->collapseItem(s);
+        d.lista->expandItem(s);
+        QCOMPARE(s->childCount(), 3000);
+    }
 };
 
 QTEST_MAIN(TestPlanilhaJanela)
