@@ -155,7 +155,9 @@ FileResult LocalFileSystem::readFile(const std::string& path, std::string& out) 
         return FileResult::failure("Não foi possível ler o arquivo", path, EISDIR);
     try {
         out.clear();
-        out.resize(static_cast<size_t>(st.st_size));
+        // One byte past the known size: the read that finds the end then has room without a
+        // larger buffer, which would copy the whole file once more.
+        out.resize(static_cast<size_t>(st.st_size) + 1);
         size_t done = 0;
         for (;;) {
             if (done == out.size()) out.resize(out.size() + 65536);  // a file still growing

@@ -42,6 +42,40 @@ class TestFiles : public QObject {
         QCOMPARE(QString::fromStdString(files::systemError(err)), reason);
     }
 
+    // A file comes back whole whatever its size, in a buffer of its size: reading a quotation of
+    // tens of megabytes must not build it twice.
+    void readsWholeFilesOnce_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("one read block") << 65536;
+        QTest::newRow("just past it") << 65537;
+        QTest::newRow("a large quotation") << 9 * 1024 * 1024 + 7;
+    }
+    void readsWholeFilesOnce() {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const fs::path path = fs::path(dir.path().toStdString()) / "cotacao.xml";
+        std::string bytes(static_cast<size_t>(size), '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), size);
+        std::string out = "what was there before";
+        QVERIFY(files::LocalFileSystem().readFile(path.string(), out));
+        QVERIFY(out == bytes);
+        QVERIFY2(out.capacity() <= bytes.size() + 64,
+                 qPrintable(QStringLiteral("%1 bytes held for %2").arg(out.capacity()).arg(size)));
+    }
+
+    // A file whose size the system does not know beforehand (the kernel's own files tell 0) is
+    // read to its end all the same.
+    void readsFilesOfUnknownSize() {
+        if (!fs::exists("/proc/self/status")) QSKIP("no /proc on this system");
+        std::string out;
+        QVERIFY(files::LocalFileSystem().readFile("/proc/self/status", out));
+        QVERIFY(out.starts_with("Name:"));
+        QVERIFY(out.find("\nPid:") != std::string::npos);
+    }
+
     // What the real disk answers comes back in Portuguese too.
     void failuresOfTheRealDisk() {
         QTemporaryDir dir;
