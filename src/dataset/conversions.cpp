@@ -46,13 +46,17 @@ bool fitsInteger(const FieldDef& def, int64_t v) {
     return v >= -limit && v < limit;
 }
 
-Value integerValue(const FieldDef& def, int64_t v, std::string_view shownValue) {
-    if (!fitsInteger(def, v)) refuse(def, shownValue, "um número inteiro que caiba no campo");
+// `shown` makes the text a refusal shows of the value: only for a refused value, since a load
+// converts every value of the file.
+template <typename Shown>
+Value integerValue(const FieldDef& def, int64_t v, const Shown& shown) {
+    if (!fitsInteger(def, v)) refuse(def, shown(), "um número inteiro que caiba no campo");
     return Value::integer(v);
 }
 
-Value dateValue(const FieldDef& def, int64_t day, std::string_view shownValue) {
-    if (day < kFirstDay || day > kLastDay) refuse(def, shownValue, "uma data válida");
+template <typename Shown>
+Value dateValue(const FieldDef& def, int64_t day, const Shown& shown) {
+    if (day < kFirstDay || day > kLastDay) refuse(def, shown(), "uma data válida");
     return Value::date(static_cast<int32_t>(day));
 }
 
@@ -123,7 +127,7 @@ Value fromText(const FieldDef& def, std::string_view utf8, int currentYear) {
         case FieldType::Unsigned: {
             int64_t v = 0;
             if (!parseInteger(utf8, v)) refuse(def, utf8, "um número inteiro válido");
-            return integerValue(def, v, utf8);
+            return integerValue(def, v, [utf8] { return std::string(utf8); });
         }
         case FieldType::Float: {
             double v = 0;
@@ -168,13 +172,13 @@ Value fromInteger(const FieldDef& def, int64_t v) {
     switch (def.type) {
         case FieldType::Integer:
         case FieldType::Unsigned:
-            return integerValue(def, v, std::to_string(v));
+            return integerValue(def, v, [v] { return std::to_string(v); });
         case FieldType::Float:
             return Value::floating(static_cast<double>(v));
         case FieldType::Boolean:
             return Value::boolean(v != 0);
         case FieldType::Date:
-            return dateValue(def, v, std::to_string(v));
+            return dateValue(def, v, [v] { return std::to_string(v); });
         case FieldType::Time:
             if (v < 0 || v >= kMsecsPerDay) refuse(def, std::to_string(v), "uma hora válida");
             return Value::time(static_cast<int32_t>(v));
@@ -197,7 +201,7 @@ Value fromFloat(const FieldDef& def, double v) {
         case FieldType::Unsigned: {
             const double r = std::round(v);
             if (!(r >= -9.2e18 && r <= 9.2e18)) refuse(def, shown(v), "um número inteiro válido");
-            return integerValue(def, static_cast<int64_t>(r), shown(v));
+            return integerValue(def, static_cast<int64_t>(r), [v] { return shown(v); });
         }
         case FieldType::Boolean:
             return Value::boolean(v != 0);
@@ -224,7 +228,7 @@ Value fromBoolean(const FieldDef& def, bool v) {
 Value fromDate(const FieldDef& def, int32_t dayCount) {
     switch (def.type) {
         case FieldType::Date:
-            return dateValue(def, dayCount, std::to_string(dayCount));
+            return dateValue(def, dayCount, [dayCount] { return std::to_string(dayCount); });
         case FieldType::DateTime:
             return dateTimeValue(def, dayCount);
         default:
