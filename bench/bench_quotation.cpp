@@ -2,10 +2,17 @@
 // lots and 200 items in 20 lots (lot grouping): the whole open against the bare packet read, how
 // the open grows with the item count, editing one item's price against the quotation's size,
 // the confirmation against the open, and the peak memory of the 20,000-item open.
+//
+// The open and the read are judged on the processor time of the measuring thread, and shown on
+// the clock beside it. On a machine shared with other work the clock also counts the time spent
+// waiting for a processor, and that time grows with the length of what is measured: a 50 ms open
+// is set aside for others several times where a 2.5 ms one runs through, so the clock's ratios
+// tell how busy the machine was rather than how the open grows.
 
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,15 +109,54 @@ std::string generate(int items, const std::filesystem::path& path) {
     return path.string();
 }
 
-// Best of `runs` timings of `f`, in milliseconds.
-double best(int runs, const std::function<void()>& f) {
-    double ms = 1e300;
+// Processor time of this thread, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The best of several timings on the clock and in processor time, each its own best, in ms.
+struct Timing {
+    double clock = 1e300;
+    double cpu = 1e300;
+};
+
+// Times what `f` does between its calls of the `start` and `stop` it is given.
+template <typename F>
+Timing timeRuns(int runs, F&& f) {
+    Timing best;
     for (int r = 0; r < runs; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        ms = std::min(ms, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        Clock::time_point t0;
+        double c0 = 0;
+        const auto start = [&] {
+            t0 = Clock::now();
+            c0 = threadCpuMs();
+        };
+        const auto stop = [&] {
+            const double cpu = threadCpuMs() - c0;
+            const auto t1 = Clock::now();
+            best.clock =
+                std::min(best.clock, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            best.cpu = std::min(best.cpu, cpu);
+        };
+        f(start, stop);
     }
-    return ms;
+    return best;
+}
+
+// Best of `runs` timings of `f`.
+Timing bestOf(int runs, const std::function<void()>& f) {
+    return timeRuns(runs, [&](const auto& start, const auto& stop) {
+        start();
+        f();
+        stop();
+    });
+}
+
+// Best of `runs` timings of `f` on the clock, in milliseconds.
+double best(int runs, const std::function<void()>& f) {
+    return bestOf(runs, f).clock;
 }
 
 struct Core {
@@ -122,22 +168,20 @@ struct Core {
 };
 
 // The first open of a run: a fresh core, whose destruction is not timed.
-double openMs(const std::string& path, int runs) {
-    double ms = 1e300;
-    for (int r = 0; r < runs; ++r) {
+Timing openMs(const std::string& path, int runs) {
+    return timeRuns(runs, [&](const auto& start, const auto& stop) {
         auto c = std::make_unique<Core>();
-        const auto t0 = Clock::now();
+        start();
         if (!c->p.abreArquivo(path)) std::abort();
-        ms = std::min(ms, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return ms;
+        stop();
+    });
 }
 
 // An open that replaces the quotation open before (freeing its rows is part of it).
-double reopenMs(const std::string& path, int runs) {
+Timing reopenMs(const std::string& path, int runs) {
     Core c;
     if (!c.p.abreArquivo(path)) std::abort();
-    return best(runs, [&] {
+    return bestOf(runs, [&] {
         if (!c.p.abreArquivo(path)) std::abort();
     });
 }
@@ -214,7 +258,9 @@ int main(int argc, char** argv) {
     const std::string small = generate(200, dir / "cotacao200.xml");
 
     if (argc > 1 && std::string(argv[1]) == "open") {
-        std::printf("whole open, 20,000 items: %.2f ms\n", openMs(big, 10));
+        const Timing open = openMs(big, 10);
+        std::printf("whole open, 20,000 items: %.2f ms of processor time, %.2f ms on the clock\n",
+                    open.cpu, open.clock);
         std::filesystem::remove_all(dir);
         return 0;
     }
@@ -242,12 +288,12 @@ int main(int argc, char** argv) {
     const double sizeMb = std::filesystem::file_size(big) / (1024.0 * 1024.0);
     const double baseMb = peakMb("");
     const double peak = peakMb(big);
-    const double readMs = best(11, [&] { datapacket::readFile(big); });
-    const double open20k = openMs(big, 11);
-    const double open2k = openMs(mid, 41);
-    const double reopen20k = reopenMs(big, 5);
-    const double reopen2k = reopenMs(mid, 9);
-    const double read2k = best(41, [&] { datapacket::readFile(mid); });
+    const Timing read20k = bestOf(11, [&] { datapacket::readFile(big); });
+    const Timing open20k = openMs(big, 11);
+    const Timing open2k = openMs(mid, 41);
+    const Timing reopen20k = reopenMs(big, 5);
+    const Timing reopen2k = reopenMs(mid, 9);
+    const Timing read2k = bestOf(41, [&] { datapacket::readFile(mid); });
     // Items spread over the whole quotation (each edit meets rows out of the processor's
     // caches in the large one), and one item edited again and again (the rule's own cost).
     double edit20k = 1e300, edit200 = 1e300, same20k = 1e300, same200 = 1e300;
@@ -258,25 +304,34 @@ int main(int argc, char** argv) {
         same200 = std::min(same200, editUs(small, 2000, true));
     }
     const std::string huge = generate(40000, dir / "cotacao40000.xml");
-    const double open40k = openMs(huge, 3);
+    const Timing open40k = openMs(huge, 3);
     // The confirmation replaces the opened file by its return file: it works on a copy.
     const auto copy = dir / "copia.xml";
     std::filesystem::copy_file(big, copy);
     const double confirm20k = confirmMs(copy.string(), 11);
 
     std::printf("file of 20,000 items: %.1f MB\n", sizeMb);
-    std::printf("bare packet read, 20,000 items:   %9.2f ms\n", readMs);
-    std::printf("whole open, 20,000 items:         %9.2f ms   %.2fx the read (target <= 3x)\n",
-                open20k, open20k / readMs);
-    std::printf("bare packet read, 2,000 items:    %9.2f ms   20,000 / 2,000 = %.2fx\n", read2k,
-                readMs / read2k);
+    std::printf("(open and read: ms of processor time, the clock's figures in brackets)\n");
+    std::printf("bare packet read, 20,000 items:   %9.2f ms [%.2f]\n", read20k.cpu, read20k.clock);
     std::printf(
-        "whole open, 2,000 items:          %9.2f ms   20,000 / 2,000 = %.2fx (target <= 12x)\n",
-        open2k, open20k / open2k);
-    std::printf("open over an open quotation:      %9.2f ms (20,000), %.2f ms (2,000): %.2fx\n",
-                reopen20k, reopen2k, reopen20k / reopen2k);
-    std::printf("whole open, 40,000 items:         %9.2f ms   40,000 / 20,000 = %.2fx\n", open40k,
-                open40k / open20k);
+        "whole open, 20,000 items:         %9.2f ms [%.2f]   %.2fx the read (target <= 3x) "
+        "[%.2fx]\n",
+        open20k.cpu, open20k.clock, open20k.cpu / read20k.cpu, open20k.clock / read20k.clock);
+    std::printf(
+        "bare packet read, 2,000 items:    %9.2f ms [%.2f]   20,000 / 2,000 = %.2fx [%.2fx]\n",
+        read2k.cpu, read2k.clock, read20k.cpu / read2k.cpu, read20k.clock / read2k.clock);
+    std::printf(
+        "whole open, 2,000 items:          %9.2f ms [%.2f]   20,000 / 2,000 = %.2fx (target <= "
+        "12x) [%.2fx]\n",
+        open2k.cpu, open2k.clock, open20k.cpu / open2k.cpu, open20k.clock / open2k.clock);
+    std::printf(
+        "open over an open quotation:      %9.2f ms [%.2f] (20,000), %.2f ms [%.2f] (2,000): "
+        "%.2fx [%.2fx]\n",
+        reopen20k.cpu, reopen20k.clock, reopen2k.cpu, reopen2k.clock, reopen20k.cpu / reopen2k.cpu,
+        reopen20k.clock / reopen2k.clock);
+    std::printf(
+        "whole open, 40,000 items:         %9.2f ms [%.2f]   40,000 / 20,000 = %.2fx [%.2fx]\n",
+        open40k.cpu, open40k.clock, open40k.cpu / open20k.cpu, open40k.clock / open20k.clock);
     std::printf("price edit + post, 20,000 items:  %9.2f us   (items spread over the quotation)\n",
                 edit20k);
     std::printf(
@@ -286,8 +341,12 @@ int main(int argc, char** argv) {
     std::printf(
         "same item again, 200 items:       %9.2f us   20,000 / 200 = %.2fx (target <= 2x)\n",
         same200, same20k / same200);
-    std::printf("confirm (checks, write, reload):  %9.2f ms   %.2fx the open (target <= 1.5x)\n",
-                confirm20k, confirm20k / open20k);
+    // The confirmation waits for the disk's flushes, which its processor time leaves out: it is
+    // judged on the clock, against the open on the clock.
+    std::printf(
+        "confirm (checks, write, reload):  %9.2f ms   %.2fx the open on the clock (target "
+        "<= 1.5x)\n",
+        confirm20k, confirm20k / open20k.clock);
     std::printf(
         "peak memory, 20,000-item open:    %9.1f MB   (process without a quotation: %.1f MB;"
         " target <= 150 MB)\n",
