@@ -84,7 +84,12 @@ std::unique_ptr<Value[]> copyValues(const Layout& layout, const Value* src, bool
     return out;
 }
 
-RowStore::RowStore(std::shared_ptr<const Layout> layout) : layout_(std::move(layout)) {}
+RowStore::RowStore(std::shared_ptr<const Layout> layout) : layout_(std::move(layout)) {
+    if (!layout_) return;
+    for (size_t i = 0; i < layout_->nested.size(); ++i) {
+        if (layout_->nested[i]) nestedFields_.push_back(static_cast<int>(i));
+    }
+}
 
 RowStore::~RowStore() {
     auto cursors = cursors_;
@@ -149,9 +154,8 @@ void RowStore::appendDeletedRaw(std::unique_ptr<Value[]> values) {
 std::unique_ptr<Value[]> RowStore::newValues() const {
     const size_t n = layout_->fields.size();
     auto values = std::make_unique<Value[]>(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (layout_->nested[i]) values[i].setNested(new RowStore(layout_->nested[i]));
-    }
+    for (const int i : nestedFields_)
+        values[i].setNested(new RowStore(layout_->nested[i]));
     return values;
 }
 

@@ -28,6 +28,7 @@ Table::~Table() {
     notifyObservers([&](TableObserver& o) { o.tableDestroyed(*this); });
     observers_.clear();
     details_.clear();
+    detailFields_.clear();
     if (store_) store_->detach(this);
     store_ = nullptr;
     buf_.reset();
@@ -76,6 +77,7 @@ void Table::useLayout(std::shared_ptr<const Layout> layout) {
     fieldObjs_.clear();
     fieldIndex_.clear();
     details_.clear();
+    detailFields_.clear();
     // Numbers are never reused, by this table or any other, so that a number remembered for the
     // old fields can never match the new ones.
     static std::atomic<uint64_t> generations{0};
@@ -93,6 +95,7 @@ void Table::useLayout(std::shared_ptr<const Layout> layout) {
             detail->masterField_ = static_cast<int>(i);
             detail->useLayout(layout_->nested[i]);
             details_[i] = std::move(detail);
+            detailFields_.push_back(static_cast<int>(i));
         }
     }
     order_.clear();
@@ -229,8 +232,7 @@ void Table::bindDetail(RowStore* store) {
 }
 
 void Table::syncDetails() {
-    for (size_t i = 0; i < details_.size(); ++i) {
-        if (!details_[i]) continue;
+    for (const int i : detailFields_) {
         RowStore* s = nullptr;
         if (state_ == TableState::Insert || state_ == TableState::Edit) {
             if (buf_) s = buf_[i].asNested();

@@ -128,6 +128,7 @@ class RowStore {
     bool dying_ = false;
 
     std::shared_ptr<const Layout> layout_;
+    std::vector<int> nestedFields_;  // the layout's nested fields, which every new row gets
     std::vector<RowPtr> rows_;
     std::vector<RowPtr> deleted_;
     std::vector<Table*> cursors_;
@@ -421,6 +422,7 @@ class Table {
 
     // Nested detail cursors, one per nested field, bound to the current row's rows.
     std::vector<std::unique_ptr<Table>> details_;
+    std::vector<int> detailFields_;  // where details_ has one: a row's moves visit only those
     Table* master_ = nullptr;
     int masterField_ = -1;
 

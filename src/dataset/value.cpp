@@ -14,24 +14,10 @@ Value::Value(const Value& other) {
     copyFrom(other);
 }
 
-Value::Value(Value&& other) noexcept {
-    std::memcpy(raw_, other.raw_, sizeof raw_);
-    other.clearRaw();
-}
-
 Value& Value::operator=(const Value& other) {
     if (this != &other) {
         release();
         copyFrom(other);
-    }
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-    if (this != &other) {
-        release();
-        std::memcpy(raw_, other.raw_, sizeof raw_);
-        other.clearRaw();
     }
     return *this;
 }
@@ -124,13 +110,11 @@ void Value::setNested(RowStore* rows) noexcept {
     raw_[15] = static_cast<uint8_t>(ValueKind::Nested);
 }
 
-void Value::release() noexcept {
-    const auto k = kind();
-    if ((k == ValueKind::Text || k == ValueKind::Bytes) && raw_[14] == kHeap) {
-        std::free(load<char*>());
-    } else if (k == ValueKind::Nested && raw_[14] == 1) {
+void Value::freeOwned() noexcept {
+    if (kind() == ValueKind::Nested)
         delete load<RowStore*>();
-    }
+    else
+        std::free(load<char*>());
 }
 
 void Value::copyFrom(const Value& other) {

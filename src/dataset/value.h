@@ -28,9 +28,20 @@ class Value {
     Value() noexcept { clearRaw(); }
     ~Value() { release(); }
     Value(const Value& other);
-    Value(Value&& other) noexcept;
+    // Moves stay in the header: a load moves every value of the file at least once.
+    Value(Value&& other) noexcept {
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        other.clearRaw();
+    }
     Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(raw_, other.raw_, sizeof raw_);
+            other.clearRaw();
+        }
+        return *this;
+    }
 
     static Value integer(int64_t v);
     static Value floating(double v);
@@ -95,7 +106,16 @@ class Value {
     }
     void setBlob(ValueKind k, std::string_view bytes);
     void clearRaw() noexcept { std::memset(raw_, 0, sizeof raw_); }
-    void release() noexcept;
+    // Text on the heap, or rows the value owns.
+    bool ownsMemory() const noexcept {
+        const auto k = kind();
+        if (k == ValueKind::Text || k == ValueKind::Bytes) return raw_[14] == kHeap;
+        return k == ValueKind::Nested && raw_[14] == 1;
+    }
+    void release() noexcept {
+        if (ownsMemory()) freeOwned();
+    }
+    void freeOwned() noexcept;
     void copyFrom(const Value& other);
 
     alignas(8) unsigned char raw_[16];

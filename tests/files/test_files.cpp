@@ -57,7 +57,8 @@ class TestFiles : public QObject {
         QTemporaryDir dir;
         const fs::path path = fs::path(dir.path().toStdString()) / "cotacao.xml";
         std::string bytes(static_cast<size_t>(size), '\0');
-        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
         std::ofstream(path, std::ios::binary).write(bytes.data(), size);
         std::string out = "what was there before";
         QVERIFY(files::LocalFileSystem().readFile(path.string(), out));
