@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
     }
     for (const auto& c : cli::commands()) {
         if (std::strcmp(c.name, argv[1]) == 0) {
+            // "--help" after a command asks for its usage; never a path to create or read.
+            if (argc > 2 && (!std::strcmp(argv[2], "--help") || !std::strcmp(argv[2], "-h"))) {
+                std::printf("Uso:\n%s\n", c.usage);
+                return 0;
+            }
             cli::Args args(argv + 2, argv + argc);
             try {
                 return c.run(args);

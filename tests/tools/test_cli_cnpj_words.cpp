@@ -1,6 +1,8 @@
 // prendal-cli cnpj and words, run as a person runs them: output streams and exit codes.
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestCliCnpjWords : public QObject {
@@ -9,6 +11,8 @@ class TestCliCnpjWords : public QObject {
   private slots:
     void run_data();
     void run();
+    void commandHelp_data();
+    void commandHelp();
 };
 
 void TestCliCnpjWords::run_data() {
@@ -73,6 +77,40 @@ void TestCliCnpjWords::run() {
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), out);
     QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), err);
     QCOMPARE(cli.exitCode(), exitCode);
+}
+
+void TestCliCnpjWords::commandHelp_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("sample") << "sample"
+                            << "  sample PASTA\n";
+    QTest::newRow("quote") << "quote"
+                           << "  quote load ARQUIVO\n";
+    QTest::newRow("packet") << "packet"
+                            << "  packet info ARQUIVO\n";
+    QTest::newRow("words") << "words"
+                           << "words VALOR";
+}
+
+// `prendal-cli sample --help` once made a folder named "--help" and wrote the sample into it.
+void TestCliCnpjWords::commandHelp() {
+    QFETCH(QString, command);
+    QFETCH(QString, usage);
+    QTemporaryDir here;
+    QVERIFY(here.isValid());
+    for (const char* help : {"--help", "-h"}) {
+        QProcess p;
+        p.setWorkingDirectory(here.path());
+        p.start(QStringLiteral(PRENDAL_BUILD_DIR "/tools/prendal-cli"),
+                {command, QString::fromLatin1(help)});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.startsWith(QStringLiteral("Uso:\n")) && out.contains(usage), qPrintable(out));
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        QCOMPARE(QDir(here.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliCnpjWords)
