@@ -24,6 +24,7 @@ namespace planilha {
 
 // One value that changes. The values are shown as the grid shows them ("" for none), worked out
 // only when asked for: a preview of many thousand rows is mostly never looked at row by row.
+// `campo` belongs to the open quotation's tables: a preview is read while that quotation is open.
 struct Mudanca {
     std::string item;    // "Item 12", "Item 12, item do lote 3"
     std::string coluna;  // the column's title
