@@ -536,6 +536,7 @@ void Table::mergeChangeLog() {
     requireActive("incorporar as alterações");
     checkBrowseMode();
     if (store_) store_->mergeChangeLog();
+    notifyObservers([&](TableObserver& o) { o.changesMerged(*this); });
 }
 
 void Table::setLogChanges(bool on) {
@@ -547,6 +548,7 @@ void Table::cancelUpdates() {
     requireActive("desfazer as alterações");
     if (state_ == TableState::Edit || state_ == TableState::Insert) cancel();
     if (store_) store_->cancelUpdates();
+    notifyObservers([&](TableObserver& o) { o.changesCancelled(*this); });
 }
 
 // ---- observers

@@ -199,6 +199,12 @@ class TableObserver {
     // The table is being destroyed: whoever watches it lets go of it and never calls it again.
     // The table can still be read during the call. Must not throw.
     virtual void tableDestroyed(Table&) {}
+    // The change log was merged (changesMerged: the rows as they stand are the stored state now)
+    // or cancelled (changesCancelled: the rows stand again as at the last merge), through this
+    // cursor. Sent also while controls are disabled: whoever keeps a record of the stored data
+    // must hear of both.
+    virtual void changesMerged(Table&) {}
+    virtual void changesCancelled(Table&) {}
 };
 
 struct IndexDef {

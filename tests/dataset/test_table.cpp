@@ -561,6 +561,37 @@ class TestTable : public QObject {
         t.removeObserver(&r);
     }
 
+    // A record of the stored data (the recovery journal) must hear every merge and every
+    // cancellation of the change log, also while the grids are suspended, and only from the
+    // cursor they went through.
+    void changeLogMergeAndCancelAreHeard() {
+        Table t;
+        t.createDataSet(itemSchema());
+        for (int i = 1; i <= 2; ++i)
+            addItem(t, i, "A", 1, 1);
+        Table other;
+        other.cloneCursor(t);
+        struct Log : TableObserver {
+            QStringList events;
+            void changesMerged(Table&) override { events << "merged"; }
+            void changesCancelled(Table&) override { events << "cancelled"; }
+        } log, otherLog;
+        t.addObserver(&log);
+        other.addObserver(&otherLog);
+        t.disableControls();
+        t.mergeChangeLog();
+        t.edit();
+        t["VALOR"].setFloat(9);
+        t.post();
+        t.cancelUpdates();
+        t.enableControls();
+        QCOMPARE(log.events, (QStringList{"merged", "cancelled"}));
+        QCOMPARE(t["VALOR"].asFloat(), 1.0);
+        QVERIFY(otherLog.events.isEmpty());
+        t.removeObserver(&log);
+        other.removeObserver(&otherLog);
+    }
+
     // Widgets bind and unbind themselves from inside a notification (a grid reacting to a cursor
     // move by binding an edit to the same table, a window closing a grid from an event).
     void observersComeAndGoDuringANotification() {

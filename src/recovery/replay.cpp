@@ -1,0 +1,326 @@
+#include "recovery/replay.h"
+
+#include <unordered_map>
+
+#include "dataset/conversions.h"
+#include "quotation/tables.h"
+
+namespace recovery {
+
+using dataset::Table;
+using dataset::TableState;
+
+namespace {
+
+// Takes the rules' messages while the changes are re-applied: the last one says why a change was
+// refused. A question is answered yes: the change was stored when it was made, so the person then
+// said yes or was not asked.
+class Collector : public quotation::Dialogs {
+  public:
+    std::string last;
+    void information(std::string_view t) override { last = t; }
+    void warning(std::string_view t) override { last = t; }
+    void error(std::string_view t) override { last = t; }
+    bool askYesNo(std::string_view, bool) override { return true; }
+    void focus(const quotation::FocusTarget&) override {}
+};
+
+// Sends the rules' messages to a collector for as long as it lives.
+class Desvio {
+  public:
+    Desvio(quotation::Proposta& p, quotation::Dialogs& d) : p_(p) { p_.desviaDialogs(&d); }
+    ~Desvio() { p_.desviaDialogs(nullptr); }
+    Desvio(const Desvio&) = delete;
+    Desvio& operator=(const Desvio&) = delete;
+
+  private:
+    quotation::Proposta& p_;
+};
+
+// The grids and edits bound to a table wait until the changes are all in.
+class Suspensa {
+  public:
+    explicit Suspensa(Table& t) : t_(t) { t_.disableControls(); }
+    ~Suspensa() { t_.enableControls(); }
+    Suspensa(const Suspensa&) = delete;
+    Suspensa& operator=(const Suspensa&) = delete;
+
+  private:
+    Table& t_;
+};
+
+bool editando(const Table& t) {
+    return t.state() == TableState::Edit || t.state() == TableState::Insert;
+}
+
+// Finds rows by their key among the rows a table shows, through a map of the keys built when
+// a row is not where the map says (the order or the filter changed) or not in it.
+class Finder {
+  public:
+    explicit Finder(Table& t) : t_(t) {}
+
+    // View index of the row whose key fields hold `key`; -1 when none.
+    int find(const std::vector<FieldValue>& key) {
+        std::vector<int> fields;
+        for (const FieldValue& k : key) {
+            const dataset::Field* f = t_.findField(k.field);
+            if (!f) return -1;
+            fields.push_back(f->index());
+        }
+        const std::string wanted = keyOf(key);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 1 || fields != fields_) rebuild(fields);
+            auto it = index_.find(wanted);
+            if (it != index_.end() && matches(it->second, key)) return it->second;
+            if (it == index_.end() && fresh_) return -1;
+        }
+        return -1;
+    }
+    // The view may have changed (a store, a filter): the map is checked again before it is
+    // trusted to say a row is missing.
+    void touched() { fresh_ = false; }
+
+  private:
+    static std::string keyOf(const std::vector<FieldValue>& key) {
+        std::string out;
+        for (const FieldValue& k : key)
+            appendValue(out, k.value);
+        return out;
+    }
+    void rebuild(const std::vector<int>& fields) {
+        fields_ = fields;
+        index_.clear();
+        std::string k;
+        for (int i = 0, n = t_.recordCount(); i < n; ++i) {
+            k.clear();
+            for (int f : fields_)
+                appendValue(k, t_.valueAt(i, f));
+            index_.emplace(k, i);  // the first of equal keys, as a search from the top finds
+        }
+        fresh_ = true;
+    }
+    bool matches(int row, const std::vector<FieldValue>& key) const {
+        if (row >= t_.recordCount()) return false;
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (!(t_.valueAt(row, fields_[i]) == key[i].value)) return false;
+        }
+        return true;
+    }
+
+    Table& t_;
+    std::vector<int> fields_;
+    std::unordered_map<std::string, int> index_;
+    bool fresh_ = false;
+};
+
+std::string textOf(const Table& t, const FieldValue& fv) {
+    if (const dataset::Field* f = const_cast<Table&>(t).findField(fv.field))
+        return dataset::valueText(f->def(), fv.value);
+    return dataset::valueText(dataset::FieldDef::of(fv.field, dataset::FieldType::String),
+                              fv.value);
+}
+
+const dataset::Value* keyValue(const std::vector<FieldValue>& key, std::string_view field) {
+    for (const FieldValue& k : key) {
+        if (k.field == field) return &k.value;
+    }
+    return nullptr;
+}
+
+class Replayer {
+  public:
+    explicit Replayer(quotation::Proposta& p)
+        : p_(p),
+          itens_(p.cdsItens()),
+          lote_(p.cdsItensDoLote()),
+          fornec_(p.cdsFornec()),
+          itemFinder_(itens_),
+          lotFinder_(lote_),
+          parentFinder_(itens_) {}
+
+    ReplayResult run(const std::vector<Record>& records) {
+        Desvio desvio(p_, collector_);
+        {
+            Suspensa a(itens_), b(lote_);
+            for (const Record& r : records) {
+                collector_.last.clear();
+                try {
+                    apply(r);
+                } catch (const dataset::Abort&) {
+                    refuse(r, collector_.last.empty() ? "recusada pelas regras da cotação"
+                                                      : collector_.last);
+                } catch (const std::exception& e) {
+                    refuse(r, e.what());
+                }
+            }
+            // As after a load: the first item current, its lot shown.
+            if (itens_.active() && !itens_.isEmpty()) itens_.first();
+        }
+        return std::move(result_);
+    }
+
+  private:
+    Table& table(TableId id) {
+        switch (id) {
+            case TableId::Fornec:
+                return fornec_;
+            case TableId::Itens:
+                return itens_;
+            case TableId::ItensDoLote:
+                break;
+        }
+        return lote_;
+    }
+
+    void apply(const Record& r) {
+        Table& t = table(r.table);
+        switch (r.kind) {
+            case Kind::Assign:
+                if (!editando(t)) t.edit();
+                assign(t, r.fields);
+                ++result_.applied;
+                return;
+            case Kind::Post:
+                if (r.table == TableId::Fornec) {
+                    if (editando(t)) t.post();
+                } else {
+                    position(r);
+                    t.edit();
+                    assign(t, r.fields);
+                    t.post();
+                    touch(r.table);
+                }
+                ++result_.applied;
+                return;
+            case Kind::Cancel:
+                if (editando(t)) t.cancel();
+                return;
+            case Kind::Delete:
+                position(r);
+                t.remove();
+                touch(r.table);
+                ++result_.applied;
+                return;
+            case Kind::Merge:
+                if (t.active()) t.mergeChangeLog();
+                return;
+            case Kind::CancelAll:
+                if (t.active()) t.cancelUpdates();
+                touch(r.table);
+                return;
+        }
+    }
+
+    void assign(Table& t, const std::vector<FieldValue>& fields) {
+        for (const FieldValue& fv : fields) {
+            dataset::Field* f = t.findField(fv.field);
+            if (!f) throw dataset::DatasetError("o campo " + fv.field + " não existe na cotação");
+            f->setValue(fv.value);
+        }
+    }
+
+    void touch(TableId id) {
+        if (id == TableId::Itens) itemFinder_.touched();
+        lotFinder_.touched();  // an item's scroll refilters the lot items
+    }
+
+    // Makes the record's row current, as a person moving to it would (the item's scroll rules
+    // run: its lot is shown and, with lots priced item by item, its lot items).
+    void position(const Record& r) {
+        if (r.table == TableId::Itens) {
+            const int row = itemFinder_.find(r.key);
+            if (row < 0) throw dataset::DatasetError("não foi encontrado na cotação");
+            itens_.setRecNo(row + 1);
+            lotFinder_.touched();
+            return;
+        }
+        int row = lotFinder_.find(r.key);
+        if (row < 0 && lote_.filtered()) {
+            // Filtered to another item's lot: the item this lot item belongs to comes first.
+            if (const dataset::Value* itemp = keyValue(r.key, "ITEMP")) {
+                const int parent = parentFinder_.find({{"ITEM", *itemp}});
+                if (parent >= 0) {
+                    itens_.setRecNo(parent + 1);
+                    lotFinder_.touched();
+                    row = lotFinder_.find(r.key);
+                }
+            }
+        }
+        if (row < 0) throw dataset::DatasetError("não foi encontrado na cotação");
+        lote_.setRecNo(row + 1);
+    }
+
+    void refuse(const Record& r, std::string why) {
+        Table& t = table(r.table);
+        try {
+            if (r.kind != Kind::Assign && editando(t)) t.cancel();
+        } catch (const std::exception&) {
+        }
+        for (char& c : why) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        result_.refused.push_back({describe(r), std::move(why)});
+    }
+
+    std::string describe(const Record& r) {
+        Table& t = table(r.table);
+        switch (r.table) {
+            case TableId::Fornec: {
+                std::string what = "Dados do fornecedor";
+                if (!r.fields.empty()) what += " (" + r.fields.front().field + ")";
+                return what;
+            }
+            case TableId::Itens:
+                if (const dataset::Value* v = keyValue(r.key, "ITEMORC"))
+                    return "Item " + textOf(t, {"ITEMORC", *v});
+                return "Item";
+            case TableId::ItensDoLote:
+                break;
+        }
+        std::string what = "Item";
+        if (const dataset::Value* v = keyValue(r.key, "ITEM"))
+            what += " " + textOf(t, {"ITEM", *v});
+        if (const dataset::Value* v = keyValue(r.key, "ITEMP")) {
+            // The lot is named by the item number the grid shows for its row.
+            std::string item = textOf(itens_, {"ITEM", *v});
+            const int parent = parentFinder_.find({{"ITEM", *v}});
+            if (parent >= 0)
+                item = dataset::valueText(itens_.field("ITEMORC").def(),
+                                          itens_.valueAt(parent, itens_.field("ITEMORC").index()));
+            what += " do lote do item " + item;
+        }
+        return what;
+    }
+
+    quotation::Proposta& p_;
+    Table &itens_, &lote_, &fornec_;
+    Finder itemFinder_, lotFinder_, parentFinder_;
+    Collector collector_;
+    ReplayResult result_;
+};
+
+}  // namespace
+
+ReplayResult replay(quotation::Proposta& p, const std::vector<Record>& records) {
+    return Replayer(p).run(records);
+}
+
+std::string refusalMessage(const std::vector<Refusal>& refused) {
+    if (refused.empty()) return {};
+    // A message box holds a screenful; the rest is counted, never left out unsaid.
+    constexpr size_t kShown = 15;
+    std::string text = refused.size() == 1
+                           ? "Uma alteração recuperada foi recusada pelas regras da cotação e não "
+                             "foi aplicada:\r\r"
+                           : std::to_string(refused.size()) +
+                                 " alterações recuperadas foram recusadas pelas regras da cotação "
+                                 "e não foram aplicadas:\r\r";
+    for (size_t i = 0; i < refused.size() && i < kShown; ++i)
+        text += refused[i].what + ": " + refused[i].why + "\r";
+    if (refused.size() > kShown)
+        text += "... e mais " + std::to_string(refused.size() - kShown) + ".\r";
+    text += "\rConfira esses itens antes de confirmar a cotação.";
+    return text;
+}
+
+}  // namespace recovery
