@@ -1,7 +1,8 @@
-// prendal-cli quote load|confirm|export|import: opens a quotation file through the program's own
-// core (every rule, the lot list and lot totals, the post-load state) and prints what the program
-// would show, or confirms it as the window's "&Confirmar" does; export and import take the
-// spreadsheet round trip (cli_planilha.cpp).
+// prendal-cli quote load|confirm|export|import|recover: opens a quotation file through the
+// program's own core (every rule, the lot list and lot totals, the post-load state) and prints
+// what the program would show, or confirms it as the window's "&Confirmar" does; export and
+// import take the spreadsheet round trip (cli_planilha.cpp); recover lists what the recovery
+// journal holds.
 
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "datapacket/dump.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
+#include "recovery/journal.h"
 
 namespace {
 
@@ -33,7 +35,11 @@ const char* kUsage =
     "      mostra o que muda e confirma a cotação como quote confirm; com --out o arquivo de\n"
     "      retorno é gravado em RETORNO e o arquivo da cotação fica como está. Se alguma linha\n"
     "      não puder ser importada, ou onde o programa perguntaria, não grava nada e termina\n"
-    "      com erro.";
+    "      com erro.\n"
+    "  quote recover ARQUIVO\n"
+    "      Mostra o que o registro de recuperação guarda para a cotação: as alterações ainda\n"
+    "      não confirmadas, com data e hora, e se o arquivo mudou desde então. Não aplica nem\n"
+    "      apaga nada.";
 
 // The "rows" array of a packet dump of `store`: values typed exactly as `packet dump` types them.
 std::string rowsJson(const dataset::RowStore& store) {
@@ -123,6 +129,17 @@ int confirm(const std::string& path) {
     return 0;
 }
 
+// What the program would offer to recover for this file, for support.
+int recover(const std::string& path) {
+    recovery::LocalDisk disk;
+    const std::string folder = recovery::journalFolder();
+    std::string text;
+    const bool found = !folder.empty() && recovery::descreveDiario(disk, folder, path, text);
+    if (folder.empty()) text = "Não foi possível saber a pasta dos registros de recuperação.";
+    std::fprintf(found ? stdout : stderr, "%s\n", text.c_str());
+    return found ? 0 : 1;
+}
+
 int run(const cli::Args& args) {
     if (args.size() == 2 && args[0] == "load") return load(args[1]);
     if (args.size() == 2 && args[0] == "confirm") return confirm(args[1]);
@@ -130,6 +147,7 @@ int run(const cli::Args& args) {
     if (args.size() == 3 && args[0] == "import") return cli::importaPlanilha(args[1], args[2], "");
     if (args.size() == 5 && args[0] == "import" && args[3] == "--out")
         return cli::importaPlanilha(args[1], args[2], args[4]);
+    if (args.size() == 2 && args[0] == "recover") return recover(args[1]);
     std::fprintf(stderr, "Uso:\n%s\n", kUsage);
     return 1;
 }
