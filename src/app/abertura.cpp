@@ -86,6 +86,9 @@ bool TFPrincipal::abreArquivo(const QString& caminho) {
         aberto = core_->abreArquivo(QFile::encodeName(absoluto).toStdString());
     });
     terminaCarga();
+    // What a run that ended without saving left of this quotation comes back before the pages
+    // show it.
+    if (aberto) ofereceRecuperacao();
     if (aberto) emit recarregado();
     return aberto;
 }

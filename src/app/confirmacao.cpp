@@ -5,6 +5,7 @@
 #include "app/menuimpressao.h"
 #include "app/paginaitens.h"
 #include "app/tfprincipal.h"
+#include "recovery/journal.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ void TFPrincipal::BtnOkClick() {
     protegido(dialogos(), [&] {
         tsItem->gravaEdicaoAberta();
         if (core_->confirma()) {
+            diario().aposConfirmar();
             emit recarregado();
         } else {
             // Abandoned: the total of the first step stays shown; nothing else changed here.
@@ -31,6 +33,7 @@ void TFPrincipal::BtnImprimirClick() {
     BtnImprimir->setFocus(Qt::OtherFocusReason);
     if (isActiveWindow() && !BtnImprimir->hasFocus()) return;
     protegido(dialogos(), [&] { tsItem->gravaEdicaoAberta(); });
+    gravaDiario(true);
     menu_->abreSob(BtnImprimir);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/aguarde.h"
 #include "app/tfprincipal.h"
+#include "recovery/disk.h"
 
 namespace app {
 
@@ -80,7 +81,9 @@ int executaPrograma(int argc, char** argv, std::function<void(QWidget&)> aoPinta
     QApplication app(argc, argv);
     preparaAplicacao(app);
 
-    TFPrincipal janela;
+    AmbientePrincipal ambiente;
+    ambiente.pastaRecuperacao = recovery::journalFolder();
+    TFPrincipal janela(ambiente);
     criaFrmAguarde();
     depoisDaPrimeiraPintura(janela, [&janela, aoPintar = std::move(aoPintar)] {
         // Looking the icon up in the desktop's icon themes takes milliseconds that the first

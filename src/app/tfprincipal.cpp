@@ -24,6 +24,7 @@
 #include "app/versao.h"
 #include "funcoes/formato.h"
 #include "montagem/montagem.h"
+#include "recovery/journal.h"
 
 namespace app {
 
@@ -130,6 +131,7 @@ TFPrincipal::TFPrincipal(AmbientePrincipal ambiente, QWidget* parent)
     };
 
     montaJanela();
+    montaDiario();
 
     // FormCreate.
     setWindowIconText(tituloAplicacao());
@@ -424,13 +426,20 @@ void TFPrincipal::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    bool fecha = true;
+    bool fecha = true, descarta = false;
     protegido(dialogos(), [&] {
         tsItem->gravaEdicaoAberta();
-        if (!core_->alteracoesPendentes()) return;
-        fecha = dialogos().askYesNo(
+        // On the disk before the question: the desktop may end the program under it.
+        gravaDiario(true);
+        if (!core_->alteracoesPendentes()) {
+            descarta = true;
+            return;
+        }
+        fecha = descarta = dialogos().askYesNo(
             "Existem informações não salvas!! Deseja realmente sair sem salvar?", false);
     });
+    // Only a person's choice (or nothing left to save) lets go of the journal.
+    if (descarta) diario_->descarta();
     if (fecha)
         event->accept();
     else

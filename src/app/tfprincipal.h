@@ -29,6 +29,11 @@ namespace planilha {
 struct Previa;
 }
 
+namespace recovery {
+class Disk;
+class Journal;
+}  // namespace recovery
+
 namespace app {
 
 class MenuImpressao;
@@ -44,6 +49,10 @@ struct AmbientePrincipal {
     quotation::Clock* clock = nullptr;      // null: the workstation's clock
     quotation::FileSystem* fs = nullptr;    // null: the local disk
     QString pastaExecutavel;                // empty: the running program's folder
+    // Where the recovery journals are kept (recovery::journalFolder() for the program); empty:
+    // nothing typed is journalled.
+    std::string pastaRecuperacao;
+    recovery::Disk* disco = nullptr;  // null: the local disk
 };
 
 class TFPrincipal : public QMainWindow {
@@ -75,6 +84,9 @@ class TFPrincipal : public QMainWindow {
     void BtnOkClick();
     void BtnImprimirClick();
     MenuImpressao& menuImpressao() { return *menu_; }
+
+    // ---- the recovery journal of the open quotation (recuperacao.cpp)
+    recovery::Journal& diario() { return *diario_; }
 
     // ---- lots priced item by item, and the reserved quota (lotes.cpp)
     // A double click on the item grid under per-item lot pricing: the lot window on the row's lot
@@ -163,6 +175,9 @@ class TFPrincipal : public QMainWindow {
     void habilitaBotoesProposta();
     void comecaCarga();
     void terminaCarga();
+    void montaDiario();
+    void ofereceRecuperacao();
+    void gravaDiario(bool espera);
 
     AmbientePrincipal ambiente_;
     std::unique_ptr<quotation::Dialogs> mensagens_;
@@ -172,6 +187,8 @@ class TFPrincipal : public QMainWindow {
     std::unique_ptr<quotation::Proposta> core_;
     class ObservadorTotal;
     std::unique_ptr<ObservadorTotal> observadorTotal_;
+    std::unique_ptr<recovery::Disk> disco_;
+    std::unique_ptr<recovery::Journal> diario_;  // before the core goes: it watches its tables
 
     MenuImpressao* menu_ = nullptr;
     TfrmLicPropostaItem* frmLicPropostaItem_ = nullptr;
