@@ -48,7 +48,7 @@ Journal::Journal(quotation::Proposta& p, Disk& disk, std::string folder,
       }) {}
 
 Journal::~Journal() {
-    recorder_.setArmed(false);
+    terminaSessao(true);
 }
 
 void Journal::contaFalhas() {
@@ -68,7 +68,9 @@ bool Journal::grava(bool espera) {
 FileResult Journal::terminaSessao(bool manter) {
     recorder_.setArmed(false);
     FileResult r = writer_.stop(manter);
-    if (!manter && lock_) disk_.remove(lockPath(journal_));
+    // The lock goes with the journal, and with a session that never wrote one; it is removed
+    // while still held.
+    if (lock_ && (!manter || !disk_.exists(journal_))) disk_.remove(lockPath(journal_));
     lock_.reset();
     journal_.clear();
     quotation_.clear();
@@ -156,7 +158,12 @@ bool Journal::guardaAParte(const std::string& motivo) {
     char carimbo[32];
     std::snprintf(carimbo, sizeof carimbo, "%04d%02d%02d-%02d%02d%02d", d.year, d.month, d.day,
                   t.hour, t.minute, t.second);
-    const std::string aParte = journal_ + ".ilegivel-" + carimbo;
+    // A journal set aside before within the same second keeps its name: renaming over it would
+    // lose it.
+    const std::string base = journal_ + ".ilegivel-" + carimbo;
+    std::string aParte = base;
+    for (int n = 2; disk_.exists(aParte); ++n)
+        aParte = base + "-" + std::to_string(n);
     if (FileResult r = disk_.rename(journal_, aParte); !r) {
         p_.dialogs().warning("O registro de recuperação desta cotação não pôde ser lido (" +
                              motivo + ") nem guardado à parte (" + r.error +

@@ -387,6 +387,57 @@ class TestDiario : public QObject {
         QCOMPARE(estado(s.c.p).find("VALOR=10;"), std::string::npos);
     }
 
+    // A quotation opened and left without a change leaves nothing in the folder, not even the
+    // lock that kept a second window off its journal.
+    void nothingTypedLeavesNothing() {
+        discos::DiscoFalho disco;
+        const std::string path = cotacao(dir_.path("cotacao.xml"));
+        {
+            Sessao s(disco, pasta_);
+            QVERIFY(s.abre(path));
+            QVERIFY(fs::exists(recovery::lockPath(s.j.arquivo())));
+            QVERIFY(s.abre(cotacao(dir_.path("outra.xml"))));
+        }
+        QVERIFY(fs::is_directory(pasta_));
+        QVERIFY(fs::is_empty(pasta_));
+    }
+
+    // Damaged twice within the same second: the second journal set aside never takes the place
+    // of the first.
+    void aJournalKeptAsideIsNeverReplaced() {
+        discos::DiscoFalho disco;
+        const std::string path = cotacao(dir_.path("cotacao.xml"));
+        std::vector<std::string> danificados;
+        for (double valor : {10.0, 20.0}) {
+            std::string diario;
+            {
+                Sessao s(disco, pasta_);
+                QVERIFY(s.abre(path));
+                preco(s.c, 1, valor);
+                preco(s.c, 3, valor);
+                diario = s.j.arquivo();
+            }
+            std::string bytes;
+            QVERIFY(disco.read(diario, bytes));
+            // Inside the first change, with the second after it.
+            bytes[recovery::encodeHeader({recovery::normalPath(path), {}}).size() + 20] ^= 0x10;
+            std::ofstream(diario, std::ios::binary | std::ios::trunc) << bytes;
+            danificados.push_back(bytes);
+
+            Sessao s(disco, pasta_);
+            QVERIFY(s.abre(path));
+            QCOMPARE(s.c.dialogs.texts("warning").size(), size_t(1));
+            s.j.descarta();
+        }
+        const std::string primeiro =
+            recovery::journalPath(pasta_, path) + ".ilegivel-20251209-120000";
+        std::string guardado;
+        QVERIFY(disco.read(primeiro, guardado));
+        QCOMPARE(guardado, danificados[0]);
+        QVERIFY(disco.read(primeiro + "-2", guardado));
+        QCOMPARE(guardado, danificados[1]);
+    }
+
     // The return file is written: the quotation's journal goes, and what is typed afterwards is
     // the return file's. Leaving without saving removes it too.
     void confirmationAndDiscardingRemoveTheJournal() {
