@@ -286,6 +286,28 @@ void itens(app::TFPrincipal& w, int pausa) {
     item(5, {{"VALOR", QStringLiteral("9,99")}});
 }
 
+// Prices typed, then at once the close question or the print menu, where the child stays.
+void eParaFechar(app::TFPrincipal& w, testkit::FakeDialogs& dialogs, bool imprimir) {
+    controls::DBGrid& g = *w.tsItem->GridEmpenho;
+    for (int n = 1; n <= 3; ++n) {
+        const QString chave = QStringLiteral("ITEMORC=%1").arg(n);
+        digitaNaLinha(g, chave, {{"VALOR", QString::number(n * 3)}});
+        guardou(w, QStringLiteral("cdsItens"), chave, {"VALOR", "TOTAL"});
+    }
+    const auto espera = [] {
+        diz(QStringLiteral("PARADO"));
+        for (;;)
+            QTest::qWait(1000);
+    };
+    if (imprimir) {
+        QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+        espera();
+    }
+    dialogs.whileAsking = espera;
+    w.close();
+    throw Falha("a pergunta ao fechar não veio");
+}
+
 void lotes(app::TFPrincipal& w, bool confirma) {
     noLote(w, 1, [&](app::TfrmLicPropostaItem& f) {
         controls::DBGrid& g = *f.gridItem;
@@ -337,6 +359,8 @@ int filho(int argc, char** argv) {
                               {{"VALOR", QString::number(11 * (i - 3))}});
                 guardou(w, QStringLiteral("cdsItens"), chave, {"VALOR", "TOTAL"});
             }
+            if (cenario == QLatin1String("fechar")) eParaFechar(w, dialogs, false);
+            if (cenario == QLatin1String("imprimir")) eParaFechar(w, dialogs, true);
             if (cenario == QLatin1String("lote")) lotes(w, true);
             if (cenario == QLatin1String("loteAberto")) lotes(w, false);
         }
@@ -529,6 +553,12 @@ class TestJanelaRecuperacao : public QObject {
                                                  << "G" << 3 << 1200 << false << 3;
         QTest::newRow("just after a page switch") << "itens"
                                                   << "PAGINA" << 1 << 300 << true << 5;
+        // Written and synced before the close question and before the print menu: nothing is
+        // left to the writer's next turn.
+        QTest::newRow("while the close question waits") << "fechar"
+                                                        << "PARADO" << 1 << 50 << true << 3;
+        QTest::newRow("with the print menu open") << "imprimir"
+                                                  << "PARADO" << 1 << 50 << true << 3;
         QTest::newRow("after the lot window's OK") << "lote"
                                                    << "FIM" << 1 << 1300 << false << 3;
         QTest::newRow("lot window still open") << "loteAberto"
