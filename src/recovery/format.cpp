@@ -11,28 +11,41 @@ enum class Tag : uint8_t { Null, Int, Float, Bool, Date, Time, DateTime, Text, B
 
 constexpr size_t kFrameHead = 12;
 
-const std::array<uint32_t, 256>& crcTable() {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+// Eight tables, so that the checksum takes eight bytes a step: it is computed at every stored
+// change, on the thread the person types in.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+const CrcTables& crcTables() {
+    static const CrcTables tables = [] {
+        CrcTables t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i) {
+            for (size_t k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         }
         return t;
     }();
-    return table;
+    return tables;
 }
 
+// Whole words at a time: a change is encoded on the thread the person types in.
 void put32(std::string& out, uint32_t v) {
+    char b[4];
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof b);
 }
 
 void put64(std::string& out, uint64_t v) {
+    char b[8];
     for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof b);
 }
 
 void putVarint(std::string& out, uint64_t v) {
@@ -102,11 +115,11 @@ void frame(std::string& out, size_t start) {
                                    out.size() - start - kFrameHead);
     const uint32_t len = static_cast<uint32_t>(payload.size());
     const uint32_t crc = crc32(payload);
-    std::string head;
-    put32(head, len);
-    put32(head, ~len);
-    put32(head, crc);
-    std::memcpy(out.data() + start, head.data(), kFrameHead);
+    char* head = out.data() + start;
+    for (const uint32_t v : {len, ~len, crc}) {
+        for (int i = 0; i < 4; ++i)
+            *head++ = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
 }
 
 void putPairs(std::string& out, const std::vector<FieldRef>& pairs) {
@@ -285,10 +298,18 @@ void appendValue(std::string& out, const dataset::Value& v) {
 }
 
 uint32_t crc32(std::string_view bytes) {
-    const auto& t = crcTable();
+    const CrcTables& t = crcTables();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
     uint32_t c = 0xFFFFFFFFu;
-    for (char ch : bytes)
-        c = t[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                 uint32_t(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 

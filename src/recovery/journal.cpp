@@ -116,12 +116,13 @@ void Journal::aposAbrir() {
     if (aplicar.empty()) return;
 
     // The changes come back as new changes of this journal, written all at once when they are
-    // all in: until then the journal they came from stays whole.
+    // all in: until then the journal they came from stays whole. That write replaces it in one
+    // step, so the window need not wait for it.
     writer_.hold(true);
     ReplayResult r = replay(p_, aplicar);
     writer_.hold(false);
     if (writer_.recorded())
-        grava(true);
+        grava(false);
     else
         disk_.remove(journal_);  // nothing came back: the person has been told why below
     if (!r.refused.empty()) p_.dialogs().warning(refusalMessage(r.refused));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,19 @@ std::vector<std::string_view> keyNames(TableId id) {
 
 // The quotation's clock is read at most once a second: a change's time is shown to the minute,
 // and reading the local time at every post would cost as much as the post.
-constexpr std::chrono::seconds kClockReuse(1);
+constexpr std::chrono::nanoseconds kClockReuse = std::chrono::seconds(1);
+
+// A monotonic clock read at the cost of a memory load where the system has one (its ticks are a
+// few milliseconds apart, plenty for the reuse above).
+std::chrono::nanoseconds coarseNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+#else
+    return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
 
 }  // namespace
 
@@ -48,7 +61,7 @@ struct Recorder::State : dataset::TableObserver {
     std::array<Tracked, 3> tables;
     std::string buf;
     quotation::DateTimeNow when;
-    std::chrono::steady_clock::time_point clockRead;
+    std::chrono::nanoseconds clockRead{0};
     bool clockValid = false;
 
     State(quotation::Proposta& prop, Sink s) : p(&prop), sink(std::move(s)) {}
@@ -58,7 +71,7 @@ struct Recorder::State : dataset::TableObserver {
     bool recording() const { return p && armed && !p->vCarregandoArquivo(); }
 
     quotation::DateTimeNow now() {
-        const auto t = std::chrono::steady_clock::now();
+        const auto t = coarseNow();
         if (!clockValid || t - clockRead >= kClockReuse) {
             when = p->clock().now();
             clockRead = t;
@@ -73,6 +86,9 @@ struct Recorder::State : dataset::TableObserver {
         appendRecord(buf, kind, id, now(), key, fields);
         sink(buf);
     }
+
+    // Kept between stores, so that a store allocates nothing of its own.
+    std::vector<FieldRef> keyRefs, fieldRefs;
 
     static std::string_view nameOf(const Table& t, int field) {
         return t.layout().fields[static_cast<size_t>(field)].name;
@@ -90,13 +106,13 @@ struct Recorder::State : dataset::TableObserver {
     void stored(TableId id, Table& t) {
         Tracked& tr = of(id);
         if (recording()) {
-            std::vector<FieldRef> key, fields;
+            keyRefs.clear();
+            fieldRefs.clear();
             for (int k : tr.key)
-                key.push_back({nameOf(t, k), &t.field(k).value()});
-            fields.reserve(tr.pending.size());
+                keyRefs.push_back({nameOf(t, k), &t.field(k).value()});
             for (const auto& [field, value] : tr.pending)
-                fields.push_back({nameOf(t, field), &value});
-            emit(Kind::Post, id, key, fields);
+                fieldRefs.push_back({nameOf(t, field), &value});
+            emit(Kind::Post, id, keyRefs, fieldRefs);
         }
         tr.pending.clear();
     }

@@ -1,6 +1,8 @@
 #include "recovery/replay.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dataset/conversions.h"
 #include "quotation/tables.h"
@@ -53,26 +55,27 @@ bool editando(const Table& t) {
     return t.state() == TableState::Edit || t.state() == TableState::Insert;
 }
 
-// Finds rows by their key among the rows a table shows, through a map of the keys built when
-// a row is not where the map says (the order or the filter changed) or not in it.
+// Finds rows by their key among the rows a table shows, through a map of the keys' hashes built
+// when a row is not where the map says (the order or the filter changed) or not in it. A hash
+// shared by two keys ends in a search from the top.
 class Finder {
   public:
     explicit Finder(Table& t) : t_(t) {}
 
     // View index of the row whose key fields hold `key`; -1 when none.
     int find(const std::vector<FieldValue>& key) {
-        std::vector<int> fields;
-        for (const FieldValue& k : key) {
-            const dataset::Field* f = t_.findField(k.field);
-            if (!f) return -1;
-            fields.push_back(f->index());
-        }
-        const std::string wanted = keyOf(key);
+        if (!locate(key)) return -1;
+        const uint64_t wanted =
+            hashOf(key.size(), [&](size_t i) -> const dataset::Value& { return key[i].value; });
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (attempt == 1 || fields != fields_) rebuild(fields);
-            auto it = index_.find(wanted);
-            if (it != index_.end() && matches(it->second, key)) return it->second;
-            if (it == index_.end() && fresh_) return -1;
+            if (attempt == 1 || fields_ != indexed_) rebuild();
+            const int row = lookup(wanted);
+            if (row >= 0 && matches(row, key)) return row;
+            if (row < 0 && fresh_) return -1;
+            if (row >= 0 && fresh_) break;  // another key with the same hash
+        }
+        for (int i = 0, n = t_.recordCount(); i < n; ++i) {
+            if (matches(i, key)) return i;
         }
         return -1;
     }
@@ -81,21 +84,78 @@ class Finder {
     void touched() { fresh_ = false; }
 
   private:
-    static std::string keyOf(const std::vector<FieldValue>& key) {
-        std::string out;
-        for (const FieldValue& k : key)
-            appendValue(out, k.value);
-        return out;
+    // The key's fields by index. A journal names the same fields record after record: they are
+    // looked up again only when the names change.
+    bool locate(const std::vector<FieldValue>& key) {
+        bool same = found_ && key.size() == names_.size();
+        for (size_t i = 0; same && i < key.size(); ++i)
+            same = key[i].field == names_[i];
+        if (same) return true;
+        names_.clear();
+        fields_.clear();
+        found_ = false;
+        for (const FieldValue& k : key) {
+            const dataset::Field* f = t_.findField(k.field);
+            if (!f) return false;
+            names_.push_back(k.field);
+            fields_.push_back(f->index());
+        }
+        found_ = true;
+        return true;
     }
-    void rebuild(const std::vector<int>& fields) {
-        fields_ = fields;
-        index_.clear();
-        std::string k;
-        for (int i = 0, n = t_.recordCount(); i < n; ++i) {
-            k.clear();
-            for (int f : fields_)
-                appendValue(k, t_.valueAt(i, f));
-            index_.emplace(k, i);  // the first of equal keys, as a search from the top finds
+    // Equal for equal values of the same kind, wherever they are held.
+    template <typename ValueAt>
+    uint64_t hashOf(size_t n, ValueAt&& valueAt) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        const auto mix = [&h](uint64_t x) { h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+        for (size_t i = 0; i < n; ++i) {
+            const dataset::Value& v = valueAt(i);
+            if (v.kind() == dataset::ValueKind::Int) {
+                mix(static_cast<uint64_t>(v.kind()));
+                mix(static_cast<uint64_t>(v.asInt()));
+                continue;
+            }
+            buf_.clear();
+            appendValue(buf_, v);
+            for (unsigned char c : buf_)
+                mix(c);
+        }
+        return h;
+    }
+    // The map is one array probed in order from the hash's slot: a lookup costs one trip to
+    // memory, which is what a re-applied change pays most for in a large quotation.
+    struct Slot {
+        uint64_t hash = 0;
+        int row = -1;  // -1: free
+    };
+    int lookup(uint64_t hash) const {
+        if (slots_.empty()) return -1;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i].row < 0) return -1;
+            if (slots_[i].hash == hash) return slots_[i].row;
+        }
+    }
+    void rebuild() {
+        indexed_ = fields_;
+        const int n = t_.recordCount();
+        size_t size = 16;
+        while (size < static_cast<size_t>(n) * 2)
+            size *= 2;
+        slots_.assign(size, Slot{});
+        const size_t mask = size - 1;
+        for (int r = 0; r < n; ++r) {
+            const uint64_t h = hashOf(indexed_.size(), [&](size_t k) -> const dataset::Value& {
+                return t_.valueAt(r, indexed_[k]);
+            });
+            for (size_t i = h & mask;; i = (i + 1) & mask) {
+                if (slots_[i].row < 0) {
+                    slots_[i] = {h, r};
+                    break;
+                }
+                // The first of equal keys stays, as a search from the top finds it.
+                if (slots_[i].hash == h) break;
+            }
         }
         fresh_ = true;
     }
@@ -108,8 +168,11 @@ class Finder {
     }
 
     Table& t_;
-    std::vector<int> fields_;
-    std::unordered_map<std::string, int> index_;
+    std::vector<std::string> names_;
+    std::vector<int> fields_, indexed_;
+    bool found_ = false;
+    std::string buf_;
+    std::vector<Slot> slots_;
     bool fresh_ = false;
 };
 

@@ -5,6 +5,9 @@ namespace recovery {
 namespace {
 // A flush that waits gives up after this long: a disk that hangs must not hang the window.
 constexpr std::chrono::seconds kWaitLimit(5);
+// Room for the changes of a turn of the writer, made before they come: a change is some tens of
+// bytes, and a person never types this much in a second.
+constexpr size_t kRoom = 256 * 1024;
 }  // namespace
 
 Writer::Writer(Disk& disk, std::chrono::milliseconds period)
@@ -54,19 +57,26 @@ void Writer::run() {
         std::unique_lock io(io_);
         lk.lock();
         if (!active_ || held_ || pending_.empty()) continue;
+        // The buffer written last comes back empty to take the next changes: appending then
+        // finds room already made, as typing should.
         std::string bytes;
+        bytes.swap(spare_);
         bytes.swap(pending_);
         const uint64_t seq = appended_;
         lk.unlock();
         const FileResult r = write(bytes);
         lk.lock();
         if (r) {
+            bytes.clear();
+            if (spare_.capacity() < bytes.capacity()) spare_.swap(bytes);
             synced_ = seq;
             error_.reset();
             errorTold_ = false;
+            errorPending_ = false;
         } else {
             pending_.insert(0, bytes);
             error_ = r.error;
+            errorPending_ = !errorTold_;
             ++failures_;
         }
         done_.notify_all();
@@ -78,6 +88,8 @@ void Writer::start(const std::string& folder, const std::string& path, const std
     std::lock_guard io(io_);
     std::lock_guard lk(m_);
     target_ = Target{folder, path, header, false, {}};
+    pending_.reserve(kRoom);
+    spare_.reserve(kRoom);
     active_ = true;
     recorded_ = false;
     ++generation_;
@@ -95,6 +107,7 @@ FileResult Writer::stop(bool keep) {
     }
     if (!r) {
         error_ = r.error;
+        errorPending_ = !errorTold_;
         ++failures_;
     }
     pending_.clear();
@@ -143,9 +156,12 @@ bool Writer::recorded() const {
 }
 
 std::optional<std::string> Writer::takeError() {
+    // Asked after every change: nothing to lock while all is well.
+    if (!errorPending_.load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard lk(m_);
     if (!error_ || errorTold_) return std::nullopt;
     errorTold_ = true;
+    errorPending_ = false;
     return error_;
 }
 

@@ -9,6 +9,7 @@
 // the whole journal in place again, so that a part written before the failure never ends up in
 // its middle.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -69,11 +70,13 @@ class Writer {
     bool active_ = false;
     uint64_t generation_ = 0;  // changes with every start and stop
     std::string pending_;
+    std::string spare_;  // an empty buffer with room, to take pending_'s place at the next write
     uint64_t appended_ = 0, synced_ = 0;  // hand-overs so far, and those on the disk
     uint64_t failures_ = 0;
     bool recorded_ = false;
     bool flushWanted_ = false, held_ = false, stopping_ = false;
     std::optional<std::string> error_;
+    std::atomic<bool> errorPending_{false};  // error_ is set and not yet told: read without m_
     bool errorTold_ = false;
     std::thread thread_;
 };

@@ -205,7 +205,11 @@ class TestFormato : public QObject {
         QVERIFY(QString::fromStdString(*p.error).contains("um registro está danificado"));
     }
 
-    void crcOfKnownText() { QCOMPARE(crc32("123456789"), 0xCBF43926u); }
+    void crcOfKnownText() {
+        QCOMPARE(crc32("123456789"), 0xCBF43926u);
+        QCOMPARE(crc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+        QCOMPARE(crc32(""), 0u);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFormato)

@@ -1,0 +1,222 @@
+// The recovery journal on a generated quotation of 20,000 items: a price edit and post with the
+// journal recording (its writer thread syncing to the disk meanwhile) against the same without a
+// journal, and re-applying a journal of 20,000 price changes when the quotation is opened against
+// opening it. Each figure is the median of several rounds, printed with its range; the rounds
+// alternate the two sides, so that a busy machine weighs on both alike.
+//
+// "edit" or "replay" as the first argument runs only that half.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "montagem/montagem.h"
+#include "quotation/proposta.h"
+#include "recovery/journal.h"
+#include "testkit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kItens = 20000;
+
+class QuietDialogs : public quotation::Dialogs {
+  public:
+    void information(std::string_view) override {}
+    void warning(std::string_view t) override {
+        std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(t.size()), t.data());
+    }
+    void error(std::string_view t) override {
+        std::fprintf(stderr, "error: %.*s\n", static_cast<int>(t.size()), t.data());
+    }
+    bool askYesNo(std::string_view, bool) override { return true; }  // recover
+    void focus(const quotation::FocusTarget&) override {}
+};
+
+// Items priced by unit price, with a brand that is only asked for ("Alertar").
+std::string gera(const std::string& path) {
+    using testkit::F;
+    using testkit::I;
+    using testkit::S;
+    testkit::QuoteBuilder b;
+    b.begin({{"TITULO", S("Registro de preços para aquisição de material de expediente")},
+             {"NOME", S("Prefeitura Municipal")},
+             {"TIPO_JULGAMENTO", S("Menor Preço")}});
+    b.supplier({{"CODIF", I(123)},
+                {"NOME", S("FORNECEDOR DE TESTE LTDA")},
+                {"VALIDADE_PROPOSTA", S("60 DIAS")},
+                {"RESPREENCHE", S("MARIA DA SILVA")}});
+    const std::string detalhe(200, 'd');
+    for (int i = 0; i < kItens; ++i) {
+        const double qtd = 1 + (i % 7), preco = 1.25 + (i % 13) * 0.37;
+        b.item({{"CODIF", I(123)},
+                {"NUMORC", S("0042/2026")},
+                {"ITEM", I(i + 1)},
+                {"ITEMORC", I(i + 1)},
+                {"CADPRO", S("PRD" + std::to_string(100000 + i % 5000))},
+                {"DESCRICAO", S("Caneta esferográfica azul, item " + std::to_string(i + 1))},
+                {"DESCRICAO_DETALHADA", S(detalhe)},
+                {"UNIDADE", S("UNIDADE")},
+                {"QTD", F(qtd)},
+                {"VAMED1", F(preco * 1.1)},
+                {"VATOMED1", F(preco * 1.1 * qtd)},
+                {"FLG_MARCA", S("Alertar")},
+                {"OBS", S("ACME")}});
+    }
+    return b.write(path);
+}
+
+struct Core {
+    QuietDialogs dialogs;
+    quotation::SystemClock clock;
+    quotation::LocalFileSystem fs;
+    quotation::Proposta p{dialogs, clock, fs};
+    recovery::LocalDisk disk;
+    std::unique_ptr<recovery::Journal> journal;
+    // `pasta` empty: no journal at all.
+    explicit Core(const std::string& pasta) {
+        montagem::montaProposta(p);
+        if (!pasta.empty()) journal = std::make_unique<recovery::Journal>(p, disk, pasta);
+    }
+    void abre(const std::string& path) {
+        if (!p.abreArquivo(path)) std::abort();
+        if (journal) journal->aposAbrir();
+    }
+};
+
+double ms(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Microseconds spent in the price edits and posts of items [from, to) of an order that spreads
+// them over the quotation. Positioning is outside the measure.
+double editaUs(Core& c, int from, int to) {
+    dataset::Table& itens = c.p.cdsItens();
+    const int n = itens.recordCount();
+    double total = 0;
+    for (int k = from; k < to; ++k) {
+        itens.setRecNo(1 + static_cast<int>((static_cast<long long>(k) * 7919) % n));
+        const auto t0 = Clock::now();
+        itens.edit();
+        itens.field("VALOR").setFloat(2.5 + k * 0.01);
+        itens.post();
+        total += ms(t0) * 1000;
+    }
+    return total;
+}
+
+// Every item priced once.
+void precificaTudo(Core& c) {
+    const int n = c.p.cdsItens().recordCount();
+    editaUs(c, 0, n);
+    if (c.journal && !c.journal->grava(true)) std::abort();
+}
+
+struct Mediana {
+    std::vector<double> v;
+    void add(double x) { v.push_back(x); }
+    double median() {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double min() { return *std::min_element(v.begin(), v.end()); }
+    double max() { return *std::max_element(v.begin(), v.end()); }
+};
+
+// Both quotations open side by side, one recording, and their items priced in turns of a few
+// hundred: a machine that gets busier or quieter meanwhile weighs on both alike.
+void edicao(const std::string& path, const std::string& pasta, int rounds) {
+    Mediana on, off, ratio;
+    constexpr int kVez = 500;
+    for (int r = 0; r < rounds; ++r) {
+        Core sem(""), com(pasta);
+        sem.abre(path);
+        com.abre(path);
+        // The first post after a load does work of its own once.
+        editaUs(sem, 0, 1);
+        editaUs(com, 0, 1);
+        double a = 0, b = 0;
+        for (int k = 1; k < kItens; k += kVez) {
+            const int ate = std::min(kItens, k + kVez);
+            if ((k / kVez) % 2) {
+                a += editaUs(com, k, ate);
+                b += editaUs(sem, k, ate);
+            } else {
+                b += editaUs(sem, k, ate);
+                a += editaUs(com, k, ate);
+            }
+        }
+        if (!com.journal->grava(true)) std::abort();
+        com.journal->descarta();
+        a /= kItens - 1;
+        b /= kItens - 1;
+        on.add(a);
+        off.add(b);
+        ratio.add(a / b);
+    }
+    std::printf("price edit + post, %d items, journal off: %.2f us (%.2f-%.2f)\n", kItens,
+                off.median(), off.min(), off.max());
+    std::printf("price edit + post, %d items, journal on:  %.2f us (%.2f-%.2f)\n", kItens,
+                on.median(), on.min(), on.max());
+    std::printf("journal on / off: %.3fx (%.3f-%.3f; at most 1.2x)\n", ratio.median(), ratio.min(),
+                ratio.max());
+}
+
+void reaplicacao(const std::string& path, const std::string& pasta, int rounds) {
+    // A run that priced every item and ended without saving.
+    {
+        Core c(pasta);
+        c.abre(path);
+        precificaTudo(c);
+    }
+    Mediana abre, reaplica, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        Core c(pasta);
+        auto t0 = Clock::now();
+        if (!c.p.abreArquivo(path)) std::abort();
+        const double a = ms(t0);
+        t0 = Clock::now();
+        c.journal->aposAbrir();  // read, asked (yes), re-applied, written back whole
+        const double b = ms(t0);
+        if (!c.p.alteracoesPendentes()) std::abort();
+        abre.add(a);
+        reaplica.add(b);
+        ratio.add(b / a);
+    }
+    std::printf("open, %d items: %.1f ms (%.1f-%.1f)\n", kItens, abre.median(), abre.min(),
+                abre.max());
+    std::printf("re-applying a journal of %d changes: %.1f ms (%.1f-%.1f)\n", kItens,
+                reaplica.median(), reaplica.min(), reaplica.max());
+    std::printf("re-applying / opening: %.3fx (%.3f-%.3f; at most 1.5x)\n", ratio.median(),
+                ratio.min(), ratio.max());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string so = argc > 1 ? argv[1] : "";
+    const fs::path dir = fs::temp_directory_path() / ("prendal-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string path = gera((dir / "cotacao20000.xml").string());
+    const std::string pasta = (dir / "recovery").string();
+    if (so == "perf") {
+        Core c(getenv("SEM") ? "" : pasta);
+        c.abre(path);
+        for (int i = 0; i < 20; ++i)
+            precificaTudo(c);
+    }
+    if (so.empty() || so == "edit") edicao(path, pasta, 7);
+    if (so.empty() || so == "replay") reaplicacao(path, pasta, 7);
+    fs::remove_all(dir);
+    return 0;
+}
