@@ -209,14 +209,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string path = gera((dir / "cotacao20000.xml").string());
     const std::string pasta = (dir / "recovery").string();
-    if (so == "perf") {
-        Core c(getenv("SEM") ? "" : pasta);
-        c.abre(path);
-        for (int i = 0; i < 20; ++i)
-            precificaTudo(c);
-    }
-    if (so.empty() || so == "edit") edicao(path, pasta, 7);
-    if (so.empty() || so == "replay") reaplicacao(path, pasta, 7);
+    if (so.empty() || so == "edit") edicao(path, pasta, 9);
+    if (so.empty() || so == "replay") reaplicacao(path, pasta, 9);
     fs::remove_all(dir);
     return 0;
 }
