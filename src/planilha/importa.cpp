@@ -65,18 +65,6 @@ class Registro : public quotation::Dialogs {
     void guarda(std::string_view t) { mensagens.emplace_back(t); }
 };
 
-// Sends a quotation's rule messages to a Registro for as long as it lives.
-class Desvio {
-  public:
-    Desvio(quotation::Proposta& p, Registro& r) : p_(p) { p_.desviaDialogs(&r); }
-    ~Desvio() { p_.desviaDialogs(nullptr); }
-    Desvio(const Desvio&) = delete;
-    Desvio& operator=(const Desvio&) = delete;
-
-  private:
-    quotation::Proposta& p_;
-};
-
 // Moves a table to a given row, wherever the order has put it: the rows' places are remembered
 // and looked up again only when a store has moved them.
 class Posicionador {
@@ -651,7 +639,7 @@ int Importacao::aplica(quotation::Proposta& p) const {
     Registro reg;
     int alterados = 0;
     {
-        const Desvio desvio(p, reg);
+        const quotation::DialogosDesviados desvio(p, reg);
         const dataset::ControlsDisabled suspensos{&itens, &lote, &p.cdsLotes()};
         Posicionador pos(itens);
         for (const Unidade& u : plano_->unidades) {

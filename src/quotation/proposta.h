@@ -208,4 +208,17 @@ class Proposta {
     std::unique_ptr<LotCache> lotCache_;
 };
 
+// Sends a quotation's rule messages and questions to `d` for as long as it lives (a run of stores
+// made for the person, whose messages are gathered and told once at the end).
+class DialogosDesviados {
+  public:
+    DialogosDesviados(Proposta& p, Dialogs& d) : p_(p) { p_.desviaDialogs(&d); }
+    ~DialogosDesviados() { p_.desviaDialogs(nullptr); }
+    DialogosDesviados(const DialogosDesviados&) = delete;
+    DialogosDesviados& operator=(const DialogosDesviados&) = delete;
+
+  private:
+    Proposta& p_;
+};
+
 }  // namespace quotation

@@ -27,30 +27,6 @@ class Collector : public quotation::Dialogs {
     void focus(const quotation::FocusTarget&) override {}
 };
 
-// Sends the rules' messages to a collector for as long as it lives.
-class Desvio {
-  public:
-    Desvio(quotation::Proposta& p, quotation::Dialogs& d) : p_(p) { p_.desviaDialogs(&d); }
-    ~Desvio() { p_.desviaDialogs(nullptr); }
-    Desvio(const Desvio&) = delete;
-    Desvio& operator=(const Desvio&) = delete;
-
-  private:
-    quotation::Proposta& p_;
-};
-
-// The grids and edits bound to a table wait until the changes are all in.
-class Suspensa {
-  public:
-    explicit Suspensa(Table& t) : t_(t) { t_.disableControls(); }
-    ~Suspensa() { t_.enableControls(); }
-    Suspensa(const Suspensa&) = delete;
-    Suspensa& operator=(const Suspensa&) = delete;
-
-  private:
-    Table& t_;
-};
-
 bool editando(const Table& t) {
     return t.state() == TableState::Edit || t.state() == TableState::Insert;
 }
@@ -202,9 +178,10 @@ class Replayer {
           parentFinder_(itens_) {}
 
     ReplayResult run(const std::vector<Record>& records) {
-        Desvio desvio(p_, collector_);
+        const quotation::DialogosDesviados desvio(p_, collector_);
         {
-            Suspensa a(itens_), b(lote_);
+            // The grids and edits bound to the tables wait until the changes are all in.
+            const dataset::ControlsDisabled suspensas{&itens_, &lote_};
             for (const Record& r : records) {
                 collector_.last.clear();
                 try {

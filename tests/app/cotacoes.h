@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -36,9 +37,8 @@ inline std::string escreve(const Cotacao& c, const std::string& path, bool xml =
              {"CONTATO", S("Setor de Compras")},
              {"TIPO_JULGAMENTO", S(c.julgamento)},
              {"OBRA", S(c.obra ? "S" : "N")}});
-    b.supplier({{"CODIF", I(c.codif)},
-                {"NOME", S("PAPELARIA MODELO LTDA")},
-                {"CIDADE", S("SÃO PAULO")}});
+    b.supplier(
+        {{"CODIF", I(c.codif)}, {"NOME", S("PAPELARIA MODELO LTDA")}, {"CIDADE", S("SÃO PAULO")}});
     const char* lote = c.loteEmBranco ? "   " : (c.lotes ? "LOTE 001 - Papéis" : nullptr);
     for (int i = 1; i <= 2; ++i) {
         const double qtd = i == 1 ? 2 : 1;
@@ -61,8 +61,13 @@ inline std::string escreve(const Cotacao& c, const std::string& path, bool xml =
         b.item(v);
     }
     if (c.itensDoLote) {
-        b.lotItem({{"NUMLIC", I(1)}, {"SESSAO", I(1)}, {"CODIF", I(1)}, {"ITEMP", I(1)},
-                   {"ITEM", I(1)}, {"DISC1", S("Sub-item")}, {"QUAN", F(2)}});
+        b.lotItem({{"NUMLIC", I(1)},
+                   {"SESSAO", I(1)},
+                   {"CODIF", I(1)},
+                   {"ITEMP", I(1)},
+                   {"ITEM", I(1)},
+                   {"DISC1", S("Sub-item")},
+                   {"QUAN", F(2)}});
     }
     return b.write(path, xml);
 }
@@ -86,6 +91,18 @@ struct Janela {
     }
     app::TFPrincipal* operator->() { return w.get(); }
 };
+
+// Types `texto` key by key; letters outside ASCII (ç, ã) come as the key's text.
+inline void teclas(QWidget* w, const QString& texto) {
+    for (const QChar c : texto) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, char(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
 
 // Grabs go beside the build, for a person to look at.
 inline QString salvaImagem(QWidget& w, const QString& nome) {

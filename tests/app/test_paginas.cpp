@@ -22,6 +22,7 @@
 using app::DBEdit;
 using janela::Cotacao;
 using janela::Janela;
+using janela::teclas;
 
 namespace {
 
@@ -47,18 +48,6 @@ struct Aberta : Janela {
     dataset::Table& fornec() { return w->proposta().cdsFornec(); }
     std::string campo(const char* nome) { return fornec().field(nome).asString(); }
 };
-
-// Types `texto` key by key; letters outside ASCII (ç, ã) come as the key's text.
-void teclas(QWidget* w, const QString& texto) {
-    for (const QChar c : texto) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, char(c.unicode()));
-        } else {
-            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
 
 // Enters `edit` as the Tab key would, types `texto` and leaves it with Tab.
 void digita(QWidget* edit, const QString& texto) {

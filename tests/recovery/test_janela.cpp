@@ -19,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "../app/cotacoes.h"
 #include "app/licpropostaitem.h"
 #include "app/paginafornecedor.h"
 #include "app/paginaitens.h"
@@ -202,22 +203,10 @@ void digitaNaLinha(controls::DBGrid& g, const QString& chave,
     exige(t.state() == dataset::TableState::Browse, "a linha não foi gravada");
 }
 
-// Types `texto` key by key; letters outside ASCII (ç, ã) come as the key's text.
-void teclas(QWidget* w, const QString& texto) {
-    for (const QChar c : texto) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, char(c.unicode()));
-        } else {
-            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
-
 void digitaNoEdit(QWidget* edit, const QString& texto) {
     edit->setFocus(Qt::TabFocusReason);
     if (auto* l = qobject_cast<QLineEdit*>(edit)) l->selectAll();
-    teclas(edit, texto);
+    janela::teclas(edit, texto);
     QTest::keyClick(edit, Qt::Key_Tab);
 }
 
