@@ -158,16 +158,16 @@ bool replica(quotation::Proposta& p) {
     Table& itens = p.cdsItens();
     // The lot totals are summed once, after the last store, rather than after each: no rule reads
     // them meanwhile, and in an order by price or total every sum goes over all the items again.
-    auto afterPost = std::exchange(itens.afterPost, nullptr);
+    p.adiaSomaLotes(true);
     bool replicated = false;
     try {
         replicated = caminha(itens);
     } catch (...) {
-        itens.afterPost = std::move(afterPost);
+        p.adiaSomaLotes(false);
         p.recalculaLotes(nullptr);
         throw;
     }
-    itens.afterPost = std::move(afterPost);
+    p.adiaSomaLotes(false);
     p.recalculaLotes(nullptr);
     if (!itens.isEmpty()) itens.last();
     return replicated;

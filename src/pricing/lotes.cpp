@@ -28,8 +28,9 @@ void removeFiltroLote(quotation::Proposta& p) {
 namespace {
 
 void cdsItensAfterPost(quotation::Proposta& p, Field& lote) {
-    // While a file is copied in, the lot totals are made once, complete, after the last item.
-    if (p.vCarregandoArquivo() || lote.isNull()) return;
+    // While a file is copied in (or a run of stores asks for it), the lot totals are made once,
+    // complete, after the last item.
+    if (p.vCarregandoArquivo() || p.somaLotesAdiada() || lote.isNull()) return;
     Table& lotes = p.cdsLotes();
     Table& itens = p.cdsItens();
     lotes.disableControls();

@@ -124,6 +124,11 @@ class Proposta {
     // its items' TOTAL in the item table's current order, or every lot when `key` is null.
     // Incremental: only the lot of a posted item is summed again while the order stays the same.
     void recalculaLotes(const std::string* key);
+    // While set, a stored item leaves its lot's total to one sum of every lot made at the end of
+    // a long run of stores (the replication). The item table's after-post event stays in place:
+    // more than the lot rule may listen there.
+    void adiaSomaLotes(bool on) { somaLotesAdiada_ = on; }
+    bool somaLotesAdiada() const { return somaLotesAdiada_; }
     // Positions cdsLotes on the row of `key`; false (no move) when there is none.
     bool posicionaLote(std::string_view key);
     // Lot key of an item's LOTE text (stored bytes).
@@ -195,6 +200,7 @@ class Proposta {
 
     Operacao operacao_ = Operacao::Nenhuma;
     bool carregando_ = false;
+    bool somaLotesAdiada_ = false;
     bool precoPorItem_ = false;
     bool agrupamento_ = false;
     bool fornecedorConhecido_ = false;
