@@ -1,5 +1,6 @@
 #include "recovery/disk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -177,6 +178,17 @@ FileResult LocalDisk::append(const std::string& path, std::string_view bytes) {
 
 FileResult LocalDisk::rename(const std::string& from, const std::string& to) {
     return files::LocalFileSystem().rename(from, to);
+}
+
+std::vector<std::string> LocalDisk::list(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code tipo;
+        if (it->is_regular_file(tipo)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 FileResult LocalDisk::remove(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/filesystem.h"
 #include "recovery/format.h"
@@ -39,6 +40,9 @@ class Disk {
     // it was before the call.
     virtual FileResult append(const std::string& path, std::string_view bytes) = 0;
     virtual FileResult rename(const std::string& from, const std::string& to) = 0;
+    // The names of the regular files in `folder`, sorted; empty when there is none or it cannot
+    // be read.
+    virtual std::vector<std::string> list(const std::string& folder) const = 0;
     virtual FileResult remove(const std::string& path) = 0;
     // Holds the lock file `path` (created 0600 when missing) for as long as the returned object
     // lives; null when another process holds it, or it cannot be made.
@@ -55,6 +59,7 @@ class LocalDisk : public Disk {
     FileResult replace(const std::string& path, std::string_view bytes) override;
     FileResult append(const std::string& path, std::string_view bytes) override;
     FileResult rename(const std::string& from, const std::string& to) override;
+    std::vector<std::string> list(const std::string& folder) const override;
     FileResult remove(const std::string& path) override;
     std::unique_ptr<Lock> lock(const std::string& path) override;
 };

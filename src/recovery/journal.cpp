@@ -19,6 +19,9 @@ std::string dataHora(quotation::DateTimeNow quando, const char* formato) {
     return buf;
 }
 
+// What follows a journal's name when it is set aside, before the moment it was.
+const std::string kAParte = ".ilegivel-";
+
 constexpr const char* kOutraJanela =
     "Esta cotação já está aberta em outra janela do programa. As alterações feitas nesta janela "
     "não poderão ser recuperadas se o programa for interrompido.";
@@ -161,7 +164,7 @@ bool Journal::guardaAParte(const std::string& motivo) {
                   t.hour, t.minute, t.second);
     // A journal set aside before within the same second keeps its name: renaming over it would
     // lose it.
-    const std::string base = journal_ + ".ilegivel-" + carimbo;
+    const std::string base = journal_ + kAParte + carimbo;
     std::string aParte = base;
     for (int n = 2; disk_.exists(aParte); ++n)
         aParte = base + "-" + std::to_string(n);
@@ -294,15 +297,28 @@ std::string linha(const Record& r) {
     return out;
 }
 
+// The journals of this quotation set aside because they could not be read, one line each.
+std::string guardadosAParte(Disk& disk, const std::string& folder, const std::string& journal) {
+    const std::string prefixo = journal.substr(journal.find_last_of('/') + 1) + kAParte;
+    std::string out;
+    for (const std::string& nome : disk.list(folder)) {
+        if (nome.starts_with(prefixo))
+            out += "Guardado à parte por não poder ser lido: " + folder + "/" + nome + "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 bool descreveDiario(Disk& disk, const std::string& folder, const std::string& quotationPath,
                     std::string& out) {
     const std::string quotation = normalPath(quotationPath);
     const std::string journal = journalPath(folder, quotation);
+    const std::string aParte = guardadosAParte(disk, folder, journal);
     if (!disk.exists(journal)) {
         out = "Não há registro de recuperação de \"" + quotation + "\" (procurado em \"" + journal +
               "\").";
+        if (!aParte.empty()) out += "\n" + aParte.substr(0, aParte.size() - 1);
         return false;
     }
     std::string bytes;
@@ -333,6 +349,7 @@ bool descreveDiario(Disk& disk, const std::string& folder, const std::string& qu
            (c.tornTail ? " (a última gravação foi interrompida e não conta)" : "") + ":\n";
     for (const Record& r : c.records)
         out += linha(r) + "\n";
+    out += aParte;
     return true;
 }
 

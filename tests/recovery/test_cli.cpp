@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <fstream>
+
 #include "recovery/journal.h"
 #include "testkit.h"
 
@@ -78,6 +80,29 @@ class TestCliRecover : public QObject {
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.startsWith("Não há registro de recuperação de \""));
+
+        // Damaged, then opened: kept aside, and shown to whoever looks for it.
+        const std::string diario =
+            recovery::journalPath(estado + "/prendal/recovery", recovery::normalPath(path));
+        {
+            std::fstream f(diario, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(12);
+            f.put('X');
+        }
+        {
+            Core c;
+            recovery::LocalDisk disk;
+            recovery::Journal j(c.p, disk, estado + "/prendal/recovery", 50ms);
+            QVERIFY(c.p.abreArquivo(path));
+            j.aposAbrir();
+            QCOMPARE(c.dialogs.texts("warning").size(), size_t(1));
+        }
+        r = recover(path, env);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(
+            r.err.contains(QString::fromStdString("\nGuardado à parte por não poder ser lido: " +
+                                                  diario + ".ilegivel-20251209-120000")),
+            qPrintable(r.err));
     }
 };
 
