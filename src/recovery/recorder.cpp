@@ -183,7 +183,7 @@ struct ChangeHook {
     }
 };
 
-enum class Event { AfterPost, AfterCancel, BeforeDelete, AfterDelete };
+enum class Event { BeforeEdit, AfterPost, AfterCancel, BeforeDelete, AfterDelete };
 
 template <Event E>
 struct TableHook {
@@ -193,7 +193,12 @@ struct TableHook {
 
     void operator()(Table& t) const {
         Recorder::State& st = *s;
-        if constexpr (E == Event::BeforeDelete) {
+        if constexpr (E == Event::BeforeEdit) {
+            // A row's edit begins: whatever was assigned before belongs to a store this
+            // recorder never heard of, and must not be taken for this row's.
+            st.of(id).pending.clear();
+            if (inner) inner(t);
+        } else if constexpr (E == Event::BeforeDelete) {
             if (inner) inner(t);  // a guard that refuses leaves nothing to record
             st.deleting(id, t);
         } else {
@@ -224,6 +229,7 @@ void Recorder::State::install(const StatePtr& self, quotation::Proposta& q) {
             if (f.type() == dataset::FieldType::Nested || f.onChange.target<ChangeHook>()) continue;
             f.onChange = ChangeHook{self, id, std::move(f.onChange)};
         }
+        wrap<Event::BeforeEdit>(t->beforeEdit, self, id);
         wrap<Event::AfterPost>(t->afterPost, self, id);
         wrap<Event::AfterCancel>(t->afterCancel, self, id);
         wrap<Event::BeforeDelete>(t->beforeDelete, self, id);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "dataset/conversions.h"
 #include "discos.h"
@@ -385,6 +386,29 @@ class TestDiario : public QObject {
             QCOMPARE(guardado, bytes);
         }
         QCOMPARE(estado(s.c.p).find("VALOR=10;"), std::string::npos);
+    }
+
+    // A store the journal never heard of (its after-post event taken away meanwhile) leaves no
+    // assignment behind for the next row typed in.
+    void anUnheardStoreLendsNothingToTheNext() {
+        discos::DiscoFalho disco;
+        const std::string path = cotacao(dir_.path("cotacao.xml"));
+        {
+            Sessao s(disco, pasta_);
+            QVERIFY(s.abre(path));
+            dataset::Table& t = s.c.p.cdsItens();
+            auto afterPost = std::exchange(t.afterPost, nullptr);
+            preco(s.c, 1, 7, "MARCA DO 1");
+            t.afterPost = std::move(afterPost);
+            preco(s.c, 3, 2);
+            QVERIFY(s.j.grava(true));
+        }
+        Sessao s(disco, pasta_);
+        s.c.dialogs.answers.push_back(true);
+        QVERIFY(s.abre(path));
+        vaiAoItem(s.c, 3);
+        QCOMPARE(s.c.p.cdsItens().field("VALOR").asFloat(), 2.0);
+        QCOMPARE(s.c.p.cdsItens().field("OBS").asString(), std::string());
     }
 
     // A quotation opened and left without a change leaves nothing in the folder, not even the
