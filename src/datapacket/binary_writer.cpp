@@ -112,10 +112,13 @@ class BinaryWriter {
     }
 
   private:
-    // A rough size of the rows: eight bytes a value, plus whatever the nested tables hold.
+    // A rough size of the rows, plus whatever the nested tables hold: 24 bytes a value, above
+    // what a quotation's rows take with their descriptions (an item's 25 values write some 400
+    // bytes). Too little copies the whole packet into a buffer twice as large once it is nearly
+    // written; too much costs only address space, as pages never written are never touched.
     static size_t estimate(const dataset::RowStore& rows) {
         const Layout& layout = rows.layout();
-        size_t size = rows.rows().size() * (2 + layout.fields.size() * 8);
+        size_t size = rows.rows().size() * (2 + layout.fields.size() * 24);
         for (size_t f = 0; f < layout.fields.size(); ++f) {
             if (!layout.nested[f]) continue;
             for (const auto& r : rows.rows()) {
