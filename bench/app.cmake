@@ -3,7 +3,8 @@
 prendal_bench(bench_app SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app.cpp
               LIBS prendal_app)
 add_executable(bench_app_inicio ${CMAKE_CURRENT_LIST_DIR}/bench_app_inicio.cpp)
-target_link_libraries(bench_app_inicio PRIVATE prendal_app)
+# Linked as the program is: the report engine stays in its module until the first print.
+target_link_libraries(bench_app_inicio PRIVATE prendal_app_programa)
 add_executable(bench_app_minimo ${CMAKE_CURRENT_LIST_DIR}/bench_app_minimo.cpp)
 target_link_libraries(bench_app_minimo PRIVATE Qt6::Widgets)
 target_compile_definitions(bench_app PRIVATE

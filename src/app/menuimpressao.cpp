@@ -1,10 +1,11 @@
 #include "app/menuimpressao.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
 #include "app/dialogos.h"
+#include "app/exemplos.h"
 #include "dataset/datetime.h"
-#include "printing/reportpreview.h"
 
 namespace app {
 
@@ -34,7 +35,6 @@ MenuImpressao::MenuImpressao(quotation::Proposta& p, QWidget* janela, const QStr
     for (QAction* a : {separadorLoteItens, entrada[2], entrada[3]})
         a->setVisible(false);
 
-    preview = printing::previewInWindow(janela);
     cidade = [this]() -> QString {
         dataset::Table& f = p_.cdsFornec();
         if (!f.active() || f.isEmpty()) return {};
@@ -66,37 +66,53 @@ void MenuImpressao::ajustaPosCarga(bool precoPorItem) {
 }
 
 void MenuImpressao::ajustaModoFornecedor(bool conhecido) {
-    conhecido_ = conhecido;
-    if (relatorios_) relatorios_->ajustaModoFornecedor(conhecido);
+    modo_.conhecido = conhecido;
+    ++modo_.ajuste;
 }
 
 void MenuImpressao::abreSob(QPushButton* botao) {
     PopupMenu1->popup(botao->mapToGlobal(botao->rect().bottomLeft()));
 }
 
-printing::ProposalReports& MenuImpressao::relatorios() {
-    // The layouts are built at the first print, so that starting the program does not wait for
-    // them.
-    if (!relatorios_) {
-        relatorios_ = std::make_unique<printing::ProposalReports>();
-        relatorios_->ajustaModoFornecedor(conhecido_);
+Impressora& MenuImpressao::impressora() {
+    if (!impressora_) {
+        ModelosImpressao modelos;
+        modelos.pastaPrograma = pastaPrograma_;
+        // An installed program's folder belongs to the package system, even where the person
+        // running it (root) could write there: its templates are saved in the user's folder.
+        modelos.pastaProgramaGravavel = !pastaPrograma_.isEmpty() &&
+                                        pastaExemplos(pastaPrograma_).isEmpty() &&
+                                        QFileInfo(pastaPrograma_).isWritable();
+        modelos.fs = &p_.fileSystem();
+        std::unique_ptr<Impressora> nova = criaImpressora();
+        nova->usaModelos(modelos);
+        impressora_ = std::move(nova);
     }
-    return *relatorios_;
+    return *impressora_;
 }
 
 void MenuImpressao::imprime(int n) {
     dataset::Table& itens = p_.cdsItens();
     // A row being typed in is stored first, as moving off it would; its checks may refuse.
     if (itens.active()) itens.checkBrowseMode();
-    // The flow leaves the item table on the row it was on.
-    printing::PrintFlow flow(
-        relatorios(), {&p_.cdsPrincipal(), &p_.cdsFornec(), &itens, &p_.cdsItensDoLote()},
-        preview);
-    flow.setTemplateLoader(
-        [this](int n, printing::ProposalReports& r) { return modelos().load(n, r); });
-    flow.printLayout(n, cidade ? cidade() : QString(),
-                     dataPreenchimento ? dataPreenchimento() : dataset::kEmptyDate,
-                     p_.clock().now().date);
+    PedidoImpressao pedido;
+    pedido.layout = n;
+    pedido.principal = &p_.cdsPrincipal();
+    pedido.fornec = &p_.cdsFornec();
+    pedido.itens = &itens;
+    pedido.itensDoLote = &p_.cdsItensDoLote();
+    pedido.modo = modo_;
+    pedido.cidade = cidade ? cidade() : QString();
+    pedido.dataPreenchimento = dataPreenchimento ? dataPreenchimento() : dataset::kEmptyDate;
+    pedido.hoje = p_.clock().now().date;
+    pedido.destino = &preview;
+    pedido.janela = janela_;
+    // The print leaves the item table on the row it was on.
+    impressora().imprime(pedido);
+}
+
+void MenuImpressao::alteraLayout(int n) {
+    impressora().alteraLayout(n, modo_, &desenhaLayout, p_.dialogs(), janela_);
 }
 
 }  // namespace app

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "printing/printflow.h"
-#include "printing/templatestore.h"
+#include "app/impressora.h"
+#include "printing/printflow.h"  // the types a destination receives; nothing here calls the engine
 #include "quotation/proposta.h"
 
 class QPushButton;
@@ -47,28 +47,26 @@ class MenuImpressao : public QObject {
     // "Alterar Layout n": the template loaded, the designer, then "Deseja salvar as alterações
     // realizadas?". The design stays in memory for the run whatever the answer; Yes writes it.
     void alteraLayout(int n);
-    // Where the templates are read and written.
-    printing::TemplateStore& modelos();
 
-    // Where the laid-out report goes: the preview window by default; tests record it.
-    printing::PrintFlow::PreviewFn preview;
+    // Where the laid-out report goes: the preview window when empty; tests record it.
+    DestinoImpressao preview;
     // The place and date of the place-and-date line: the registration's city and the proposal's
     // fill date, read from the supplier record unless the pages supply what is typed in them.
     std::function<QString()> cidade;
     std::function<int32_t()> dataPreenchimento;
-    // Runs the designer on layout n and returns the layout as designed; the designer window by
-    // default, modal.
-    std::function<std::unique_ptr<printing::Report>(int n, const printing::Report&)> desenhaLayout;
+    // Runs the designer on layout n and returns the layout as designed; the designer window,
+    // modal, when empty.
+    DesenhoLayout desenhaLayout;
 
   private:
-    printing::ProposalReports& relatorios();
+    // The print side, made at the first print or layout change.
+    Impressora& impressora();
 
     quotation::Proposta& p_;
     QWidget* janela_;
-    std::unique_ptr<printing::ProposalReports> relatorios_;
-    std::unique_ptr<printing::TemplateStore> modelos_;
+    std::unique_ptr<Impressora> impressora_;
     QString pastaPrograma_;
-    bool conhecido_ = false;
+    ModoFornecedor modo_;
 };
 
 }  // namespace app

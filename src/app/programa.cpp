@@ -84,11 +84,12 @@ int executaPrograma(int argc, char** argv, std::function<void(QWidget&)> aoPinta
     AmbientePrincipal ambiente;
     ambiente.pastaRecuperacao = recovery::journalFolder();
     TFPrincipal janela(ambiente);
-    criaFrmAguarde();
     depoisDaPrimeiraPintura(janela, [&janela, aoPintar = std::move(aoPintar)] {
         // Looking the icon up in the desktop's icon themes takes milliseconds that the first
-        // window need not wait for; the task bar shows it a moment later.
+        // window need not wait for; the task bar shows it a moment later. Likewise the wait
+        // window (a load before this point makes its own).
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("prendal")));
+        criaFrmAguarde();
         if (aoPintar) aoPintar(janela);
     });
     janela.show();

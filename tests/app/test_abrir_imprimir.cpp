@@ -2,6 +2,8 @@
 // the print menu's first entry into the preview, whose pages are the PDF's; the message boxes.
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -13,11 +15,14 @@
 
 #include "app/aguarde.h"
 #include "app/dialogos.h"
+#include "app/impressora.h"
 #include "app/menuimpressao.h"
 #include "app/paginaitens.h"
 #include "app/programa.h"
 #include "cotacoes.h"
+#include "printing/document.h"
 #include "printing/reportpreview.h"
+#include "prendal_paths.h"
 
 using janela::Cotacao;
 using janela::Janela;
@@ -33,6 +38,16 @@ int paginasDoPdf(const QString& pdf) {
         if (linha.startsWith(QLatin1String("Pages:"))) return linha.mid(6).trimmed().toInt();
     }
     return -1;
+}
+
+// A known supplier's quotation opened in the window, its second item current.
+bool abreNaSegundaLinha(Janela& j) {
+    Cotacao c;
+    c.codif = 123;
+    if (!j->abreArquivo(QString::fromStdString(janela::escreve(c, j.exe.path("c.xml")))))
+        return false;
+    j->proposta().cdsItens().setRecNo(2);
+    return true;
 }
 
 void solta(QWidget& w, const QList<QUrl>& urls) {
@@ -188,11 +203,8 @@ class TestAbrirImprimir : public QObject {
 
     void printEntryOneIntoThePreview() {
         Janela j;
-        Cotacao c;
-        c.codif = 123;
-        QVERIFY(j->abreArquivo(QString::fromStdString(janela::escreve(c, j.exe.path("c.xml")))));
+        QVERIFY(abreNaSegundaLinha(j));
         dataset::Table& itens = j->proposta().cdsItens();
-        itens.setRecNo(2);
         int paginasPreview = -1;
         int paginasPdf = -2;
         QString pdf = QString::fromStdString(j.exe.path("proposta.pdf"));
@@ -214,6 +226,83 @@ class TestAbrirImprimir : public QObject {
         // The grid is back on the row it was on.
         QCOMPARE(itens.recNo(), 2);
         QCOMPARE(j->tsItem->GridEmpenho->currentRow(), 1);
+    }
+
+    // The program prints through the engine's module: the module lays out the window's own
+    // tables and hands the pages to the window's destination, as the engine linked in does.
+    void printsThroughTheProgramsModule() {
+        Janela j;
+        QVERIFY(abreNaSegundaLinha(j));
+        dataset::Table& itens = j->proposta().cdsItens();
+        int vezes = 0, paginasModulo = -1, paginasJanela = -2;
+        const app::DestinoImpressao destino = [&](printing::Report&, printing::Document& doc,
+                                                  const printing::PreviewOptions&) {
+            ++vezes;
+            paginasModulo = doc.pageCount();
+        };
+        app::PedidoImpressao pedido;
+        pedido.layout = 1;
+        pedido.principal = &j->proposta().cdsPrincipal();
+        pedido.fornec = &j->proposta().cdsFornec();
+        pedido.itens = &itens;
+        pedido.itensDoLote = &j->proposta().cdsItensDoLote();
+        pedido.hoje = j.clock.now().date;
+        pedido.destino = &destino;
+        pedido.janela = j.w.get();
+        std::unique_ptr<app::Impressora> modulo =
+            app::criaImpressoraDoModulo(QStringLiteral(PRENDAL_MODULO_IMPRESSAO));
+        modulo->usaModelos({QString::fromStdString(j.exe.dir().string()), false, &j.fs});
+        modulo->imprime(pedido);
+        QCOMPARE(vezes, 1);
+        QCOMPARE(itens.recNo(), 2);
+        j->menuImpressao().preview = [&](printing::Report&, printing::Document& doc,
+                                         const printing::PreviewOptions&) {
+            paginasJanela = doc.pageCount();
+        };
+        j->menuImpressao().entrada[0]->trigger();
+        QVERIFY(j.dialogs.log.empty());
+        QVERIFY(paginasModulo >= 1);
+        QCOMPARE(paginasModulo, paginasJanela);
+    }
+
+    void aPrintModuleThatCannotBeLoaded_data() {
+        QTest::addColumn<QByteArray>("conteudo");  // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a library") << QByteArray("isto não é uma biblioteca\n");
+    }
+    void aPrintModuleThatCannotBeLoaded() {
+        QFETCH(QByteArray, conteudo);
+        testkit::TempDir pasta;
+        const QString caminho = QString::fromStdString(pasta.path("libprendal_impressao.so"));
+        if (!conteudo.isEmpty()) {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        }
+        QString erro;
+        try {
+            app::criaImpressoraDoModulo(caminho);
+        } catch (const std::runtime_error& e) {
+            erro = QString::fromStdString(e.what());
+        }
+        const QString inicio =
+            QStringLiteral("Não foi possível carregar o módulo de impressão %1.\r").arg(caminho);
+        QVERIFY2(erro.startsWith(inicio) && erro.size() > inicio.size(), qPrintable(erro));
+    }
+
+    // Beside the program in a build; under the library folder of an installation otherwise.
+    void whereTheProgramLooksForItsPrintModule() {
+        testkit::TempDir pasta;
+        const QString bin = QString::fromStdString(pasta.dir().string());
+        const QString instalado = QDir::cleanPath(
+            bin + QStringLiteral("/" PRENDAL_MODULOS_FROM_BIN "/libprendal_impressao.so"));
+        QCOMPARE(app::caminhoModuloImpressao(bin), instalado);
+        QVERIFY(QDir().mkpath(QFileInfo(instalado).path()));
+        QFile(instalado).open(QIODevice::WriteOnly);
+        QCOMPARE(app::caminhoModuloImpressao(bin), instalado);
+        const QString aoLado = bin + QStringLiteral("/libprendal_impressao.so");
+        QFile(aoLado).open(QIODevice::WriteOnly);
+        QCOMPARE(app::caminhoModuloImpressao(bin), aoLado);
     }
 
     void messageBoxes_data() {

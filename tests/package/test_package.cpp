@@ -8,7 +8,11 @@
 
 #include <QtTest>
 
+#include <dlfcn.h>
+
 #include "app/exemplos.h"
+#include "app/impressora.h"
+#include "prendal_paths.h"
 #include "prendal_version.h"
 
 namespace {
@@ -70,6 +74,10 @@ QMap<QString, QString> desktopEntry(const QString& path) {
     }
     return out;
 }
+
+// The report engine's module, which the installed program loads at its first print.
+const QString kModule =
+    QDir::cleanPath(QStringLiteral("usr/bin/" PRENDAL_MODULOS_FROM_BIN "/libprendal_impressao.so"));
 
 const char* kXmlType = "application/x-prendal-cotacao+xml";
 const char* kBinaryType = "application/x-prendal-cotacao";
@@ -150,7 +158,8 @@ class TestPackage : public QObject {
         QVERIFY2(depends.contains("qt6-translations-l10n"), qPrintable(f.out));
 
         QSet<QString> needed;
-        for (const char* exe : {"usr/bin/prendal", "usr/bin/prendal-cli"}) {
+        for (const QString& exe : {QString("usr/bin/prendal"), QString("usr/bin/prendal-cli"),
+                                   kModule}) {
             const Proc o = exec("objdump", {"-p", at(exe)});
             QVERIFY2(o.code == 0, qPrintable(describe(o)));
             for (const QString& line : o.out.split('\n'))
@@ -200,6 +209,7 @@ class TestPackage : public QObject {
             "usr/share/mime/packages/prendal.xml",
             QString(kExamples) + kPriced,
             QString(kExamples) + kUnpriced,
+            kModule,
         };
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             expected << QString("usr/share/icons/hicolor/%1x%1/apps/prendal.png").arg(size);
@@ -219,6 +229,22 @@ class TestPackage : public QObject {
     // The window offers the sample folder from where the installed program lies.
     void programFindsItsSamples() {
         QCOMPARE(pastaExemplos(at("usr/bin")), QDir::cleanPath(at(kExamples)));
+    }
+
+    // The program finds the report engine's module where the package puts it, and the module
+    // loads with every library it needs resolved (what the first print does).
+    void programFindsAndLoadsItsPrintModule() {
+        const QString path = app::caminhoModuloImpressao(at("usr/bin"));
+        QCOMPARE(path, QDir::cleanPath(at(kModule)));
+        void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(module, dlerror());
+        QVERIFY2(dlsym(module, "prendal_cria_impressora"), dlerror());
+        // The program itself needs none of the engine's own libraries to start (the spreadsheet
+        // export brings the spreadsheet writer in for itself).
+        const Proc o = exec("objdump", {"-p", at("usr/bin/prendal")});
+        QVERIFY2(o.code == 0, qPrintable(describe(o)));
+        for (const char* engine : {"libQt6Qml", "libQt6PrintSupport", "libpodofo"})
+            QVERIFY2(!o.out.contains(engine), engine);
     }
 
     void cliRunsFromThePackage() {
