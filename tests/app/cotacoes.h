@@ -3,6 +3,7 @@
 // judgement kind, lot mode, works contract and reserved quota, and the window under test with
 // scripted dialogs, a fixed clock and a file system that can fail.
 
+#include <QApplication>
 #include <QDir>
 #include <QString>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "app/tfprincipal.h"
+#include "controls/dbgrid.h"
 #include "testkit.h"
 
 namespace janela {
@@ -111,6 +113,25 @@ inline QString salvaImagem(QWidget& w, const QString& nome) {
     const QString path = dir + QLatin1Char('/') + nome + QStringLiteral(".png");
     w.grab().save(path);
     return path;
+}
+
+// Shows `w` and waits until it has the keyboard.
+inline void focaJanela(QWidget& w) {
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+// Types `text` into the current row's cell of `campo` and presses Enter.
+inline void digitaNaCelula(controls::DBGrid& g, const QString& campo, const QString& text) {
+    g.setFocus();
+    g.setSelectedIndex(controls::IndiceColuna(campo, g));
+    QTest::keyClicks(&g, text.left(1));
+    QVERIFY(g.editorOpen());
+    QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The delegate writes the typed value once the key has been handled.
+    QTRY_VERIFY(!g.editorOpen());
 }
 
 }  // namespace janela

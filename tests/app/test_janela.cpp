@@ -16,6 +16,8 @@
 #include "dataset/codepage.h"
 
 using janela::Cotacao;
+using janela::digitaNaCelula;
+using janela::focaJanela;
 using janela::Janela;
 Q_DECLARE_METATYPE(Cotacao)
 
@@ -43,24 +45,6 @@ QColor corDaCelula(controls::DBGrid& g, int row, int col) {
     const QImage img = g.grab().toImage();
     const QRect r = g.visualRect(g.model()->index(row, col));
     return img.pixelColor(g.viewport()->mapTo(&g, QPoint(r.left() + 1, r.center().y())));
-}
-
-void focaJanela(QWidget& w) {
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
-
-// Types `text` into a grid cell and presses Enter.
-void digitaNaCelula(controls::DBGrid& g, const QString& campo, const QString& text) {
-    g.setFocus();
-    g.setSelectedIndex(controls::IndiceColuna(campo, g));
-    QTest::keyClicks(&g, text.left(1));
-    QVERIFY(g.editorOpen());
-    QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    // The delegate writes the typed value once the key has been handled.
-    QTRY_VERIFY(!g.editorOpen());
 }
 
 const QStringList kInicio = {"Item", "Código", "Descrição", "Unidade", "Qtde"};

@@ -130,22 +130,11 @@ QPoint centroDaCelula(controls::DBGrid& g, int row, const QString& campo) {
     return g.visualRect(g.model()->index(row, controls::IndiceColuna(campo, g))).center();
 }
 
-// Types `text` into the current row's cell of `campo` and presses Enter.
-void digita(controls::DBGrid& g, const QString& campo, const QString& text) {
-    g.setFocus();
-    g.setSelectedIndex(controls::IndiceColuna(campo, g));
-    QTest::keyClicks(&g, text.left(1));
-    QVERIFY(g.editorOpen());
-    QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(!g.editorOpen());
-}
-
 // Goes to lot item `item` of the lot shown and types into its cell.
 void digitaNoItem(TfrmLicPropostaItem& w, int item, const QString& campo, const QString& text) {
     dataset::Table& t = *w.gridItem->dataSet();
     QVERIFY(t.locate("ITEM", dataset::Value::integer(item)));
-    digita(*w.gridItem, campo, text);
+    janela::digitaNaCelula(*w.gridItem, campo, text);
 }
 
 // Double-clicks the row of ITEM `item` in the item grid, runs `acao` on the lot window it shows,
@@ -451,7 +440,7 @@ void TestLotes::lotItemBrandKeepsTheWindowOpen() {
         w.close();
         QVERIFY(w.isVisible());
         j.dialogs.clear();
-        digita(*w.gridItem, QStringLiteral("MARCA"), QStringLiteral("CHAMEX"));
+        janela::digitaNaCelula(*w.gridItem, QStringLiteral("MARCA"), QStringLiteral("CHAMEX"));
         QTest::mouseClick(w.BtnOk, Qt::LeftButton);
         QVERIFY(!w.isVisible());
     }));

@@ -21,16 +21,11 @@
 
 using app::DBEdit;
 using janela::Cotacao;
+using janela::focaJanela;
 using janela::Janela;
 using janela::teclas;
 
 namespace {
-
-void focaJanela(QWidget& w) {
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
 
 // The window, shown and active, with a quotation of supplier code `codif` open.
 struct Aberta : Janela {
