@@ -11,12 +11,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QVBoxLayout>
-#include <optional>
+#include <memory>
 
 #include "app/aguarde.h"
 #include "app/paginaitens.h"
+#include "app/planilhas.h"
 #include "app/tfprincipal.h"
-#include "planilha/exporta.h"
 #include "planilha/importa.h"
 
 namespace app {
@@ -205,6 +205,12 @@ void TFPrincipal::montaPlanilha() {
     connect(acaoImportarPlanilha, &QAction::triggered, this, [this] { importaPlanilhaClick(); });
 }
 
+// The spreadsheet layer, loaded at the menu's first use.
+Planilhas& TFPrincipal::planilhas() {
+    if (!planilhas_) planilhas_ = criaPlanilhas();
+    return *planilhas_;
+}
+
 // Next to the open file, named after it.
 static QString sugestaoPlanilha(const std::string& caminho) {
     const QFileInfo f(QFile::decodeName(QByteArray::fromStdString(caminho)));
@@ -214,13 +220,14 @@ static QString sugestaoPlanilha(const std::string& caminho) {
 void TFPrincipal::exportaPlanilhaClick() {
     if (carregando_ || !core_->aberta()) return;
     protegido(dialogos(), [&] {
+        Planilhas& camada = planilhas();
         tsItem->gravaEdicaoAberta();
         const QString sugestao = sugestaoPlanilha(core_->caminho());
         const QString destino = escolhePlanilhaExportar ? escolhePlanilhaExportar(sugestao)
                                                         : escolheDestino(this, sugestao);
         if (destino.isEmpty()) return;
         const files::FileResult r =
-            planilha::exportaPlanilha(*core_, QFile::encodeName(destino).toStdString());
+            camada.exporta(*core_, QFile::encodeName(destino).toStdString());
         if (!r)
             dialogos().error(r.error);
         else
@@ -231,15 +238,16 @@ void TFPrincipal::exportaPlanilhaClick() {
 void TFPrincipal::importaPlanilhaClick() {
     if (carregando_ || !core_->aberta()) return;
     protegido(dialogos(), [&] {
+        Planilhas& camada = planilhas();
         tsItem->gravaEdicaoAberta();
         const QString pasta = QFileInfo(sugestaoPlanilha(core_->caminho())).absolutePath();
         const QString origem =
             escolhePlanilhaImportar ? escolhePlanilhaImportar(pasta) : escolheOrigem(this, pasta);
         if (origem.isEmpty()) return;
-        std::optional<planilha::Importacao> imp;
+        std::unique_ptr<ImportacaoPlanilha> imp;
         try {
             MostraAguarde(true, QStringLiteral("Aguarde... Lendo a planilha!"), 0, 0, 12);
-            imp.emplace(planilha::importaPlanilha(*core_, QFile::encodeName(origem).toStdString()));
+            imp = camada.importa(*core_, QFile::encodeName(origem).toStdString());
             MostraAguarde(false, QString(), 0, 0, 12);
         } catch (const planilha::ErroPlanilha& e) {
             MostraAguarde(false, QString(), 0, 0, 12);

@@ -19,6 +19,7 @@
 #include "app/paginafornecedor.h"
 #include "app/paginaitens.h"
 #include "app/paginaproposta.h"
+#include "app/planilhas.h"
 #include "app/paineis.h"
 #include "app/teclaspaginas.h"
 #include "app/versao.h"

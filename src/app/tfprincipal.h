@@ -41,6 +41,7 @@ class PaginaFornecedor;
 class PaginaItens;
 class PaginaProposta;
 class PainelTitulo;
+class Planilhas;
 class TfrmLicPropostaItem;
 
 // What the window works with; null members take the real ones.
@@ -166,6 +167,7 @@ class TFPrincipal : public QMainWindow {
     QWidget* montaFaixaPartes();
     QWidget* montaFaixaBotoes();
     void montaPlanilha();
+    Planilhas& planilhas();
     void FormShow();
     void FormKeyDown(int key);
     void ajustesPosCarga();
@@ -191,6 +193,7 @@ class TFPrincipal : public QMainWindow {
     std::unique_ptr<recovery::Journal> diario_;  // before the core goes: it watches its tables
 
     MenuImpressao* menu_ = nullptr;
+    std::unique_ptr<Planilhas> planilhas_;  // the spreadsheet layer, from the menu's first use
     TfrmLicPropostaItem* frmLicPropostaItem_ = nullptr;
     QWidget* tsFor_ = nullptr;
     QWidget* tsProposta_ = nullptr;

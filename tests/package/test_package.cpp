@@ -12,6 +12,7 @@
 
 #include "app/exemplos.h"
 #include "app/impressora.h"
+#include "app/planilhas.h"
 #include "prendal_paths.h"
 #include "prendal_version.h"
 
@@ -75,9 +76,12 @@ QMap<QString, QString> desktopEntry(const QString& path) {
     return out;
 }
 
-// The report engine's module, which the installed program loads at its first print.
+// The report engine's module, which the installed program loads at its first print, and the
+// spreadsheet layer's, loaded at the first use of the "P&lanilha" menu.
 const QString kModule =
     QDir::cleanPath(QStringLiteral("usr/bin/" PRENDAL_MODULOS_FROM_BIN "/libprendal_impressao.so"));
+const QString kSpreadsheetModule =
+    QDir::cleanPath(QStringLiteral("usr/bin/" PRENDAL_MODULOS_FROM_BIN "/libprendal_planilhas.so"));
 
 const char* kXmlType = "application/x-prendal-cotacao+xml";
 const char* kBinaryType = "application/x-prendal-cotacao";
@@ -159,7 +163,7 @@ class TestPackage : public QObject {
 
         QSet<QString> needed;
         for (const QString& exe : {QString("usr/bin/prendal"), QString("usr/bin/prendal-cli"),
-                                   kModule}) {
+                                   kModule, kSpreadsheetModule}) {
             const Proc o = exec("objdump", {"-p", at(exe)});
             QVERIFY2(o.code == 0, qPrintable(describe(o)));
             for (const QString& line : o.out.split('\n'))
@@ -210,6 +214,7 @@ class TestPackage : public QObject {
             QString(kExamples) + kPriced,
             QString(kExamples) + kUnpriced,
             kModule,
+            kSpreadsheetModule,
         };
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             expected << QString("usr/share/icons/hicolor/%1x%1/apps/prendal.png").arg(size);
@@ -231,20 +236,36 @@ class TestPackage : public QObject {
         QCOMPARE(pastaExemplos(at("usr/bin")), QDir::cleanPath(at(kExamples)));
     }
 
-    // The program finds the report engine's module where the package puts it, and the module
-    // loads with every library it needs resolved (what the first print does).
-    void programFindsAndLoadsItsPrintModule() {
-        const QString path = app::caminhoModuloImpressao(at("usr/bin"));
-        QCOMPARE(path, QDir::cleanPath(at(kModule)));
+    // The program finds the modules where the package puts them, and each loads with every
+    // library it needs resolved (what the first print and the first use of the spreadsheet menu
+    // do).
+    void programFindsAndLoadsItsModules_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("print") << app::caminhoModuloImpressao(at("usr/bin")) << kModule
+                               << QString("prendal_cria_impressora");
+        QTest::newRow("spreadsheets") << app::caminhoModuloPlanilhas(at("usr/bin"))
+                                      << kSpreadsheetModule << QString("prendal_cria_planilhas");
+    }
+    void programFindsAndLoadsItsModules() {
+        QFETCH(QString, path);
+        QFETCH(QString, installed);
+        QFETCH(QString, entry);
+        QCOMPARE(path, QDir::cleanPath(at(installed)));
         void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         QVERIFY2(module, dlerror());
-        QVERIFY2(dlsym(module, "prendal_cria_impressora"), dlerror());
-        // The program itself needs none of the engine's own libraries to start (the spreadsheet
-        // export brings the spreadsheet writer in for itself).
+        QVERIFY2(dlsym(module, entry.toLatin1().constData()), dlerror());
+    }
+
+    // The program itself needs none of the modules' own libraries to start.
+    void programStartsWithoutTheModulesLibraries() {
         const Proc o = exec("objdump", {"-p", at("usr/bin/prendal")});
         QVERIFY2(o.code == 0, qPrintable(describe(o)));
-        for (const char* engine : {"libQt6Qml", "libQt6PrintSupport", "libpodofo"})
-            QVERIFY2(!o.out.contains(engine), engine);
+        QVERIFY(o.out.contains("libQt6Widgets"));
+        for (const char* library :
+             {"libQt6Qml", "libQt6PrintSupport", "libpodofo", "libzip", "libxlsxwriter"})
+            QVERIFY2(!o.out.contains(library), library);
     }
 
     void cliRunsFromThePackage() {
