@@ -22,7 +22,6 @@
 #include "cotacoes.h"
 #include "printing/document.h"
 #include "printing/reportpreview.h"
-#include "prendal_paths.h"
 
 using janela::Cotacao;
 using janela::Janela;
@@ -263,46 +262,6 @@ class TestAbrirImprimir : public QObject {
         QVERIFY(j.dialogs.log.empty());
         QVERIFY(paginasModulo >= 1);
         QCOMPARE(paginasModulo, paginasJanela);
-    }
-
-    void aPrintModuleThatCannotBeLoaded_data() {
-        QTest::addColumn<QByteArray>("conteudo");  // empty: no file at all
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a library") << QByteArray("isto não é uma biblioteca\n");
-    }
-    void aPrintModuleThatCannotBeLoaded() {
-        QFETCH(QByteArray, conteudo);
-        testkit::TempDir pasta;
-        const QString caminho = QString::fromStdString(pasta.path("libprendal_impressao.so"));
-        if (!conteudo.isEmpty()) {
-            QFile f(caminho);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(conteudo);
-        }
-        QString erro;
-        try {
-            app::criaImpressoraDoModulo(caminho);
-        } catch (const std::runtime_error& e) {
-            erro = QString::fromStdString(e.what());
-        }
-        const QString inicio =
-            QStringLiteral("Não foi possível carregar o módulo de impressão %1.\r").arg(caminho);
-        QVERIFY2(erro.startsWith(inicio) && erro.size() > inicio.size(), qPrintable(erro));
-    }
-
-    // Beside the program in a build; under the library folder of an installation otherwise.
-    void whereTheProgramLooksForItsPrintModule() {
-        testkit::TempDir pasta;
-        const QString bin = QString::fromStdString(pasta.dir().string());
-        const QString instalado = QDir::cleanPath(
-            bin + QStringLiteral("/" PRENDAL_MODULOS_FROM_BIN "/libprendal_impressao.so"));
-        QCOMPARE(app::caminhoModuloImpressao(bin), instalado);
-        QVERIFY(QDir().mkpath(QFileInfo(instalado).path()));
-        QFile(instalado).open(QIODevice::WriteOnly);
-        QCOMPARE(app::caminhoModuloImpressao(bin), instalado);
-        const QString aoLado = bin + QStringLiteral("/libprendal_impressao.so");
-        QFile(aoLado).open(QIODevice::WriteOnly);
-        QCOMPARE(app::caminhoModuloImpressao(bin), aoLado);
     }
 
     void messageBoxes_data() {

@@ -1,14 +1,17 @@
-// The spreadsheet layer as the program has it: a module loaded at the first use of the
-// "P&lanilha" menu. Through the built module, on the window's own quotation, the export and the
-// import do what the layer linked in does (the same cells written, the same preview, the rows
-// stored in the window's tables as unsaved changes), a file that is no spreadsheet ends in the
-// error the window catches, and a module that cannot be loaded is named in its message.
+// The program's modules. The spreadsheet layer as the program has it, loaded at the first use of
+// the "P&lanilha" menu: through the built module, on the window's own quotation, the export and
+// the import do what the layer linked in does (the same cells written, the same preview, the rows
+// stored in the window's tables as unsaved changes), and a file that is no spreadsheet ends in
+// the error the window catches. For both modules (the report engine's is tried on a print in
+// test_abrir_imprimir.cpp): where the program looks for them, and a module that cannot be loaded
+// named in its message.
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <fstream>
 
+#include "app/impressora.h"
 #include "app/planilhas.h"
 #include "cotacoes.h"
 #include "planilha/exporta.h"
@@ -60,7 +63,7 @@ std::unique_ptr<app::Planilhas> modulo() {
 
 }  // namespace
 
-class TestPlanilhasModulo : public QObject {
+class TestModulos : public QObject {
     Q_OBJECT
 
   private slots:
@@ -121,14 +124,25 @@ class TestPlanilhasModulo : public QObject {
     }
 
     void moduloQueNaoCarrega_data() {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("oQue");
         QTest::addColumn<QByteArray>("conteudo");  // empty: no file at all
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a library") << QByteArray("isto não é uma biblioteca\n");
+        const QByteArray naoBiblioteca("isto não é uma biblioteca\n");
+        QTest::newRow("print, missing") << QStringLiteral("libprendal_impressao.so")
+                                        << QStringLiteral("impressão") << QByteArray();
+        QTest::newRow("print, not a library") << QStringLiteral("libprendal_impressao.so")
+                                              << QStringLiteral("impressão") << naoBiblioteca;
+        QTest::newRow("spreadsheets, missing") << QStringLiteral("libprendal_planilhas.so")
+                                               << QStringLiteral("planilhas") << QByteArray();
+        QTest::newRow("spreadsheets, not a library") << QStringLiteral("libprendal_planilhas.so")
+                                                     << QStringLiteral("planilhas") << naoBiblioteca;
     }
     void moduloQueNaoCarrega() {
+        QFETCH(QString, arquivo);
+        QFETCH(QString, oQue);
         QFETCH(QByteArray, conteudo);
         testkit::TempDir pasta;
-        const QString caminho = QString::fromStdString(pasta.path("libprendal_planilhas.so"));
+        const QString caminho = QString::fromStdString(pasta.path(arquivo.toStdString()));
         if (!conteudo.isEmpty()) {
             QFile f(caminho);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -136,30 +150,47 @@ class TestPlanilhasModulo : public QObject {
         }
         QString erro;
         try {
-            app::criaPlanilhasDoModulo(caminho);
+            if (oQue == QStringLiteral("planilhas"))
+                app::criaPlanilhasDoModulo(caminho);
+            else
+                app::criaImpressoraDoModulo(caminho);
         } catch (const std::runtime_error& e) {
             erro = QString::fromStdString(e.what());
         }
         const QString inicio =
-            QStringLiteral("Não foi possível carregar o módulo de planilhas %1.\r").arg(caminho);
+            QStringLiteral("Não foi possível carregar o módulo de %1 %2.\r").arg(oQue, caminho);
         QVERIFY2(erro.startsWith(inicio) && erro.size() > inicio.size(), qPrintable(erro));
     }
 
     // Beside the program in a build; under the library folder of an installation otherwise.
+    void ondeOProgramaProcuraOModulo_data() {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("oQue");
+        QTest::newRow("print") << QStringLiteral("libprendal_impressao.so")
+                               << QStringLiteral("impressão");
+        QTest::newRow("spreadsheets") << QStringLiteral("libprendal_planilhas.so")
+                                      << QStringLiteral("planilhas");
+    }
     void ondeOProgramaProcuraOModulo() {
+        QFETCH(QString, arquivo);
+        QFETCH(QString, oQue);
+        const auto procura = [&](const QString& bin) {
+            return oQue == QStringLiteral("planilhas") ? app::caminhoModuloPlanilhas(bin)
+                                                      : app::caminhoModuloImpressao(bin);
+        };
         testkit::TempDir pasta;
         const QString bin = QString::fromStdString(pasta.dir().string());
-        const QString instalado = QDir::cleanPath(
-            bin + QStringLiteral("/" PRENDAL_MODULOS_FROM_BIN "/libprendal_planilhas.so"));
-        QCOMPARE(app::caminhoModuloPlanilhas(bin), instalado);
+        const QString instalado =
+            QDir::cleanPath(bin + QStringLiteral("/" PRENDAL_MODULOS_FROM_BIN "/") + arquivo);
+        QCOMPARE(procura(bin), instalado);
         QVERIFY(QDir().mkpath(QFileInfo(instalado).path()));
         QFile(instalado).open(QIODevice::WriteOnly);
-        QCOMPARE(app::caminhoModuloPlanilhas(bin), instalado);
-        const QString aoLado = bin + QStringLiteral("/libprendal_planilhas.so");
+        QCOMPARE(procura(bin), instalado);
+        const QString aoLado = bin + QLatin1Char('/') + arquivo;
         QFile(aoLado).open(QIODevice::WriteOnly);
-        QCOMPARE(app::caminhoModuloPlanilhas(bin), aoLado);
+        QCOMPARE(procura(bin), aoLado);
     }
 };
 
-QTEST_MAIN(TestPlanilhasModulo)
-#include "test_planilhas_modulo.moc"
+QTEST_MAIN(TestModulos)
+#include "test_modulos.moc"
