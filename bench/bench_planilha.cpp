@@ -1,9 +1,11 @@
 // Importing a filled spreadsheet into a 20,000-item quotation against opening that quotation:
-// the spreadsheet read (.xlsx as a spreadsheet program saves it, and .csv), the plan tried
+// the spreadsheet read (.xlsx and .ods as spreadsheet programs save them, and .csv), the plan tried
 // through the rules on a copy, and the prices stored through the real fields, all of it timed;
-// the open is the whole open of the same file on a fresh core. Medians and ranges of the runs.
+// the open is the whole open of the same file on a fresh core; the read is also timed alone.
+// Medians and ranges of the runs.
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "datapacket/datapacket.h"
 #include "montagem/montagem.h"
 #include "planilha/importa.h"
+#include "planilha/planilha.h"
 #include "quotation/proposta.h"
 #include "quotation/tables.h"
 
@@ -138,6 +141,70 @@ std::string planilhaCsv(const std::filesystem::path& path) {
     return path.string();
 }
 
+// The same sheet as LibreOffice saves it as .ods: typed cells with their shown text, the formula
+// totals with their values, the rest of the sheet as one repeated empty row.
+std::string planilhaOds(const std::filesystem::path& path) {
+    std::string x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
+        "office:version=\"1.3\"><office:body><office:spreadsheet><table:table "
+        "table:name=\"Itens\"><table:table-column table:number-columns-repeated=\"8\"/>"
+        "<table:table-row>";
+    const auto texto = [&](const std::string& t) {
+        x += "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+             "<text:p>" + t + "</text:p></table:table-cell>";
+    };
+    const auto numero = [&](double v, const char* formula = nullptr) {
+        char n[64];
+        std::snprintf(n, sizeof n, "%.15g", v);
+        std::string shown = n;
+        std::replace(shown.begin(), shown.end(), '.', ',');
+        x += "<table:table-cell ";
+        if (formula) x += std::string("table:formula=\"") + formula + "\" ";
+        x += std::string("office:value-type=\"float\" office:value=\"") + n +
+             "\" calcext:value-type=\"float\"><text:p>" + shown + "</text:p></table:table-cell>";
+    };
+    for (const char* t : {"Item", "Código", "Descrição", "Unidade", "Qtde", "Valor Unitário",
+                          "Valor Total", "Marca / Modelo"})
+        texto(t);
+    x += "</table:table-row>";
+    for (int r = 1; r <= kItens; ++r) {
+        const int i = kItens - r;
+        const double qtd = 1 + (i % 7);
+        x += "<table:table-row>";
+        numero(i + 1);
+        texto("PRD" + std::to_string(100000 + i));
+        texto("Caneta esferográfica azul, corpo transparente, item " + std::to_string(i + 1));
+        texto("UNIDADE");
+        numero(qtd);
+        numero(preco(i));
+        const std::string f = "of:=ROUND([.E" + std::to_string(r + 1) + "]*[.F" +
+                              std::to_string(r + 1) + "];5)";
+        numero(qtd * preco(i), f.c_str());
+        texto((i % 2) ? "ACME" : "Marca Própria");
+        x += "</table:table-row>";
+    }
+    x += "<table:table-row table:number-rows-repeated=\"1028575\"><table:table-cell "
+         "table:number-columns-repeated=\"8\"/></table:table-row></table:table>"
+         "</office:spreadsheet></office:body></office:document-content>";
+    const std::string tipo = "application/vnd.oasis.opendocument.spreadsheet";
+    int erro = 0;
+    zip_t* z = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    if (!z) std::abort();
+    for (const auto& [nome, dados] : {std::pair<const char*, const std::string*>{"mimetype", &tipo},
+                                        std::pair<const char*, const std::string*>{"content.xml", &x}}) {
+        zip_source_t* s = zip_source_buffer(z, dados->data(), dados->size(), 0);
+        const zip_int64_t i = s ? zip_file_add(z, nome, s, ZIP_FL_ENC_UTF_8) : -1;
+        if (i < 0) std::abort();
+        if (dados == &tipo) zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(z) != 0) std::abort();
+    return path.string();
+}
+
 struct Medida {
     double mediana, menor, maior;
 };
@@ -159,6 +226,20 @@ double abre(const std::string& path) {
     auto c = std::make_unique<Core>();
     const auto t0 = Clock::now();
     if (!c->p.abreArquivo(path)) std::abort();
+    return desde(t0);
+}
+
+// The spreadsheet's read alone: the file's bytes and the cells of its sheets, freed as the
+// import frees them once it has its rows.
+double le(const std::string& planilha) {
+    quotation::LocalFileSystem fs;
+    const auto t0 = Clock::now();
+    {
+        std::string bytes;
+        if (!fs.readFile(planilha, bytes)) std::abort();
+        const planilha::Pasta pasta = planilha::lePlanilha(bytes);
+        if (pasta.folhas.empty() || pasta.folhas[0].linhas.size() < kItens + 1) std::abort();
+    }
     return desde(t0);
 }
 
@@ -197,10 +278,19 @@ int main(int argc, char** argv) {
     const std::string q = cotacao(dir / "cotacao20000.xml");
     const std::string xlsx = planilhaXlsx(dir / "precos.xlsx");
     const std::string csv = planilhaCsv(dir / "precos.csv");
+    const std::string ods = planilhaOds(dir / "precos.ods");
 
     const Medida aberta = mede(runs, [&] { return abre(q); });
     mostra("open, 20,000 items", aberta);
-    for (const auto& [nome, arquivo] : {std::pair{".xlsx", xlsx}, std::pair{".csv", csv}}) {
+    const std::pair<const char*, std::string> planilhas[] = {
+        {".xlsx", xlsx}, {".ods", ods}, {".csv", csv}};
+    for (const auto& [nome, arquivo] : planilhas) {
+        const Medida leitura = mede(runs, [&] { return le(arquivo); });
+        std::printf("%s: read alone %.1f ms (%.1f .. %.1f), %.2fx the open\n", nome,
+                    leitura.mediana, leitura.menor, leitura.maior,
+                    leitura.mediana / aberta.mediana);
+    }
+    for (const auto& [nome, arquivo] : planilhas) {
         std::vector<Tempos> t;
         for (int r = 0; r < runs; ++r)
             t.push_back(importa(q, arquivo));
