@@ -42,7 +42,15 @@ std::string emUtf8(std::string_view bytes) {
     return utf8 ? std::string(bytes) : dataset::cp1252ToUtf8(bytes);
 }
 
-using Registro = std::vector<std::string>;
+// A record's fields; the strings are kept from record to record so that their room is reused.
+struct Registro {
+    std::vector<std::string> campos;
+    size_t n = 0;
+
+    size_t size() const { return n; }
+    const std::string* begin() const { return campos.data(); }
+    const std::string* end() const { return campos.data() + n; }
+};
 
 // Splits the text into records of fields. A quote opens a quoted field only at the field's start;
 // inside one, "" is a quote and line breaks belong to the field.
@@ -51,51 +59,62 @@ class Divisor {
     Divisor(std::string_view texto, char separador) : t_(texto), sep_(separador) {}
 
     bool proximo(Registro& r) {
-        r.clear();
+        r.n = 0;
         if (i_ >= t_.size()) return false;
-        std::string campo;
-        bool aspas = false, inicio = true;
-        while (i_ < t_.size()) {
+        for (;;) {
+            std::string& campo = proximoCampo(r);
+            if (i_ < t_.size() && t_[i_] == '"') aspas(campo);
+            // The plain stretch, to the separator or the line's end.
+            const size_t inicio = i_;
+            while (i_ < t_.size() && t_[i_] != sep_ && t_[i_] != '\n' && t_[i_] != '\r')
+                ++i_;
+            campo.append(t_.data() + inicio, i_ - inicio);
+            if (i_ >= t_.size()) return true;
             const char c = t_[i_++];
-            if (aspas) {
-                if (c == '"') {
-                    if (i_ < t_.size() && t_[i_] == '"') {
-                        campo += '"';
-                        ++i_;
-                    } else {
-                        aspas = false;
-                    }
-                } else {
-                    campo += c;
-                }
-                continue;
-            }
-            if (c == '"' && inicio) {
-                aspas = true;
-                inicio = false;
-            } else if (c == sep_) {
-                guarda(r, campo);
-                inicio = true;
-            } else if (c == '\n' || c == '\r') {
-                if (c == '\r' && i_ < t_.size() && t_[i_] == '\n') ++i_;
-                break;
-            } else {
-                campo += c;
-                inicio = false;
-            }
+            if (c == sep_) continue;
+            if (c == '\r' && i_ < t_.size() && t_[i_] == '\n') ++i_;
+            return true;
         }
-        guarda(r, campo);
-        return true;
     }
 
   private:
-    static void guarda(Registro& r, std::string& campo) {
-        if (r.size() < kMaxColunas) r.push_back(std::move(campo));
+    // The field to fill: the next one kept, or a scratch one past the columns kept.
+    std::string& proximoCampo(Registro& r) {
+        if (r.n >= kMaxColunas) {
+            descarte_.clear();
+            return descarte_;
+        }
+        if (r.n == r.campos.size()) r.campos.emplace_back();
+        std::string& campo = r.campos[r.n++];
         campo.clear();
+        return campo;
     }
+
+    // The quoted part of a field, from its opening quote to its closing one.
+    void aspas(std::string& campo) {
+        ++i_;
+        for (;;) {
+            const size_t fim = t_.find('"', i_);
+            if (fim == std::string_view::npos) {
+                campo.append(t_.substr(i_));
+                i_ = t_.size();
+                return;
+            }
+            campo.append(t_.data() + i_, fim - i_);
+            i_ = fim + 1;
+            if (i_ < t_.size() && t_[i_] == '"') {
+                campo += '"';
+                ++i_;
+            } else {
+                return;
+            }
+        }
+    }
+
     std::string_view t_;
     char sep_;
     size_t i_ = 0;
+    std::string descarte_;
 };
 
 // The separator whose first records make a title row with "Item", the most columns winning; with
@@ -190,15 +209,16 @@ Pasta leCsv(std::string_view bytes) {
     Limite limite;
     Divisor d(resto, separador);
     Registro r;
+    std::vector<Celula> celulas;
     for (size_t linha = 0; linha < kMaxLinhas && d.proximo(r); ++linha) {
+        celulas.resize(r.size());
         for (size_t col = 0; col < r.size(); ++col) {
-            std::string& campo = r[col];
+            std::string& campo = r.campos[col];
             if (campo.empty()) continue;
-            Celula c;
-            c.tipo = Celula::Tipo::Texto;
-            c.texto = std::move(campo);
-            limite.guarda(folha, linha, col, std::move(c));
+            celulas[col].tipo = Celula::Tipo::Texto;
+            celulas[col].texto.swap(campo);
         }
+        limite.guardaLinha(folha, linha, celulas);
     }
     pasta.separadorDecimal = decimalDe(folha, separador);
     pasta.folhas.push_back(std::move(folha));

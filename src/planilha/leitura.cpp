@@ -1,5 +1,8 @@
 #include "planilha/leitura.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "planilha/zip.h"
 
 namespace planilha {
@@ -35,6 +38,30 @@ void Limite::guarda(Folha& folha, size_t linha, size_t coluna, Celula celula) {
     std::vector<Celula>& l = folha.linhas[linha];
     if (l.size() <= coluna) l.resize(coluna + 1);
     l[coluna] = std::move(celula);
+}
+
+void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celulas) {
+    size_t cheias = 0, ultima = 0;
+    for (size_t c = 0; c < celulas.size(); ++c) {
+        if (celulas[c].tipo == Celula::Tipo::Vazia) continue;
+        ++cheias;
+        ultima = c + 1;
+    }
+    celulas.resize(ultima);
+    if (cheias == 0) return;
+    conta(cheias);
+    if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
+    std::vector<Celula>& destino = folha.linhas[linha];
+    if (destino.empty()) {
+        // One allocation of the row's own size; the buffer stays as large as it was.
+        destino.reserve(ultima);
+        std::move(celulas.begin(), celulas.end(), std::back_inserter(destino));
+    } else {
+        if (destino.size() < ultima) destino.resize(ultima);
+        for (size_t c = 0; c < ultima; ++c)
+            if (celulas[c].tipo != Celula::Tipo::Vazia) destino[c] = std::move(celulas[c]);
+    }
+    celulas.clear();
 }
 
 std::string nomeColuna(size_t coluna) {

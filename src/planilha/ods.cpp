@@ -1,6 +1,7 @@
 // .ods (OpenDocument spreadsheet): the tables of content.xml, their rows and cells with the
 // repetitions a spreadsheet program writes for runs of equal cells (an empty run is skipped, never
-// spelt out), the value a cell saved, and the text of its paragraphs.
+// spelt out), the value a cell saved, and the text of its paragraphs, read in one pass without a
+// tree.
 
 #include <algorithm>
 #include <charconv>
@@ -25,13 +26,14 @@ constexpr std::string_view kCalcExt =
 // Qualified names as the document spells them: the prefixes are the ones its root declares.
 class Nomes {
   public:
-    explicit Nomes(pugi::xml_node raiz) {
-        for (pugi::xml_attribute a = raiz.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view n = a.name();
+    explicit Nomes(const VarreduraXml& raiz) {
+        for (const auto& [n, v] : raiz.atributos()) {
+            std::string uri;
+            decodificaXml(v, uri, true);
             if (n == "xmlns")
-                prefixos_[a.value()] = "";
+                prefixos_[uri] = "";
             else if (n.substr(0, 6) == "xmlns:")
-                prefixos_[a.value()] = std::string(n.substr(6)) + ":";
+                prefixos_[uri] = std::string(n.substr(6)) + ":";
         }
     }
     std::string operator()(std::string_view uri, std::string_view local) const {
@@ -46,17 +48,21 @@ class Nomes {
 };
 
 // A repetition count, within what is kept.
-size_t repeticoes(pugi::xml_attribute a, size_t maximo) {
-    if (!a) return 1;
-    const unsigned long long n = a.as_ullong(1);
+size_t repeticoes(std::optional<std::string_view> a, size_t maximo) {
+    const unsigned long long n = inteiroXml(a, 1);
     if (n == 0) return 1;
     return n > maximo ? maximo : static_cast<size_t>(n);
 }
 
+using Evento = VarreduraXml::Evento;
+
 class LeitorOds {
   public:
-    explicit LeitorOds(pugi::xml_node raiz)
-        : n_(raiz),
+    explicit LeitorOds(VarreduraXml& x)
+        : x_(x),
+          n_(x),
+          corpo_(n_(kOffice, "body")),
+          planilha_(n_(kOffice, "spreadsheet")),
           tabela_(n_(kTable, "table")),
           nomeTabela_(n_(kTable, "name")),
           linha_(n_(kTable, "table-row")),
@@ -83,147 +89,210 @@ class LeitorOds {
             grupos_.push_back(n_(kTable, grupo));
     }
 
-    void leTabelas(pugi::xml_node planilha, Pasta& pasta) {
-        for (pugi::xml_node t : planilha.children(tabela_.c_str())) {
-            Folha folha;
-            folha.nome = t.attribute(nomeTabela_.c_str()).value();
-            linhaAtual_ = 0;
-            leLinhas(t, folha);
-            pasta.folhas.push_back(std::move(folha));
+    // The tables of the first spreadsheet of the first body, the reader inside the root.
+    void leDocumento(Pasta& pasta) {
+        bool corpo = false, planilha = false;
+        for (Evento e; (e = x_.proximo()) != Evento::Fim;) {
+            if (e != Evento::Abre) continue;
+            const size_t nivel = x_.profundidade();
+            if (nivel == 2 && !corpo && mesmo(x_.nome(), corpo_)) {
+                corpo = true;
+            } else if (nivel == 3 && corpo && !planilha && mesmo(x_.nome(), planilha_)) {
+                planilha = true;
+                leTabelas(pasta);
+            } else {
+                x_.pula();
+            }
         }
     }
 
   private:
-    bool ehGrupo(const char* nome) const {
+    void leTabelas(Pasta& pasta) {
+        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= 3;) {
+            if (e != Evento::Abre) continue;
+            if (!mesmo(x_.nome(), tabela_)) {
+                x_.pula();
+                continue;
+            }
+            Folha folha;
+            if (const auto nome = x_.atributo(nomeTabela_)) decodificaXml(*nome, folha.nome, true);
+            linhaAtual_ = 0;
+            leLinhas(folha);
+            pasta.folhas.push_back(std::move(folha));
+        }
+    }
+
+    bool ehGrupo(std::string_view nome) const {
         for (const std::string& g : grupos_)
-            if (g == nome) return true;
+            if (mesmo(g, nome)) return true;
         return false;
     }
 
-    void leLinhas(pugi::xml_node pai, Folha& folha, int nivel = 0) {
-        for (pugi::xml_node r = pai.first_child(); r; r = r.next_sibling()) {
-            if (linhaAtual_ >= kMaxLinhas) return;
-            if (r.type() != pugi::node_element) continue;
-            if (ehGrupo(r.name())) {
+    // The rows of the table or group just opened, to its end.
+    void leLinhas(Folha& folha, int nivel = 0) {
+        const size_t dentro = x_.profundidade();
+        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
+            if (e != Evento::Abre) continue;
+            if (linhaAtual_ >= kMaxLinhas) {
+                x_.pula();
+            } else if (ehGrupo(x_.nome())) {
                 // Groups nest a few levels in real files; a file nesting thousands is refused
                 // rather than followed down.
                 if (nivel >= kMaxNivel) throw ErroPlanilha(kAninhada);
-                leLinhas(r, folha, nivel + 1);
-            } else if (linha_ == r.name()) {
-                leLinha(r, folha);
+                leLinhas(folha, nivel + 1);
+            } else if (mesmo(x_.nome(), linha_)) {
+                leLinha(folha);
+            } else {
+                x_.pula();
             }
         }
     }
 
-    void leLinha(pugi::xml_node r, Folha& folha) {
-        const size_t vezes = repeticoes(r.attribute(linhasRepetidas_.c_str()), kMaxLinhas);
-        std::vector<Celula> celulas;
+    void leLinha(Folha& folha) {
+        const size_t vezes = repeticoes(x_.atributo(linhasRepetidas_), kMaxLinhas);
+        const size_t dentro = x_.profundidade();
+        celulas_.clear();
         size_t coluna = 0;
-        for (pugi::xml_node c = r.first_child(); c && coluna < kMaxColunas; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element || (celula_ != c.name() && coberta_ != c.name()))
+        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
+            if (e != Evento::Abre) continue;
+            if (coluna >= kMaxColunas || (!mesmo(x_.nome(), celula_) && !mesmo(x_.nome(), coberta_))) {
+                x_.pula();
                 continue;
-            const size_t n = repeticoes(c.attribute(colunasRepetidas_.c_str()), kMaxColunas);
-            Celula celula = leCelula(c);
+            }
+            const size_t n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
+            Celula celula = leCelula();
             if (celula.tipo != Celula::Tipo::Vazia) {
                 const size_t ate = std::min(coluna + n, kMaxColunas);
-                celulas.resize(ate);
-                for (size_t k = coluna; k < ate; ++k)
-                    celulas[k] = celula;
+                celulas_.resize(ate);
+                for (size_t k = coluna; k + 1 < ate; ++k)
+                    celulas_[k] = celula;
+                celulas_[ate - 1] = std::move(celula);
             }
             coluna += n;
         }
         // Runs of empty rows (a sheet saved to its last row writes a million of them) only move on.
-        limite_.guardaLinhas(folha, linhaAtual_, std::min(vezes, kMaxLinhas - linhaAtual_),
-                             celulas);
+        const size_t quantas = std::min(vezes, kMaxLinhas - linhaAtual_);
+        if (quantas == 1)
+            limite_.guardaLinha(folha, linhaAtual_, celulas_);
+        else
+            limite_.guardaLinhas(folha, linhaAtual_, quantas, celulas_);
         linhaAtual_ += vezes;
     }
 
-    Celula leCelula(pugi::xml_node c) {
+    // The cell just opened, read to its end: its paragraphs are decoded only when its value is
+    // their text.
+    Celula leCelula() {
         Celula out;
-        const std::string_view tipo = c.attribute(tipo_.c_str()).value();
-        const pugi::xml_attribute formula = c.attribute(formula_.c_str());
-        if (std::string_view(c.attribute(tipoExtra_.c_str()).value()) == "error") {
+        const auto atributo = [&](const std::string& nome) {
+            return x_.atributo(nome).value_or(std::string_view());
+        };
+        const std::string_view tipo = atributo(tipo_);
+        const std::optional<std::string_view> formula = x_.atributo(formula_);
+        const auto texto = [&] {
+            std::string t;
+            textoDosParagrafos(t);
+            return t;
+        };
+        if (mesmo(atributo(tipoExtra_), "error")) {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = textoDosParagrafos(c);
+            out.texto = texto();
             return out;
         }
-        if (tipo == "float" || tipo == "percentage" || tipo == "currency") {
-            const std::string_view v = c.attribute(valor_.c_str()).value();
+        if (mesmo(tipo, "float") || mesmo(tipo, "percentage") || mesmo(tipo, "currency")) {
+            const std::string_view v = atributo(valor_);
             double n = 0;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
             if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(n)) {
-                if (formula) return semValor(formula);
+                if (formula) return semValor(*formula);
                 out.tipo = Celula::Tipo::Texto;
-                out.texto = textoDosParagrafos(c);
+                out.texto = texto();
                 return out;
             }
             out.tipo = Celula::Tipo::Numero;
             out.numero = n;
-            out.percentual = tipo == "percentage";
-        } else if (tipo == "string") {
+            out.percentual = mesmo(tipo, "percentage");
+        } else if (mesmo(tipo, "string")) {
             out.tipo = Celula::Tipo::Texto;
-            const pugi::xml_attribute v = c.attribute(textoValor_.c_str());
-            out.texto = v ? std::string(v.value()) : textoDosParagrafos(c);
-        } else if (tipo == "boolean") {
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = std::string_view(c.attribute(booleano_.c_str()).value()) == "true"
-                            ? "VERDADEIRO"
-                            : "FALSO";
-        } else if (tipo == "date" || tipo == "time") {
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = c.attribute((tipo == "date" ? data_ : hora_).c_str()).value();
-        } else if (formula) {
-            return semValor(formula);
-        } else {
-            std::string texto = textoDosParagrafos(c);
-            if (!texto.empty()) {
-                out.tipo = Celula::Tipo::Texto;
-                out.texto = std::move(texto);
+            if (const auto v = x_.atributo(textoValor_)) {
+                decodificaXml(*v, out.texto, true);
+            } else {
+                out.texto = texto();
+                return out;
             }
+        } else if (mesmo(tipo, "boolean")) {
+            out.tipo = Celula::Tipo::Texto;
+            out.texto = mesmo(atributo(booleano_), "true") ? "VERDADEIRO" : "FALSO";
+        } else if (mesmo(tipo, "date") || mesmo(tipo, "time")) {
+            out.tipo = Celula::Tipo::Texto;
+            decodificaXml(atributo(mesmo(tipo, "date") ? data_ : hora_), out.texto, true);
+        } else if (formula) {
+            return semValor(*formula);
+        } else {
+            std::string t = texto();
+            if (!t.empty()) {
+                out.tipo = Celula::Tipo::Texto;
+                out.texto = std::move(t);
+            }
+            return out;
         }
+        x_.pula();
         return out;
     }
 
-    static Celula semValor(pugi::xml_attribute formula) {
+    Celula semValor(std::string_view formula) {
         Celula out;
         out.tipo = Celula::Tipo::SemValor;
-        std::string_view f = formula.value();
+        decodificaXml(formula, out.texto, true);
         // "of:=A1*2": the formula without its namespace.
-        if (const size_t dois = f.find(":="); dois != std::string_view::npos)
-            f.remove_prefix(dois + 1);
-        out.texto = std::string(f);
+        if (const size_t dois = out.texto.find(":="); dois != std::string::npos)
+            out.texto.erase(0, dois + 1);
+        x_.pula();
         return out;
     }
 
-    std::string textoDosParagrafos(pugi::xml_node c) {
-        std::string out;
+    // The text of the paragraphs of the cell just opened, one line each, to the cell's end.
+    void textoDosParagrafos(std::string& out) {
         bool primeiro = true;
-        for (pugi::xml_node p = c.first_child(); p; p = p.next_sibling()) {
-            if (p.type() != pugi::node_element) continue;
-            if (paragrafo_ != p.name() && titulo_ != p.name()) continue;
+        const size_t dentro = x_.profundidade();
+        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
+            if (e != Evento::Abre) continue;
+            if (!mesmo(x_.nome(), paragrafo_) && !mesmo(x_.nome(), titulo_)) {
+                x_.pula();
+                continue;
+            }
             if (!primeiro) out += '\n';
             primeiro = false;
-            textoDe(p, out, 0);
+            textoDe(out, 0);
         }
-        return out;
     }
 
-    void textoDe(pugi::xml_node no, std::string& out, int nivel) {
+    // The text of the element just opened, to its end.
+    void textoDe(std::string& out, int nivel) {
         if (nivel >= kMaxNivel) throw ErroPlanilha(kAninhada);
-        for (pugi::xml_node c = no.first_child(); c; c = c.next_sibling()) {
-            if (out.size() > kMaxTexto) return;
-            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-                out += c.value();
-            } else if (c.type() != pugi::node_element || anotacao_ == c.name()) {
+        const size_t dentro = x_.profundidade();
+        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
+            if (out.size() > kMaxTexto) {
+                // What is past the limit is read past, not kept.
+                if (e == Evento::Abre) x_.pula();
                 continue;
-            } else if (espacos_ == c.name()) {
-                out.append(repeticoes(c.attribute(quantos_.c_str()), 1024), ' ');
-            } else if (tab_ == c.name()) {
+            }
+            if (e == Evento::Texto) {
+                x_.texto(out);
+            } else if (e != Evento::Abre) {
+                continue;
+            } else if (mesmo(x_.nome(), anotacao_)) {
+                x_.pula();
+            } else if (mesmo(x_.nome(), espacos_)) {
+                out.append(repeticoes(x_.atributo(quantos_), 1024), ' ');
+                x_.pula();
+            } else if (mesmo(x_.nome(), tab_)) {
                 out += '\t';
-            } else if (quebra_ == c.name()) {
+                x_.pula();
+            } else if (mesmo(x_.nome(), quebra_)) {
                 out += '\n';
+                x_.pula();
             } else {
-                textoDe(c, out, nivel + 1);
+                textoDe(out, nivel + 1);
             }
         }
     }
@@ -233,11 +302,13 @@ class LeitorOds {
     static constexpr const char* kAninhada =
         "a planilha está danificada: tem elementos aninhados demais.";
 
+    VarreduraXml& x_;
     Nomes n_;
-    std::string tabela_, nomeTabela_, linha_, celula_, coberta_, linhasRepetidas_,
-        colunasRepetidas_, formula_, tipo_, tipoExtra_, valor_, textoValor_, booleano_, data_,
-        hora_, anotacao_, paragrafo_, titulo_, espacos_, quantos_, tab_, quebra_;
+    std::string corpo_, planilha_, tabela_, nomeTabela_, linha_, celula_, coberta_,
+        linhasRepetidas_, colunasRepetidas_, formula_, tipo_, tipoExtra_, valor_, textoValor_,
+        booleano_, data_, hora_, anotacao_, paragrafo_, titulo_, espacos_, quantos_, tab_, quebra_;
     std::vector<std::string> grupos_;
+    std::vector<Celula> celulas_;
     size_t linhaAtual_ = 0;
     Limite limite_;
 };
@@ -248,15 +319,14 @@ Pasta leOds(std::string_view bytes) {
     ArquivoZip zip(bytes);
     std::optional<std::string> xml = zip.le("content.xml");
     if (!xml) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
-    pugi::xml_document doc;
-    leXml(doc, *xml, "o conteúdo");
-    const pugi::xml_node raiz = doc.document_element();
-    const Nomes n(raiz);
-    const pugi::xml_node corpo = raiz.child(n(kOffice, "body").c_str());
-    const pugi::xml_node planilha = corpo.child(n(kOffice, "spreadsheet").c_str());
+    VarreduraXml x(*xml, "o conteúdo");
     Pasta pasta;
     pasta.formato = Formato::Ods;
-    LeitorOds(raiz).leTabelas(planilha, pasta);
+    // The root's namespaces name everything in it.
+    Evento e;
+    while ((e = x.proximo()) != Evento::Abre && e != Evento::Fim) {
+    }
+    if (e == Evento::Abre) LeitorOds(x).leDocumento(pasta);
     if (pasta.folhas.empty()) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
     return pasta;
 }

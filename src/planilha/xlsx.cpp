@@ -1,10 +1,14 @@
 // .xlsx (Office Open XML spreadsheet): the workbook's sheets through its relationships, shared
-// strings, the cells' percentage formats from the styles, and the cells of every sheet.
+// strings, the cells' percentage formats from the styles, and the cells of every sheet. The small
+// parts are read as documents; the sheets and the shared strings, which grow with the rows, in one
+// pass each, without a tree.
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "planilha/leitura.h"
 #include "planilha/xml.h"
@@ -71,35 +75,57 @@ bool terminaCom(std::string_view s, std::string_view fim) {
     return s.size() >= fim.size() && s.substr(s.size() - fim.size()) == fim;
 }
 
-// The text of a shared or inline string: its runs, without the phonetic guides.
-void textoDe(pugi::xml_node no, std::string& out, int nivel = 0) {
+// The text of a shared or inline string, the reader inside its element: its runs, without the
+// phonetic guides. Reads on to the element's end.
+void textoDe(VarreduraXml& x, std::string& out, int nivel = 0) {
     // Runs do not nest in a real file; one that nests them deeply is refused, not followed down.
     if (nivel > 8)
         throw ErroPlanilha("a planilha está danificada: tem elementos aninhados demais.");
-    for (pugi::xml_node c = no.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        const std::string_view n = nomeLocal(c.name());
-        if (n == "t") {
-            out += c.text().get();
-        } else if (n == "r") {
-            textoDe(c, out, nivel + 1);
+    const size_t dentro = x.profundidade();
+    for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
+                                 x.profundidade() >= dentro;) {
+        if (e != VarreduraXml::Evento::Abre) continue;
+        const std::string_view n = nomeLocal(x.nome());
+        if (mesmo(n, "t")) {
+            const size_t t = x.profundidade();
+            while ((e = x.proximo()) != VarreduraXml::Evento::Fecha || x.profundidade() >= t) {
+                if (e == VarreduraXml::Evento::Texto && x.profundidade() == t) x.texto(out);
+            }
+        } else if (mesmo(n, "r")) {
+            textoDe(x, out, nivel + 1);
+        } else {
+            x.pula();
         }
     }
 }
 
-std::vector<std::string> textosCompartilhados(ArquivoZip& zip, const std::string& parte) {
-    std::vector<std::string> out;
-    std::optional<std::string> texto = zip.le(parte);
-    if (!texto) return out;
-    pugi::xml_document doc;
-    leXml(doc, *texto, "a lista de textos", pugi::parse_embed_pcdata);
-    for (pugi::xml_node si : doc.document_element().children()) {
-        if (si.type() != pugi::node_element || nomeLocal(si.name()) != "si") continue;
-        if (out.size() >= kMaxCelulas)
+// The shared strings, decoded one after the other into one text.
+struct Textos {
+    std::string dados;
+    std::vector<uint32_t> fim;  // where each ends in `dados`
+
+    size_t size() const { return fim.size(); }
+    std::string_view operator[](size_t i) const {
+        const uint32_t inicio = i == 0 ? 0 : fim[i - 1];
+        return std::string_view(dados).substr(inicio, fim[i] - inicio);
+    }
+};
+
+Textos textosCompartilhados(std::string_view xml) {
+    Textos out;
+    VarreduraXml x(xml, "a lista de textos");
+    out.dados.reserve(xml.size() / 2);
+    for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
+        if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
+        if (x.profundidade() != 2 || !mesmo(nomeLocal(x.nome()), "si")) {
+            x.pula();
+            continue;
+        }
+        if (out.fim.size() >= kMaxCelulas)
             throw ErroPlanilha("a planilha tem textos demais para ser importada.");
-        std::string s;
-        textoDe(si, s);
-        out.push_back(std::move(s));
+        textoDe(x, out.dados);
+        if (out.dados.size() > UINT32_MAX) throw ErroPlanilha("a planilha tem textos demais para ser importada.");
+        out.fim.push_back(static_cast<uint32_t>(out.dados.size()));
     }
     return out;
 }
@@ -180,101 +206,169 @@ bool numero(std::string_view texto, double& v) {
 
 class LeitorXlsx {
   public:
-    LeitorXlsx(std::vector<std::string>& textos, std::vector<bool>& percentuais)
+    LeitorXlsx(const Textos& textos, const std::vector<bool>& percentuais)
         : textos_(textos), percentuais_(percentuais) {}
 
-    void leFolha(std::string& xml, Folha& folha, Limite& limite) {
-        pugi::xml_document doc;
-        leXml(doc, xml, "a folha \"" + folha.nome + "\"", pugi::parse_embed_pcdata);
-        const pugi::xml_node dados = filho(doc.document_element(), "sheetData");
-        size_t linha = 0;
-        bool primeira = true;
-        for (pugi::xml_node row : dados.children()) {
-            if (row.type() != pugi::node_element || nomeLocal(row.name()) != "row") continue;
-            const unsigned long long r = row.attribute("r").as_ullong(0);
-            linha = r > 0 ? static_cast<size_t>(r - 1) : (primeira ? 0 : linha + 1);
-            primeira = false;
-            if (linha >= kMaxLinhas) break;
-            size_t coluna = 0;
-            bool primeiraCelula = true;
-            for (pugi::xml_node c : row.children()) {
-                if (c.type() != pugi::node_element || nomeLocal(c.name()) != "c") continue;
-                // Without a reference of its own (or with one that is no use), a cell follows
-                // the one before it.
-                const size_t seguinte = primeiraCelula ? 0 : coluna + 1;
-                primeiraCelula = false;
-                size_t col = seguinte, lin = linha;
-                if (const pugi::xml_attribute ref = c.attribute("r")) {
-                    if (!referencia(ref.value(), col, lin) || lin != linha) col = seguinte;
-                }
-                coluna = col;
-                if (col >= kMaxColunas) continue;
-                Celula celula = leCelula(c);
-                if (celula.tipo == Celula::Tipo::Vazia) continue;
-                limite.guarda(folha, linha, col, std::move(celula));
+    void leFolha(std::string_view xml, Folha& folha, Limite& limite) {
+        VarreduraXml x(xml, "a folha \"" + folha.nome + "\"");
+        bool dados = false;
+        for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
+            if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
+            // The cells are in the first sheetData; anything else is read past.
+            if (x.profundidade() == 2 && !dados && mesmo(nomeLocal(x.nome()), "sheetData")) {
+                dados = true;
+                leDados(x, folha, limite);
+            } else {
+                x.pula();
             }
         }
     }
 
   private:
-    Celula leCelula(pugi::xml_node c) {
+    void leDados(VarreduraXml& x, Folha& folha, Limite& limite) {
+        size_t linha = 0;
+        bool primeira = true;
+        for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
+                                     x.profundidade() >= 2;) {
+            if (e != VarreduraXml::Evento::Abre) continue;
+            if (!mesmo(nomeLocal(x.nome()), "row")) {
+                x.pula();
+                continue;
+            }
+            const unsigned long long r = inteiroXml(x.atributo("r"), 0);
+            linha = r > 0 ? (r - 1 < kMaxLinhas ? static_cast<size_t>(r - 1) : kMaxLinhas)
+                          : (primeira ? 0 : linha + 1);
+            primeira = false;
+            if (linha >= kMaxLinhas) {
+                x.pula();
+                continue;
+            }
+            leLinha(x, linha, folha, limite);
+        }
+    }
+
+    void leLinha(VarreduraXml& x, size_t linha, Folha& folha, Limite& limite) {
+        celulas_.clear();
+        size_t coluna = 0;
+        bool primeiraCelula = true;
+        for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
+                                     x.profundidade() >= 3;) {
+            if (e != VarreduraXml::Evento::Abre) continue;
+            if (!mesmo(nomeLocal(x.nome()), "c")) {
+                x.pula();
+                continue;
+            }
+            // Without a reference of its own (or with one that is no use), a cell follows the one
+            // before it.
+            const size_t seguinte = primeiraCelula ? 0 : coluna + 1;
+            primeiraCelula = false;
+            size_t col = seguinte, lin = linha;
+            if (const auto ref = x.atributo("r")) {
+                if (!referencia(*ref, col, lin) || lin != linha) col = seguinte;
+            }
+            coluna = col;
+            if (col >= kMaxColunas) {
+                x.pula();
+                continue;
+            }
+            Celula celula = leCelula(x);
+            if (celula.tipo == Celula::Tipo::Vazia) continue;
+            if (celulas_.size() <= col) celulas_.resize(col + 1);
+            celulas_[col] = std::move(celula);
+        }
+        limite.guardaLinha(folha, linha, celulas_);
+    }
+
+    // The cell just opened, read to its end.
+    Celula leCelula(VarreduraXml& x) {
         Celula out;
-        const std::string_view t = c.attribute("t").value();
-        const pugi::xml_node v = filho(c, "v");
-        const pugi::xml_node f = filho(c, "f");
+        const std::string_view t = x.atributo("t").value_or("");
+        const unsigned long long estilo = inteiroXml(x.atributo("s"), 0);
+        bool temV = false, temF = false, temIs = false;
+        v_.clear();
+        f_.clear();
+        is_.clear();
+        for (VarreduraXml::Evento e;
+             (e = x.proximo()) != VarreduraXml::Evento::Fecha || x.profundidade() >= 4;) {
+            if (e != VarreduraXml::Evento::Abre) continue;
+            const std::string_view n = nomeLocal(x.nome());
+            // The first of each is the one taken.
+            if (mesmo(n, "v") && !temV) {
+                temV = true;
+                textoDireto(x, v_);
+            } else if (mesmo(n, "f") && !temF) {
+                temF = true;
+                textoDireto(x, f_);
+            } else if (mesmo(n, "is") && !temIs) {
+                temIs = true;
+                textoDe(x, is_);
+            } else {
+                x.pula();
+            }
+        }
         const auto semValor = [&] {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = std::string("=") + f.text().get();
+            out.texto = "=" + f_;
         };
-        if (t == "s") {
-            if (!v) return out;
-            const unsigned long long i = v.text().as_ullong(~0ull);
+        if (mesmo(t, "s")) {
+            if (!temV) return out;
+            const unsigned long long i = inteiroXml(v_, ~0ull);
             if (i >= textos_.size())
                 throw ErroPlanilha(
                     "a planilha está danificada: uma célula aponta para um texto "
                     "que não existe.");
             out.tipo = Celula::Tipo::Texto;
             out.texto = textos_[static_cast<size_t>(i)];
-        } else if (t == "inlineStr") {
+        } else if (mesmo(t, "inlineStr")) {
             out.tipo = Celula::Tipo::Texto;
-            textoDe(filho(c, "is"), out.texto);
-        } else if (t == "str") {
-            if (!v) {
-                if (f) semValor();
+            out.texto = is_;
+        } else if (mesmo(t, "str")) {
+            if (!temV) {
+                if (temF) semValor();
                 return out;
             }
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v.text().get();
-        } else if (t == "e") {
+            out.texto = v_;
+        } else if (mesmo(t, "e")) {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = v.text().get();
-        } else if (t == "b") {
+            out.texto = v_;
+        } else if (mesmo(t, "b")) {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = std::string_view(v.text().get()) == "1" ? "VERDADEIRO" : "FALSO";
-        } else if (t == "d") {
+            out.texto = mesmo(v_, "1") ? "VERDADEIRO" : "FALSO";
+        } else if (mesmo(t, "d")) {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v.text().get();
+            out.texto = v_;
         } else {
-            if (!v) {
-                if (f) semValor();
+            if (!temV) {
+                if (temF) semValor();
                 return out;
             }
             double n = 0;
-            if (numero(v.text().get(), n)) {
+            if (numero(v_, n)) {
                 out.tipo = Celula::Tipo::Numero;
                 out.numero = n;
-                const unsigned long long s = c.attribute("s").as_ullong(0);
-                out.percentual = s < percentuais_.size() && percentuais_[static_cast<size_t>(s)];
+                out.percentual = estilo < percentuais_.size() && percentuais_[estilo];
             } else {
                 out.tipo = Celula::Tipo::Texto;
-                out.texto = v.text().get();
+                out.texto = v_;
             }
         }
         return out;
     }
 
-    std::vector<std::string>& textos_;
-    std::vector<bool>& percentuais_;
+    // The text right inside the element just opened (not that of elements in it), to its end.
+    static void textoDireto(VarreduraXml& x, std::string& out) {
+        const size_t dentro = x.profundidade();
+        for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
+                                     x.profundidade() >= dentro;) {
+            if (e == VarreduraXml::Evento::Texto && x.profundidade() == dentro) x.texto(out);
+        }
+    }
+
+    const Textos& textos_;
+    const std::vector<bool>& percentuais_;
+    std::vector<Celula> celulas_;
+    std::string v_, f_, is_;
 };
 
 const char* const kSemFolha = "o arquivo não tem nenhuma folha de planilha.";
@@ -291,33 +385,61 @@ Pasta leXlsx(std::string_view bytes) {
     if (!xml) throw ErroPlanilha(kSemFolha);
     const auto rels = relacoes(zip, livro);
 
-    std::vector<std::string> textos;
+    std::optional<EntradaZip> entradaTextos;
     std::vector<bool> percentuais;
     for (const auto& [id, r] : rels) {
         if (terminaCom(r.tipo, "/sharedStrings"))
-            textos = textosCompartilhados(zip, r.alvo);
+            entradaTextos = zip.retira(r.alvo);
         else if (terminaCom(r.tipo, "/styles"))
             percentuais = estilosPercentuais(zip, r.alvo);
     }
 
-    pugi::xml_document doc;
-    leXml(doc, *xml, "a lista de folhas");
+    // The shared strings are unpacked and decoded on the other core while this one unpacks the
+    // first sheet: a sheet saved by a spreadsheet program keeps most of its text there.
+    Textos textos;
+    std::exception_ptr erroTextos;
+    std::jthread paralelo;
+    if (entradaTextos) {
+        paralelo = std::jthread([&] {
+            try {
+                textos = textosCompartilhados(std::move(*entradaTextos).descompacta());
+            } catch (...) {
+                erroTextos = std::current_exception();
+            }
+        });
+    }
+    const auto esperaTextos = [&] {
+        if (paralelo.joinable()) paralelo.join();
+        if (erroTextos) std::rethrow_exception(erroTextos);
+    };
+
     Pasta pasta;
     pasta.formato = Formato::Xlsx;
-    Limite limite;
-    LeitorXlsx leitor(textos, percentuais);
-    for (pugi::xml_node s : filho(doc.document_element(), "sheets").children()) {
-        if (s.type() != pugi::node_element || nomeLocal(s.name()) != "sheet") continue;
-        const auto r = rels.find(atributo(s, "id").value());
-        // Chart sheets and dialog sheets hold no cells.
-        if (r == rels.end() || !terminaCom(r->second.tipo, "/worksheet")) continue;
-        std::optional<std::string> folhaXml = zip.le(r->second.alvo);
-        if (!folhaXml) continue;
-        Folha folha;
-        folha.nome = s.attribute("name").value();
-        leitor.leFolha(*folhaXml, folha, limite);
-        pasta.folhas.push_back(std::move(folha));
+    try {
+        pugi::xml_document doc;
+        leXml(doc, *xml, "a lista de folhas");
+        Limite limite;
+        LeitorXlsx leitor(textos, percentuais);
+        for (pugi::xml_node s : filho(doc.document_element(), "sheets").children()) {
+            if (s.type() != pugi::node_element || nomeLocal(s.name()) != "sheet") continue;
+            const auto r = rels.find(atributo(s, "id").value());
+            // Chart sheets and dialog sheets hold no cells.
+            if (r == rels.end() || !terminaCom(r->second.tipo, "/worksheet")) continue;
+            std::optional<EntradaZip> entrada = zip.retira(r->second.alvo);
+            if (!entrada) continue;
+            const std::string folhaXml = std::move(*entrada).descompacta();
+            esperaTextos();
+            Folha folha;
+            folha.nome = s.attribute("name").value();
+            leitor.leFolha(folhaXml, folha, limite);
+            pasta.folhas.push_back(std::move(folha));
+        }
+    } catch (...) {
+        // What is wrong with the shared strings is told first, as they come first in the file.
+        esperaTextos();
+        throw;
     }
+    esperaTextos();
     if (pasta.folhas.empty()) throw ErroPlanilha(kSemFolha);
     return pasta;
 }

@@ -1,5 +1,7 @@
 #include "planilha/xml.h"
 
+#include <cstring>
+
 namespace planilha {
 
 void leXml(pugi::xml_document& doc, std::string& texto, std::string_view oque, unsigned extras) {
@@ -25,6 +27,308 @@ pugi::xml_attribute atributo(pugi::xml_node no, std::string_view local) {
         if (nomeLocal(a.name()) == local) return a;
     }
     return {};
+}
+
+}  // namespace planilha
+
+namespace planilha {
+
+namespace {
+
+bool branco(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The characters that end a name: blanks, '/', '>' and '='.
+struct FimDeNome {
+    bool tabela[256] = {};
+    constexpr FimDeNome() {
+        for (const unsigned char c : {' ', '\t', '\n', '\r', '/', '>', '='})
+            tabela[c] = true;
+    }
+};
+constexpr FimDeNome kFimDeNome;
+
+// Where a name ends.
+size_t fimDoNome(std::string_view t, size_t i) {
+    const char* p = t.data();
+    const size_t n = t.size();
+    while (i < n && !kFimDeNome.tabela[static_cast<unsigned char>(p[i])])
+        ++i;
+    return i;
+}
+
+void utf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The reference at the start of `s` ("&amp;", "&#233;"): how long it is and what it stands for;
+// 0 when it is none the reader decodes.
+size_t referencia(std::string_view s, std::string& out) {
+    const size_t fim = s.find(';', 1);
+    if (fim == std::string_view::npos || fim > 12) return 0;
+    const std::string_view nome = s.substr(1, fim - 1);
+    if (nome.size() >= 2 && nome[0] == '#') {
+        uint32_t cp = 0;
+        const bool hexa = nome[1] == 'x';
+        const std::string_view digitos = nome.substr(hexa ? 2 : 1);
+        if (digitos.empty()) return 0;
+        for (const char c : digitos) {
+            uint32_t d;
+            if (c >= '0' && c <= '9')
+                d = static_cast<uint32_t>(c - '0');
+            else if (hexa && c >= 'a' && c <= 'f')
+                d = static_cast<uint32_t>(c - 'a' + 10);
+            else if (hexa && c >= 'A' && c <= 'F')
+                d = static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return 0;
+            cp = cp * (hexa ? 16 : 10) + d;
+            if (cp > 0x10FFFF) return 0;
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        utf8(cp, out);
+        return fim + 1;
+    }
+    static constexpr std::pair<std::string_view, char> kNomes[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [n, c] : kNomes) {
+        if (nome == n) {
+            out += c;
+            return fim + 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void decodificaXml(std::string_view cru, std::string& out, bool atributo) {
+    for (size_t i = 0; i < cru.size();) {
+        // The plain stretch up to the next character that needs a look.
+        size_t j = i;
+        while (j < cru.size() && cru[j] != '&' && cru[j] != '\r' &&
+               !(atributo && (cru[j] == '\n' || cru[j] == '\t')))
+            ++j;
+        out.append(cru.data() + i, j - i);
+        if (j == cru.size()) break;
+        const char c = cru[j];
+        if (c == '&') {
+            const size_t n = referencia(cru.substr(j), out);
+            if (n == 0) {
+                out += '&';
+                i = j + 1;
+            } else {
+                i = j + n;
+            }
+        } else if (c == '\r') {
+            // "\r\n" and a lone "\r" end a line as "\n" does.
+            out += atributo ? ' ' : '\n';
+            i = j + 1 + (j + 1 < cru.size() && cru[j + 1] == '\n');
+        } else {
+            out += ' ';
+            i = j + 1;
+        }
+    }
+}
+
+unsigned long long inteiroXml(std::optional<std::string_view> valor, unsigned long long seNada) {
+    if (!valor || valor->empty()) return seNada;
+    std::string_view v = *valor;
+    while (!v.empty() && branco(v.front()))
+        v.remove_prefix(1);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    unsigned long long n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9') break;
+        const unsigned d = static_cast<unsigned>(c - '0');
+        if (n > (~0ull - d) / 10) return ~0ull;
+        n = n * 10 + d;
+    }
+    return n;
+}
+
+VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
+    : t_(texto), oque_(std::move(oque)) {
+    if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+    pilha_.reserve(16);
+    atributos_.reserve(8);
+}
+
+void VarreduraXml::invalido() const {
+    throw ErroPlanilha("a planilha está danificada: " + oque_ + " não é um XML válido.");
+}
+
+std::optional<std::string_view> VarreduraXml::atributo(std::string_view nome) const {
+    for (const auto& [n, v] : atributos_)
+        if (mesmo(n, nome)) return v;
+    return std::nullopt;
+}
+
+void VarreduraXml::texto(std::string& out) const {
+    if (cdata_)
+        out.append(texto_);
+    else
+        decodificaXml(texto_, out);
+}
+
+void VarreduraXml::pula() {
+    fecha(pilha_.size());
+}
+
+void VarreduraXml::fecha(size_t profundidade) {
+    while (pilha_.size() >= profundidade) {
+        if (proximo() == Evento::Fim) invalido();
+    }
+}
+
+// The document type, with the declarations between its brackets: skipped whole.
+void VarreduraXml::pulaDeclaracao() {
+    int colchetes = 0;
+    char aspas = 0;
+    for (size_t i = i_ + 2; i < t_.size(); ++i) {
+        const char c = t_[i];
+        if (aspas) {
+            if (c == aspas) aspas = 0;
+        } else if (c == '"' || c == '\'') {
+            aspas = c;
+        } else if (c == '[') {
+            ++colchetes;
+        } else if (c == ']') {
+            --colchetes;
+        } else if (c == '>' && colchetes <= 0) {
+            i_ = i + 1;
+            return;
+        }
+    }
+    invalido();
+}
+
+VarreduraXml::Evento VarreduraXml::proximo() {
+    if (fechaPendente_) {
+        fechaPendente_ = false;
+        nome_ = pilha_.back();
+        pilha_.pop_back();
+        return Evento::Fecha;
+    }
+    for (;;) {
+        if (i_ >= t_.size()) {
+            if (!pilha_.empty() || !raiz_) invalido();
+            return Evento::Fim;
+        }
+        if (t_[i_] != '<') {
+            const void* menor = std::memchr(t_.data() + i_, '<', t_.size() - i_);
+            const size_t fim =
+                menor ? static_cast<size_t>(static_cast<const char*>(menor) - t_.data())
+                      : t_.size();
+            texto_ = t_.substr(i_, fim - i_);
+            i_ = fim;
+            // Outside the root only blanks are looked at, and they say nothing.
+            if (pilha_.empty()) continue;
+            cdata_ = false;
+            return Evento::Texto;
+        }
+        if (i_ + 1 >= t_.size()) invalido();
+        const char c = t_[i_ + 1];
+        if (c == '/') {
+            const size_t fimNome = fimDoNome(t_, i_ + 2);
+            const std::string_view nome = t_.substr(i_ + 2, fimNome - i_ - 2);
+            size_t k = fimNome;
+            while (k < t_.size() && branco(t_[k]))
+                ++k;
+            if (k >= t_.size() || t_[k] != '>' || pilha_.empty() || !mesmo(pilha_.back(), nome))
+                invalido();
+            i_ = k + 1;
+            nome_ = nome;
+            pilha_.pop_back();
+            return Evento::Fecha;
+        }
+        if (c == '?') {
+            const size_t fim = t_.find("?>", i_ + 2);
+            if (fim == std::string_view::npos) invalido();
+            i_ = fim + 2;
+            continue;
+        }
+        if (c == '!') {
+            const std::string_view resto = t_.substr(i_);
+            if (resto.substr(0, 4) == "<!--") {
+                const size_t fim = t_.find("-->", i_ + 4);
+                if (fim == std::string_view::npos) invalido();
+                i_ = fim + 3;
+                continue;
+            }
+            if (resto.substr(0, 9) == "<![CDATA[") {
+                const size_t fim = t_.find("]]>", i_ + 9);
+                if (fim == std::string_view::npos || pilha_.empty()) invalido();
+                texto_ = t_.substr(i_ + 9, fim - i_ - 9);
+                i_ = fim + 3;
+                cdata_ = true;
+                return Evento::Texto;
+            }
+            if (resto.substr(0, 9) == "<!DOCTYPE" && !raiz_) {
+                pulaDeclaracao();
+                continue;
+            }
+            invalido();
+        }
+        return abre();
+    }
+}
+
+VarreduraXml::Evento VarreduraXml::abre() {
+    const size_t fimNome = fimDoNome(t_, i_ + 1);
+    if (fimNome == i_ + 1) invalido();
+    nome_ = t_.substr(i_ + 1, fimNome - i_ - 1);
+    atributos_.clear();
+    size_t k = fimNome;
+    for (;;) {
+        while (k < t_.size() && branco(t_[k]))
+            ++k;
+        if (k >= t_.size()) invalido();
+        if (t_[k] == '>') {
+            ++k;
+            break;
+        }
+        if (t_[k] == '/') {
+            if (k + 1 >= t_.size() || t_[k + 1] != '>') invalido();
+            k += 2;
+            fechaPendente_ = true;
+            break;
+        }
+        const size_t fimAtributo = fimDoNome(t_, k);
+        if (fimAtributo == k) invalido();
+        const std::string_view nome = t_.substr(k, fimAtributo - k);
+        k = fimAtributo;
+        while (k < t_.size() && branco(t_[k]))
+            ++k;
+        if (k >= t_.size() || t_[k] != '=') invalido();
+        ++k;
+        while (k < t_.size() && branco(t_[k]))
+            ++k;
+        if (k >= t_.size() || (t_[k] != '"' && t_[k] != '\'')) invalido();
+        const size_t fimValor = t_.find(t_[k], k + 1);
+        if (fimValor == std::string_view::npos) invalido();
+        atributos_.emplace_back(nome, t_.substr(k + 1, fimValor - k - 1));
+        k = fimValor + 1;
+    }
+    i_ = k;
+    raiz_ = true;
+    pilha_.push_back(nome_);
+    return Evento::Abre;
 }
 
 }  // namespace planilha

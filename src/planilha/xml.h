@@ -3,6 +3,7 @@
 // expanded (only the five predefined ones and character references), so a file cannot make the
 // reader fetch or multiply anything.
 
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -15,15 +16,88 @@ namespace planilha {
 // when it is not well-formed XML.
 void leXml(pugi::xml_document& doc, std::string& texto, std::string_view oque, unsigned extras = 0);
 
+// Two short texts alike (names, attribute values): compared in place, the lengths first.
+inline bool mesmo(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The name without its namespace prefix ("x:row" is "row").
-inline std::string_view nomeLocal(const char* nome) {
-    std::string_view n(nome);
-    const size_t dois = n.find(':');
-    return dois == std::string_view::npos ? n : n.substr(dois + 1);
+inline std::string_view nomeLocal(std::string_view n) {
+    for (size_t i = 0; i < n.size(); ++i)
+        if (n[i] == ':') return n.substr(i + 1);
+    return n;
 }
 
 // The first child element, or attribute, of a local name.
 pugi::xml_node filho(pugi::xml_node no, std::string_view local);
 pugi::xml_attribute atributo(pugi::xml_node no, std::string_view local);
+
+}  // namespace planilha
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace planilha {
+
+// One pass over the XML of a large part (a sheet, the shared strings, an .ods content), without a
+// tree: each call to `proximo` gives the next start tag, end tag or piece of text, with names and
+// values as views into the text. The text must be well-formed as far as the reader goes (tags
+// closed in order, attributes quoted), or ErroPlanilha is thrown with the same sentence `leXml`
+// gives. The document type and its entity declarations are skipped, never expanded; comments and
+// processing instructions too.
+class VarreduraXml {
+  public:
+    enum class Evento : uint8_t { Abre, Fecha, Texto, Fim };
+
+    // `texto` must outlive the reader; `oque` names the part for the message.
+    VarreduraXml(std::string_view texto, std::string oque);
+
+    Evento proximo();
+
+    // Of the element just opened or closed: its name as written ("x:row").
+    std::string_view nome() const { return nome_; }
+    // Elements open around the reader, the one just opened included (the root is 1).
+    size_t profundidade() const { return pilha_.size(); }
+    // Of the element just opened: an attribute's value as written (references not decoded), or
+    // nothing when it has no such attribute.
+    std::optional<std::string_view> atributo(std::string_view nome) const;
+    const std::vector<std::pair<std::string_view, std::string_view>>& atributos() const {
+        return atributos_;
+    }
+    // Of a piece of text: appends it to `out`, references decoded (a CDATA section as it is).
+    void texto(std::string& out) const;
+
+    // After an element is opened: reads on to its end tag, whatever it holds.
+    void pula();
+    // Reads on to the end of the element opened at `profundidade` (the reader inside it).
+    void fecha(size_t profundidade);
+
+    [[noreturn]] void invalido() const;
+
+  private:
+    Evento abre();
+    void pulaDeclaracao();
+
+    std::string_view t_;
+    std::string oque_;
+    size_t i_ = 0;
+    std::string_view nome_, texto_;
+    bool cdata_ = false, fechaPendente_ = false, raiz_ = false;
+    std::vector<std::string_view> pilha_;
+    std::vector<std::pair<std::string_view, std::string_view>> atributos_;
+};
+
+// Appends raw XML text to `out` with the five predefined entities and character references
+// decoded, line ends as "\n"; any other reference is kept as written (no entity is declared).
+// In an attribute's value (`atributo`), tabs and line breaks are blanks, as XML reads them.
+void decodificaXml(std::string_view cru, std::string& out, bool atributo = false);
+
+// An attribute or text holding a count ("3", " 12"): digits after blanks; a number too large is
+// the largest; `seNada` when there is none, 0 when it is no number.
+unsigned long long inteiroXml(std::optional<std::string_view> valor, unsigned long long seNada);
 
 }  // namespace planilha

@@ -1,5 +1,6 @@
 #include "planilha/zip.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 namespace planilha {
@@ -7,6 +8,25 @@ namespace planilha {
 namespace {
 
 const char* const kDanificado = "o arquivo compactado da planilha está danificado.";
+
+[[noreturn]] void grandeDemais(size_t limite) {
+    throw ErroPlanilha("a planilha é grande demais para ser importada (passa de " +
+                       std::to_string(limite >> 20) + " MB descompactada).");
+}
+
+// A zip_file_t closed however its reading ends.
+struct Aberto {
+    zip_file_t* f;
+    ~Aberto() {
+        if (f) zip_fclose(f);
+    }
+    // The checksum is verified when the whole entry has been read and it is closed.
+    bool fecha() {
+        const int r = zip_fclose(f);
+        f = nullptr;
+        return r == 0;
+    }
+};
 
 }  // namespace
 
@@ -51,43 +71,89 @@ bool ArquivoZip::tem(std::string_view nome) const {
     return indice(nome) >= 0;
 }
 
+void ArquivoZip::conta(size_t tamanho) {
+    if (tamanho > kMaxEntrada) grandeDemais(kMaxEntrada);
+    if (tamanho > kMaxDescompactado - lidos_) grandeDemais(kMaxDescompactado);
+    lidos_ += tamanho;
+}
+
 std::optional<std::string> ArquivoZip::le(std::string_view nome) {
+    std::optional<EntradaZip> e = retira(nome);
+    if (!e) return std::nullopt;
+    return std::move(*e).descompacta();
+}
+
+std::optional<EntradaZip> ArquivoZip::retira(std::string_view nome) {
     const long long indice = this->indice(nome);
     if (indice < 0) return std::nullopt;
-    zip_file_t* arquivo = zip_fopen_index(e_->zip, static_cast<zip_uint64_t>(indice), 0);
-    if (!arquivo) {
-        // Encrypted entries and unknown compression methods end here too.
-        throw ErroPlanilha(kDanificado);
-    }
-    std::string dados;
-    // The size the archive declares is only a hint: what is unpacked is counted as it comes.
+    const auto i = static_cast<zip_uint64_t>(indice);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(e_->zip, static_cast<zip_uint64_t>(indice), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_SIZE) && st.size <= kMaxEntrada)
-        dados.reserve(static_cast<size_t>(st.size));
+    if (zip_stat_index(e_->zip, i, 0, &st) != 0) throw ErroPlanilha(kDanificado);
+    constexpr zip_uint64_t kPrecisa = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                                      ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    EntradaZip out;
+    if ((st.valid & kPrecisa) == kPrecisa && st.encryption_method == ZIP_EM_NONE &&
+        (st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE)) {
+        // What the archive says the entry unpacks to is what it is let unpack to: the memory is
+        // taken once, and an entry that unpacks to more or less is damaged.
+        if (st.size > kMaxEntrada) grandeDemais(kMaxEntrada);
+        conta(static_cast<size_t>(st.size));
+        if (st.comp_size > kMaxEntrada) throw ErroPlanilha(kDanificado);
+        Aberto f{zip_fopen_index(e_->zip, i, ZIP_FL_COMPRESSED)};
+        if (!f.f) throw ErroPlanilha(kDanificado);
+        out.dados_.resize(static_cast<size_t>(st.comp_size));
+        if (zip_fread(f.f, out.dados_.data(), st.comp_size) !=
+            static_cast<zip_int64_t>(st.comp_size))
+            throw ErroPlanilha(kDanificado);
+        f.fecha();
+        out.tamanho_ = static_cast<size_t>(st.size);
+        out.crc_ = st.crc;
+        out.deflate_ = st.comp_method == ZIP_CM_DEFLATE;
+        if (!out.deflate_ && out.dados_.size() != out.tamanho_) throw ErroPlanilha(kDanificado);
+        return out;
+    }
+    // Other methods are rare in spreadsheets: libzip unpacks them, counted as they come.
+    out.dados_ = leStream(indice);
+    out.tamanho_ = out.dados_.size();
+    out.verificada_ = true;
+    return out;
+}
+
+std::string EntradaZip::descompacta() && {
+    std::string out;
+    if (!deflate_) {
+        out = std::move(dados_);
+    } else {
+        out.resize(tamanho_);
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        if (!d) throw std::bad_alloc();
+        const libdeflate_result r = libdeflate_deflate_decompress(d, dados_.data(), dados_.size(),
+                                                                  out.data(), out.size(), nullptr);
+        libdeflate_free_decompressor(d);
+        if (r != LIBDEFLATE_SUCCESS) throw ErroPlanilha(kDanificado);
+    }
+    if (!verificada_ && libdeflate_crc32(0, out.data(), out.size()) != crc_)
+        throw ErroPlanilha(kDanificado);
+    return out;
+}
+
+std::string ArquivoZip::leStream(long long indice) {
+    Aberto f{zip_fopen_index(e_->zip, static_cast<zip_uint64_t>(indice), 0)};
+    // Encrypted entries and unknown compression methods end here too.
+    if (!f.f) throw ErroPlanilha(kDanificado);
+    std::string dados;
     char bloco[64 * 1024];
     for (;;) {
-        const zip_int64_t n = zip_fread(arquivo, bloco, sizeof bloco);
-        if (n < 0) {
-            zip_fclose(arquivo);
-            throw ErroPlanilha(kDanificado);
-        }
+        const zip_int64_t n = zip_fread(f.f, bloco, sizeof bloco);
+        if (n < 0) throw ErroPlanilha(kDanificado);
         if (n == 0) break;
         const size_t novos = static_cast<size_t>(n);
-        if (dados.size() + novos > kMaxEntrada ||
-            lidos_ + dados.size() + novos > kMaxDescompactado) {
-            zip_fclose(arquivo);
-            throw ErroPlanilha(
-                "a planilha é grande demais para ser importada (passa de " +
-                std::to_string(
-                    (dados.size() + novos > kMaxEntrada ? kMaxEntrada : kMaxDescompactado) >> 20) +
-                " MB descompactada).");
-        }
+        if (dados.size() + novos > kMaxEntrada) grandeDemais(kMaxEntrada);
+        if (lidos_ + dados.size() + novos > kMaxDescompactado) grandeDemais(kMaxDescompactado);
         dados.append(bloco, novos);
     }
-    // The checksum is verified when the whole entry has been read.
-    if (zip_fclose(arquivo) != 0) throw ErroPlanilha(kDanificado);
+    if (!f.fecha()) throw ErroPlanilha(kDanificado);
     lidos_ += dados.size();
     return dados;
 }

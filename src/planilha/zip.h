@@ -4,6 +4,7 @@
 // its limit, or entries that together pass theirs, are refused before the memory is taken, however
 // small the archive says they are.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,23 @@
 #include "planilha/planilha.h"
 
 namespace planilha {
+
+// An entry taken out of its archive and not unpacked yet: the archive is read by one thread at a
+// time, entries taken out of it can be unpacked on any.
+class EntradaZip {
+  public:
+    // The entry's bytes unpacked and checked against its checksum. Throws ErroPlanilha when they
+    // do not unpack to what the archive says.
+    std::string descompacta() &&;
+
+  private:
+    friend class ArquivoZip;
+    std::string dados_;  // deflated, or already as they are
+    size_t tamanho_ = 0;
+    uint32_t crc_ = 0;
+    bool deflate_ = false;
+    bool verificada_ = false;  // libzip checked it as it unpacked it
+};
 
 class ArquivoZip {
   public:
@@ -26,11 +44,16 @@ class ArquivoZip {
     // nothing when the archive has none. Throws ErroPlanilha when it cannot be unpacked or passes
     // the limits.
     std::optional<std::string> le(std::string_view nome);
+    // The same entry taken out to be unpacked later (by EntradaZip::descompacta); the limits are
+    // counted here, before anything is unpacked.
+    std::optional<EntradaZip> retira(std::string_view nome);
     // Whether the archive has an entry named `nome` (letter case ignored as by `le`).
     bool tem(std::string_view nome) const;
 
   private:
     long long indice(std::string_view nome) const;
+    std::string leStream(long long indice);
+    void conta(size_t tamanho);
     struct Estado;
     std::unique_ptr<Estado> e_;
     size_t lidos_ = 0;
