@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "arquivos.h"
 #include "planilha/planilha.h"
@@ -35,7 +37,33 @@ const char* const kTextos =
     "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
     "<si><t>Item</t></si>"
     "<si><r><t>Mar</t></r><r><rPr><b/></rPr><t>ca</t></r><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh></si>"
+    "<si><t>P&amp;D &lt;novo&gt; &#8364;&#x20AC; &unknown;</t></si>"
+    "<si><r><t xml:space=\"preserve\">Caneta </t></r><r><rPr><i/></rPr><t><![CDATA[<azul> & ]]>"
+    "</t></r><r><t>fina</t></r></si>"
     "</sst>";
+
+// The offsets of a field in an archive's local headers ("PK\3\4") and central directory
+// ("PK\1\2"): the checksum and the size unpacked.
+struct Campo {
+    size_t local, central;
+};
+constexpr Campo kCrc{14, 16}, kTamanho{22, 24};
+
+// `bytes` with the 32-bit field `campo` of the entry `nome` set to `valor` in both headers, as a
+// damaged or forged archive has it.
+std::string altera(std::string bytes, const std::string& nome, Campo campo, uint32_t valor) {
+    for (const auto& [assinatura, deslocamento, nomeEm] :
+         {std::tuple{std::string("PK\x03\x04", 4), campo.local, size_t(30)},
+          std::tuple{std::string("PK\x01\x02", 4), campo.central, size_t(46)}}) {
+        for (size_t i = bytes.find(assinatura); i != std::string::npos;
+             i = bytes.find(assinatura, i + 1)) {
+            if (bytes.compare(i + nomeEm, nome.size(), nome) != 0) continue;
+            for (int k = 0; k < 4; ++k)
+                bytes[i + deslocamento + size_t(k)] = static_cast<char>((valor >> (8 * k)) & 0xFF);
+        }
+    }
+    return bytes;
+}
 
 }  // namespace
 
@@ -49,6 +77,9 @@ class TestLeitura : public QObject {
     void odsCelulas_data();
     void odsCelulas();
     void odsRepeticoes();
+    void odsRepeticoesExtremas_data();
+    void odsRepeticoesExtremas();
+    void entradasArmazenadas();
     void csv_data();
     void csv();
     void malformados_data();
@@ -71,8 +102,22 @@ void TestLeitura::xlsxCelulas_data() {
         << "<c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0 << "Item" << false;
     QTest::newRow("texto com trechos, sem a guia fonética")
         << "<c r=\"A2\" t=\"s\"><v>1</v></c>" << Tipo::Texto << 0.0 << "Marca" << false;
+    QTest::newRow("texto compartilhado com referências, a desconhecida como está")
+        << "<c r=\"A2\" t=\"s\"><v>2</v></c>" << Tipo::Texto << 0.0
+        << "P&D <novo> €€ &unknown;" << false;
+    QTest::newRow("texto compartilhado em trechos, um deles em CDATA")
+        << "<c r=\"A2\" t=\"s\"><v>3</v></c>" << Tipo::Texto << 0.0 << "Caneta <azul> & fina"
+        << false;
     QTest::newRow("texto na célula") << "<c r=\"A2\" t=\"inlineStr\"><is><t>Açúcar</t></is></c>"
                                      << Tipo::Texto << 0.0 << "Açúcar" << false;
+    QTest::newRow("texto na célula em trechos")
+        << "<c r=\"A2\" t=\"inlineStr\"><is><r><t>A&amp;</t></r><r><t>B</t></r></is></c>"
+        << Tipo::Texto << 0.0 << "A&B" << false;
+    QTest::newRow("valor em CDATA, atributos com aspas simples")
+        << "<c r='A2' t='n'><v><![CDATA[7.5]]></v></c>" << Tipo::Numero << 7.5 << "" << false;
+    QTest::newRow("comentário e instrução entre as partes")
+        << "<c r=\"A2\"><!-- <v>1</v> --><?x y?><v>3</v></c>" << Tipo::Numero << 3.0 << ""
+        << false;
     QTest::newRow("só espaço")
         << "<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> </t></is></c>" << Tipo::Texto
         << 0.0 << " " << false;
@@ -83,6 +128,9 @@ void TestLeitura::xlsxCelulas_data() {
         << false;
     QTest::newRow("fórmula sem valor")
         << "<c r=\"A2\"><f>B2*2</f></c>" << Tipo::SemValor << 0.0 << "=B2*2" << false;
+    QTest::newRow("fórmula sem valor, com referências")
+        << "<c r=\"A2\"><f>IF(B2&gt;0,B2,\"-\")</f></c>" << Tipo::SemValor << 0.0
+        << "=IF(B2>0,B2,\"-\")" << false;
     QTest::newRow("erro") << "<c r=\"A2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>" << Tipo::SemValor
                           << 0.0 << "#DIV/0!" << false;
     QTest::newRow("percentual embutido")
@@ -187,6 +235,14 @@ void TestLeitura::odsCelulas_data() {
         << "<table:table-cell office:value-type=\"string\"><text:p>Marca<text:s text:c=\"2\"/>"
            "<text:span>X</text:span></text:p><text:p>linha 2</text:p></table:table-cell>"
         << Tipo::Texto << 0.0 << "Marca  X\nlinha 2" << false;
+    QTest::newRow("texto com referências no atributo")
+        << "<table:table-cell office:value-type=\"string\" office:string-value=\"A &amp; B\">"
+           "<text:p>outro</text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "A & B" << false;
+    QTest::newRow("texto com referências e CDATA")
+        << "<table:table-cell office:value-type=\"string\"><text:p>&lt;x&gt; "
+           "<![CDATA[&amp;]]>&#233;</text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "<x> &amp;é" << false;
     QTest::newRow("texto sem a anotação")
         << "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>nota"
            "</text:p></office:annotation><text:p>ACME</text:p></table:table-cell>"
@@ -273,6 +329,57 @@ void TestLeitura::odsRepeticoes() {
         QCOMPARE(QString::fromStdString(f.celula(r, 0).texto), QStringLiteral("x"));
 }
 
+// Counts a spreadsheet program never writes: past the largest number, not a number, zero. A run
+// of cells is kept to the last column kept; a run of empty rows moves the next row on, past the
+// last row kept when it is that long.
+void TestLeitura::odsRepeticoesExtremas_data() {
+    QTest::addColumn<QString>("vezes");
+    QTest::addColumn<int>("colunas");
+    QTest::addColumn<int>("linhas");
+
+    QTest::newRow("maior que tudo") << "99999999999999999999999" << 256 << 1;
+    QTest::newRow("no limite") << "18446744073709551615" << 256 << 1;
+    QTest::newRow("não é número") << "muitas" << 1 << 3;
+    QTest::newRow("zero") << "0" << 1 << 3;
+    QTest::newRow("com espaço e sinal") << " +3" << 3 << 5;
+}
+
+void TestLeitura::odsRepeticoesExtremas() {
+    QFETCH(QString, vezes);
+    QFETCH(int, colunas);
+    QFETCH(int, linhas);
+    const std::string v = vezes.toStdString();
+    const std::string conteudo =
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"A\"><table:table-row>"
+        "<table:table-cell table:number-columns-repeated=\"" + v +
+        "\" office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"" + v +
+        "\"><table:table-cell/></table:table-row><table:table-row><table:table-cell "
+        "office:value-type=\"float\" office:value=\"2\"/></table:table-row></table:table>"
+        "</office:spreadsheet></office:body></office:document-content>";
+    const planilha::Pasta p = planilha::lePlanilha(arquivos::zip({{"content.xml", conteudo}}));
+    const planilha::Folha& f = p.folhas.at(0);
+    QCOMPARE(f.linhas.at(0).size(), size_t(colunas));
+    QCOMPARE(f.celula(0, size_t(colunas - 1)).numero, 1.0);
+    QCOMPARE(f.linhas.size(), size_t(linhas));
+    if (linhas > 1) QCOMPARE(f.celula(size_t(linhas - 1), 0).numero, 2.0);
+}
+
+// Entries stored without compression, as some programs write small archives, read as deflated
+// ones are.
+void TestLeitura::entradasArmazenadas() {
+    auto e = arquivos::entradas(
+        arquivos::xlsx("<row r=\"1\"><c r=\"B1\" t=\"s\"><v>0</v></c><c><v>4.5</v></c></row>",
+                       kTextos));
+    const planilha::Pasta p =
+        planilha::lePlanilha(arquivos::zip(arquivos::Entradas(e.begin(), e.end()), true));
+    QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 1).texto), QStringLiteral("Item"));
+    QCOMPARE(p.folhas.at(0).celula(0, 2).numero, 4.5);
+}
+
 void TestLeitura::csv_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("segundaLinha");
@@ -346,6 +453,30 @@ void TestLeitura::malformados_data() {
         << semFolha;
     QTest::newRow("folha que não é XML")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c><v>1</c></row>"))
+        << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    // What the archive says of an entry is checked against what it unpacks to.
+    QTest::newRow("tamanho declarado menor")
+        << QByteArray::fromStdString(altera(bom, "xl/worksheets/sheet1.xml", kTamanho, 10))
+        << danificado;
+    QTest::newRow("tamanho declarado maior")
+        << QByteArray::fromStdString(altera(bom, "xl/worksheets/sheet1.xml", kTamanho, 100000))
+        << danificado;
+    QTest::newRow("soma de verificação errada")
+        << QByteArray::fromStdString(altera(bom, "xl/worksheets/sheet1.xml", kCrc, 12345))
+        << danificado;
+    QTest::newRow("textos danificados e folha sem XML válido: os textos primeiro")
+        << QByteArray::fromStdString(altera(arquivos::xlsx("<row><c><v>1</c></row>", kTextos),
+                                            "xl/sharedStrings.xml", kCrc, 1))
+        << danificado;
+    QTest::newRow("textos que não são XML")
+        << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>0</v></c></row>",
+                                                    "<sst><si><t>a</si></sst>"))
+        << QStringLiteral("a planilha está danificada: a lista de textos não é um XML válido.");
+    QTest::newRow("folha cortada no meio de uma marca")
+        << QByteArray::fromStdString(arquivos::xlsx("<row><c r=\"A1\"><v>1</v></c><c r=\"B1"))
+        << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    QTest::newRow("atributo sem aspas")
+        << QByteArray::fromStdString(arquivos::xlsx("<row><c r=A1><v>1</v></c></row>"))
         << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
     QTest::newRow("texto compartilhado que não existe")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>5</v></c></row>", kTextos))
