@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dataset/codepage.h"
+
 namespace planilha {
 
 void leXml(pugi::xml_document& doc, std::string& texto, std::string_view oque, unsigned extras) {
@@ -58,24 +60,6 @@ size_t fimDoNome(std::string_view t, size_t i) {
     return i;
 }
 
-void utf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The reference at the start of `s` ("&amp;", "&#233;"): how long it is and what it stands for;
 // 0 when it is none the reader decodes.
 size_t referencia(std::string_view s, std::string& out) {
@@ -101,7 +85,7 @@ size_t referencia(std::string_view s, std::string& out) {
             if (cp > 0x10FFFF) return 0;
         }
         if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-        utf8(cp, out);
+        dataset::appendUtf8(out, cp);
         return fim + 1;
     }
     static constexpr std::pair<std::string_view, char> kNomes[] = {

@@ -1,0 +1,105 @@
+// The spreadsheet readers on hostile bytes: whatever comes in ends in cells or in ErroPlanilha,
+// never in a crash, a hang or memory past the limits. The first byte chooses where the rest goes:
+// 'X' the XML of an .xlsx sheet, 'S' its shared strings (the sheet pointing at the first ones),
+// 'O' the content of an .ods, each packed in an archive as a spreadsheet program packs it; 'V' the
+// XML reader alone, every event and text decoded; anything else is a whole file (an archive, or
+// text read as .csv).
+
+#include <zip.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "planilha/planilha.h"
+#include "planilha/xml.h"
+
+namespace {
+
+using Entradas = std::vector<std::pair<std::string, std::string>>;
+
+std::string empacota(const Entradas& entradas) {
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_buffer_create(nullptr, 0, 0, &erro);
+    zip_t* z = fonte ? zip_open_from_source(fonte, ZIP_TRUNCATE, &erro) : nullptr;
+    if (!z) __builtin_trap();
+    zip_source_keep(fonte);
+    for (const auto& [nome, dados] : entradas) {
+        zip_source_t* s = zip_source_buffer(z, dados.data(), dados.size(), 0);
+        if (!s || zip_file_add(z, nome.c_str(), s, 0) < 0) __builtin_trap();
+    }
+    if (zip_close(z) != 0 || zip_source_open(fonte) != 0) __builtin_trap();
+    zip_source_seek(fonte, 0, SEEK_END);
+    std::string out(static_cast<size_t>(zip_source_tell(fonte)), '\0');
+    zip_source_seek(fonte, 0, SEEK_SET);
+    if (zip_source_read(fonte, out.data(), out.size()) != static_cast<zip_int64_t>(out.size()))
+        __builtin_trap();
+    zip_source_close(fonte);
+    zip_source_free(fonte);
+    zip_error_fini(&erro);
+    return out;
+}
+
+std::string xlsx(std::string folha, std::string textos) {
+    const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    Entradas e = {
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"" + r + "\"><sheets><sheet name=\"A\" r:id=\"f\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"f\" Type=\"" + r +
+             "worksheet\" Target=\"f.xml\"/><Relationship Id=\"t\" Type=\"" + r +
+             "sharedStrings\" Target=\"t.xml\"/></Relationships>"},
+        {"xl/f.xml", std::move(folha)},
+        {"xl/t.xml", std::move(textos)}};
+    return empacota(e);
+}
+
+void le(const std::string& bytes) {
+    try {
+        planilha::lePlanilha(bytes);
+    } catch (const planilha::ErroPlanilha&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view tudo(reinterpret_cast<const char*>(data), size);
+    if (tudo.empty()) return 0;
+    const std::string resto(tudo.substr(1));
+    switch (tudo[0]) {
+        case 'X':
+            le(xlsx(resto, "<sst><si><t>Item</t></si></sst>"));
+            break;
+        case 'S':
+            le(xlsx("<worksheet><sheetData><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
+                    "</row></sheetData></worksheet>",
+                    resto));
+            break;
+        case 'O':
+            le(empacota({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                         {"content.xml", resto}}));
+            break;
+        case 'V':
+            try {
+                planilha::VarreduraXml x(resto, "o texto");
+                std::string texto;
+                for (planilha::VarreduraXml::Evento e;
+                     (e = x.proximo()) != planilha::VarreduraXml::Evento::Fim;) {
+                    if (e == planilha::VarreduraXml::Evento::Texto) x.texto(texto);
+                    if (e == planilha::VarreduraXml::Evento::Abre)
+                        for (const auto& [nome, valor] : x.atributos())
+                            planilha::decodificaXml(valor, texto, true);
+                    if (texto.size() > (1u << 20)) texto.clear();
+                }
+            } catch (const planilha::ErroPlanilha&) {
+            }
+            break;
+        default:
+            le(std::string(tudo));
+    }
+    return 0;
+}
