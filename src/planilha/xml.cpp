@@ -153,6 +153,14 @@ VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
     atributos_.reserve(8);
 }
 
+VarreduraXml::VarreduraXml(std::string_view texto, std::string oque, size_t inicio, size_t abertos)
+    : VarreduraXml(texto, std::move(oque)) {
+    i_ = inicio;
+    raiz_ = true;
+    desconhecidos_ = abertos;
+    pilha_.assign(abertos, std::string_view());
+}
+
 void VarreduraXml::invalido() const {
     throw ErroPlanilha("a planilha está danificada: " + oque_ + " não é um XML válido.");
 }
@@ -210,6 +218,15 @@ VarreduraXml::Evento VarreduraXml::proximo() {
         return Evento::Fecha;
     }
     for (;;) {
+        if (cortou_) return Evento::Fim;
+        if (i_ >= corte_) {
+            if (i_ == corte_ && pilha_.size() == profundidadeDoCorte_ &&
+                mesmo(nomeLocal(pilha_.back()), paiDoCorte_)) {
+                cortou_ = true;
+                return Evento::Fim;
+            }
+            corte_ = std::string_view::npos;
+        }
         if (i_ >= t_.size()) {
             if (!pilha_.empty() || !raiz_) invalido();
             return Evento::Fim;
@@ -234,8 +251,14 @@ VarreduraXml::Evento VarreduraXml::proximo() {
             size_t k = fimNome;
             while (k < t_.size() && branco(t_[k]))
                 ++k;
-            if (k >= t_.size() || t_[k] != '>' || pilha_.empty() || !mesmo(pilha_.back(), nome))
+            if (k >= t_.size() || t_[k] != '>' || pilha_.empty()) invalido();
+            if (pilha_.size() <= desconhecidos_) {
+                // An element opened before the part this reader was given.
+                desconhecidos_ = pilha_.size() - 1;
+                fechadas_.push_back(nome);
+            } else if (!mesmo(pilha_.back(), nome)) {
                 invalido();
+            }
             i_ = k + 1;
             nome_ = nome;
             pilha_.pop_back();

@@ -80,6 +80,8 @@ class TestLeitura : public QObject {
     void odsRepeticoesExtremas_data();
     void odsRepeticoesExtremas();
     void entradasArmazenadas();
+    void folhaGrande_data();
+    void folhaGrande();
     void csv_data();
     void csv();
     void malformados_data();
@@ -378,6 +380,89 @@ void TestLeitura::entradasArmazenadas() {
         planilha::lePlanilha(arquivos::zip(arquivos::Entradas(e.begin(), e.end()), true));
     QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 1).texto), QStringLiteral("Item"));
     QCOMPARE(p.folhas.at(0).celula(0, 2).numero, 4.5);
+}
+
+// A sheet large enough to be read in two parts: rows numbered or not, a place to cut that is no
+// place (inside a comment, inside a CDATA section), rows of the second part that are also in the
+// first, and faults after the middle, all read as a sheet read in one part is.
+void TestLeitura::folhaGrande_data() {
+    QTest::addColumn<bool>("comReferencia");
+    QTest::addColumn<QString>("meio");   // written before the middle row
+    QTest::addColumn<QString>("depois"); // written before the row at three quarters
+    QTest::addColumn<QString>("fim");    // the worksheet's end tag
+    QTest::addColumn<QString>("erro");
+
+    const QString fim = QStringLiteral("</worksheet>");
+    const QString invalida =
+        QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    QString falsas;
+    for (int i = 0; i < 3000; ++i)
+        falsas += QStringLiteral("<row r=\"3\"><c r=\"A3\"><v>-1</v></c></row>");
+    QTest::newRow("linhas numeradas") << true << "" << "" << fim << "";
+    QTest::newRow("linhas sem número") << false << "" << "" << fim << "";
+    QTest::newRow("o meio num comentário") << true << "<!--" + falsas + "-->" << "" << fim << "";
+    QTest::newRow("o meio num CDATA")
+        << true << "<row r=\"1\"><c r=\"D1\" t=\"inlineStr\"><is><t><![CDATA[" + falsas + "]]></t></is>"
+           "</c></row>" << "" << fim << "";
+    QTest::newRow("linhas repetidas na segunda parte")
+        << true << "" << "<row r=\"2\"><c r=\"E2\"><v>5</v></c></row>" << fim << "";
+    QTest::newRow("marca errada na segunda parte")
+        << true << "" << "<row r=\"1\"><c><v>1</c></row>" << fim << invalida;
+    QTest::newRow("fim trocado") << true << "" << "" << "</folha>" << invalida;
+    QTest::newRow("texto que não existe na segunda parte")
+        << true << "" << "<row r=\"1\"><c t=\"s\"><v>9</v></c></row>" << fim
+        << "a planilha está danificada: uma célula aponta para um texto que não existe.";
+}
+
+void TestLeitura::folhaGrande() {
+    QFETCH(bool, comReferencia);
+    QFETCH(QString, meio);
+    QFETCH(QString, depois);
+    QFETCH(QString, fim);
+    QFETCH(QString, erro);
+    constexpr int kLinhas = 10000;
+    std::string linhas;
+    for (int r = 1; r <= kLinhas; ++r) {
+        if (r == kLinhas / 2) linhas += meio.toStdString();
+        if (r == kLinhas * 3 / 4) linhas += depois.toStdString();
+        const std::string n = std::to_string(r);
+        linhas += (comReferencia ? "<row r=\"" + n + "\">" : std::string("<row>")) + "<c r=\"A" +
+                  n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" +
+                  std::to_string(r % 2) + "</v></c><c r=\"C" + n +
+                  "\" t=\"inlineStr\"><is><t>t" + n + "</t></is></c></row>";
+    }
+    auto e = arquivos::entradas(arquivos::xlsx(linhas, kTextos));
+    std::string& folha = e["xl/worksheets/sheet1.xml"];
+    QVERIFY(folha.size() > 2 * planilha::kFolhaEmDuasPartes);
+    folha.replace(folha.rfind("</worksheet>"), std::string::npos, fim.toStdString());
+    const std::string bytes = arquivos::zip(arquivos::Entradas(e.begin(), e.end()));
+    if (!erro.isEmpty()) {
+        QCOMPARE(erroDe(bytes), erro);
+        return;
+    }
+    const planilha::Pasta p = planilha::lePlanilha(bytes);
+    const planilha::Folha& f = p.folhas.at(0);
+    QCOMPARE(f.linhas.size(), size_t(kLinhas));
+    // Every row checked, the first one wrong told.
+    for (int r = 1; r <= kLinhas; ++r) {
+        const size_t l = size_t(r - 1);
+        const std::string n = std::to_string(r);
+        // The only cells besides: the CDATA's text in the first row, the repeated row's.
+        const size_t colunas = f.linhas[l].size();
+        const bool certa = f.celula(l, 0).numero == r &&
+                           f.celula(l, 1).texto == (r % 2 ? "Marca" : "Item") &&
+                           f.celula(l, 2).texto == "t" + n &&
+                           (colunas == 3 || (r == 1 && colunas == 4) || (r == 2 && colunas == 5));
+        QVERIFY2(certa, qPrintable(QStringLiteral("linha %1 (%2 colunas): %3 %4 %5")
+                                       .arg(r)
+                                       .arg(colunas)
+                                       .arg(f.celula(l, 0).numero)
+                                       .arg(QString::fromStdString(f.celula(l, 1).texto),
+                                            QString::fromStdString(f.celula(l, 2).texto))));
+    }
+    if (depois.contains(QStringLiteral("E2"))) QCOMPARE(f.celula(1, 4).numero, 5.0);
+    if (meio.contains(QStringLiteral("CDATA")))
+        QVERIFY(f.celula(0, 3).texto.find("<row r=\"3\">") == 0);
 }
 
 void TestLeitura::csv_data() {
