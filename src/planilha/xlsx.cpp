@@ -497,7 +497,7 @@ Pasta leXlsx(std::string_view bytes) {
             if (r == rels.end() || !terminaCom(r->second.tipo, "/worksheet")) continue;
             std::optional<EntradaZip> entrada = zip.retira(r->second.alvo);
             if (!entrada) continue;
-            const std::string folhaXml = std::move(*entrada).descompacta();
+            const Bloco folhaXml = std::move(*entrada).descompacta();
             esperaTextos();
             Folha folha;
             folha.nome = s.attribute("name").value();

@@ -184,7 +184,11 @@ void VarreduraXml::pula() {
 
 void VarreduraXml::fecha(size_t profundidade) {
     while (pilha_.size() >= profundidade) {
-        if (proximo() == Evento::Fim) invalido();
+        if (proximo() != Evento::Fim) continue;
+        if (!cortou_) invalido();
+        // A place to cut inside what is read past is no place to cut.
+        cortou_ = false;
+        corte_ = std::string_view::npos;
     }
 }
 
@@ -221,7 +225,8 @@ VarreduraXml::Evento VarreduraXml::proximo() {
         if (cortou_) return Evento::Fim;
         if (i_ >= corte_) {
             if (i_ == corte_ && pilha_.size() == profundidadeDoCorte_ &&
-                mesmo(nomeLocal(pilha_.back()), paiDoCorte_)) {
+                (mesmo(pilha_.back(), paiDoCorte_) ||
+                 mesmo(nomeLocal(pilha_.back()), paiDoCorte_))) {
                 cortou_ = true;
                 return Evento::Fim;
             }

@@ -60,8 +60,9 @@ class VarreduraXml {
     VarreduraXml(std::string_view texto, std::string oque, size_t inicio, size_t abertos);
 
     // Makes the reader stop (Fim) at `corte` when it gets there between two tags, inside an
-    // element of the local name `pai` at `profundidade`; `cortou` tells whether it did. Anywhere
-    // else (inside a tag, a comment, a CDATA section, or at another depth) it is no place to cut:
+    // element named `pai` (its local name, or its whole name when it has a prefix) at
+    // `profundidade`; `cortou` tells whether it did. Anywhere else (inside a tag, a comment, a
+    // CDATA section, at another depth, inside an element being read past) it is no place to cut:
     // the reader reads on past it as if told nothing.
     void paraEm(size_t corte, size_t profundidade, std::string_view pai) {
         corte_ = corte;

@@ -1,6 +1,8 @@
 #include "planilha/zip.h"
 
 #include <libdeflate.h>
+
+#include <algorithm>
 #include <zip.h>
 
 namespace planilha {
@@ -80,7 +82,8 @@ void ArquivoZip::conta(size_t tamanho) {
 std::optional<std::string> ArquivoZip::le(std::string_view nome) {
     std::optional<EntradaZip> e = retira(nome);
     if (!e) return std::nullopt;
-    return std::move(*e).descompacta();
+    const Bloco b = std::move(*e).descompacta();
+    return std::string(b);
 }
 
 std::optional<EntradaZip> ArquivoZip::retira(std::string_view nome) {
@@ -120,12 +123,11 @@ std::optional<EntradaZip> ArquivoZip::retira(std::string_view nome) {
     return out;
 }
 
-std::string EntradaZip::descompacta() && {
-    std::string out;
+Bloco EntradaZip::descompacta() && {
+    Bloco out(tamanho_);
     if (!deflate_) {
-        out = std::move(dados_);
+        std::copy(dados_.begin(), dados_.end(), out.data());
     } else {
-        out.resize(tamanho_);
         libdeflate_decompressor* d = libdeflate_alloc_decompressor();
         if (!d) throw std::bad_alloc();
         const libdeflate_result r = libdeflate_deflate_decompress(d, dados_.data(), dados_.size(),
@@ -133,6 +135,7 @@ std::string EntradaZip::descompacta() && {
         libdeflate_free_decompressor(d);
         if (r != LIBDEFLATE_SUCCESS) throw ErroPlanilha(kDanificado);
     }
+    dados_ = {};
     if (!verificada_ && libdeflate_crc32(0, out.data(), out.size()) != crc_)
         throw ErroPlanilha(kDanificado);
     return out;

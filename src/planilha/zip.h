@@ -14,13 +14,28 @@
 
 namespace planilha {
 
+// An entry's bytes unpacked: a block of memory written once by the unpacking, never filled before.
+class Bloco {
+  public:
+    Bloco() = default;
+    explicit Bloco(size_t tamanho)
+        : dados_(tamanho ? new char[tamanho] : nullptr), tamanho_(tamanho) {}
+    char* data() { return dados_.get(); }
+    size_t size() const { return tamanho_; }
+    operator std::string_view() const { return {dados_.get(), tamanho_}; }
+
+  private:
+    std::unique_ptr<char[]> dados_;
+    size_t tamanho_ = 0;
+};
+
 // An entry taken out of its archive and not unpacked yet: the archive is read by one thread at a
 // time, entries taken out of it can be unpacked on any.
 class EntradaZip {
   public:
     // The entry's bytes unpacked and checked against its checksum. Throws ErroPlanilha when they
     // do not unpack to what the archive says.
-    std::string descompacta() &&;
+    Bloco descompacta() &&;
 
   private:
     friend class ArquivoZip;

@@ -82,6 +82,8 @@ class TestLeitura : public QObject {
     void entradasArmazenadas();
     void folhaGrande_data();
     void folhaGrande();
+    void odsGrande_data();
+    void odsGrande();
     void csv_data();
     void csv();
     void malformados_data();
@@ -463,6 +465,89 @@ void TestLeitura::folhaGrande() {
     if (depois.contains(QStringLiteral("E2"))) QCOMPARE(f.celula(1, 4).numero, 5.0);
     if (meio.contains(QStringLiteral("CDATA")))
         QVERIFY(f.celula(0, 3).texto.find("<row r=\"3\">") == 0);
+}
+
+// The same for an .ods content large enough to be read in two parts: its rows are numbered by
+// their places, so the second part's go on from where the first stopped.
+void TestLeitura::odsGrande_data() {
+    QTest::addColumn<QString>("antes");   // written before the row at 7/16
+    QTest::addColumn<QString>("depois");  // written before the row at 9/16
+    QTest::addColumn<QString>("fim");     // written after the last row, before the table's end
+    QTest::addColumn<int>("repetidas");   // rows `depois` adds
+    QTest::addColumn<QString>("erro");
+
+    const QString invalida =
+        QStringLiteral("a planilha está danificada: o conteúdo não é um XML válido.");
+    QString falsas;
+    for (int i = 0; i < 3000; ++i)
+        falsas += QStringLiteral(
+            "<table:table-row><table:table-cell office:value-type=\"float\" "
+            "office:value=\"-1\"/></table:table-row>");
+    QTest::newRow("linhas seguidas") << "" << "" << "" << 0 << "";
+    QTest::newRow("o meio num comentário") << "<!--" + falsas + "-->" << "" << "" << 0 << "";
+    QTest::newRow("o meio num grupo de linhas")
+        << "<table:table-row-group>" << "</table:table-row-group>" << "" << 0 << "";
+    QTest::newRow("linhas repetidas na segunda parte")
+        << "" << "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell "
+                 "office:value-type=\"float\" office:value=\"-7\"/></table:table-row>"
+        << "" << 3 << "";
+    QTest::newRow("outra tabela depois")
+        << "" << "" << "</table:table><table:table table:name=\"B\"><table:table-row>"
+                       "<table:table-cell office:value-type=\"float\" office:value=\"42\"/>"
+                       "</table:table-row>" << 0 << "";
+    QTest::newRow("marca errada na segunda parte")
+        << "" << "<table:table-row><table:table-cell></table:table-row>" << "" << 0 << invalida;
+    QTest::newRow("fim trocado") << "" << "" << "</table:table></office:spreadsheet>" << 0
+                                 << invalida;
+}
+
+void TestLeitura::odsGrande() {
+    QFETCH(QString, antes);
+    QFETCH(QString, depois);
+    QFETCH(QString, fim);
+    QFETCH(int, repetidas);
+    QFETCH(QString, erro);
+    constexpr int kLinhas = 8000;
+    std::string conteudo =
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"A\">";
+    for (int r = 1; r <= kLinhas; ++r) {
+        if (r == kLinhas * 7 / 16) conteudo += antes.toStdString();
+        if (r == kLinhas * 9 / 16) conteudo += depois.toStdString();
+        const std::string n = std::to_string(r);
+        conteudo += "<table:table-row><table:table-cell office:value-type=\"float\" "
+                    "office:value=\"" + n + "\"/><table:table-cell office:value-type=\"string\">"
+                    "<text:p>t" + n + "</text:p></table:table-cell></table:table-row>";
+    }
+    conteudo += fim.toStdString() +
+                "</table:table></office:spreadsheet></office:body></office:document-content>";
+    QVERIFY(conteudo.size() > 2 * planilha::kFolhaEmDuasPartes);
+    const std::string bytes = arquivos::zip({{"content.xml", conteudo}});
+    if (!erro.isEmpty()) {
+        QCOMPARE(erroDe(bytes), erro);
+        return;
+    }
+    const planilha::Pasta p = planilha::lePlanilha(bytes);
+    const bool outra = fim.contains(QStringLiteral("\"B\""));
+    QCOMPARE(p.folhas.size(), size_t(outra ? 2 : 1));
+    if (outra) QCOMPARE(p.folhas[1].celula(0, 0).numero, 42.0);
+    const planilha::Folha& f = p.folhas[0];
+    QCOMPARE(f.linhas.size(), size_t(kLinhas + repetidas));
+    for (int r = 1; r <= kLinhas; ++r) {
+        const size_t l = size_t(r - 1 + (r >= kLinhas * 9 / 16 ? repetidas : 0));
+        const bool certa = f.celula(l, 0).numero == r &&
+                           f.celula(l, 1).texto == "t" + std::to_string(r) &&
+                           f.linhas[l].size() == 2;
+        QVERIFY2(certa, qPrintable(QStringLiteral("linha %1: %2 %3")
+                                       .arg(r)
+                                       .arg(f.celula(l, 0).numero)
+                                       .arg(QString::fromStdString(f.celula(l, 1).texto))));
+    }
+    for (int k = 0; k < repetidas; ++k)
+        QCOMPARE(f.celula(size_t(kLinhas * 9 / 16 - 1 + k), 0).numero, -7.0);
 }
 
 void TestLeitura::csv_data() {
