@@ -394,10 +394,7 @@ Pasta leOds(std::string_view bytes) {
             if (x.cortou()) {
                 outra.join();
                 if (erroSegunda) std::rethrow_exception(erroSegunda);
-                const std::vector<std::string_view>& abertos = x.abertos();
-                if (fechadas.size() != abertos.size() ||
-                    !std::equal(fechadas.begin(), fechadas.end(), abertos.rbegin(), mesmo))
-                    x.invalido();
+                x.confereFechadas(fechadas);
                 // The rows of the second part go on from where the first stopped; past the last
                 // row kept they are dropped, as the first part would have dropped them.
                 Folha& tabela = pasta.folhas.back();

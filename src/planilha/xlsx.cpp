@@ -241,10 +241,7 @@ class LeitorXlsx {
         if (!x.cortou()) return;
         outra.join();
         if (erroSegunda) std::rethrow_exception(erroSegunda);
-        const std::vector<std::string_view>& abertos = x.abertos();
-        if (fechadas.size() != abertos.size() ||
-            !std::equal(fechadas.begin(), fechadas.end(), abertos.rbegin(), mesmo))
-            x.invalido();
+        x.confereFechadas(fechadas);
         limite.junta(limiteSegunda);
         Limite::juntaLinhas(folha, std::move(segunda));
     }

@@ -1,5 +1,6 @@
 #include "planilha/xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dataset/codepage.h"
@@ -169,6 +170,12 @@ std::optional<std::string_view> VarreduraXml::atributo(std::string_view nome) co
     for (const auto& [n, v] : atributos_)
         if (mesmo(n, nome)) return v;
     return std::nullopt;
+}
+
+void VarreduraXml::confereFechadas(const std::vector<std::string_view>& fechadas) const {
+    if (fechadas.size() != pilha_.size() ||
+        !std::equal(fechadas.begin(), fechadas.end(), pilha_.rbegin(), mesmo))
+        invalido();
 }
 
 void VarreduraXml::texto(std::string& out) const {

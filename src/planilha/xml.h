@@ -70,10 +70,11 @@ class VarreduraXml {
         paiDoCorte_ = pai;
     }
     bool cortou() const { return cortou_; }
-    // The names of the elements open where the reader stopped, the root first.
-    const std::vector<std::string_view>& abertos() const { return pilha_; }
     // The names of the elements a reader made with `abertos` closed, innermost first.
     const std::vector<std::string_view>& fechadas() const { return fechadas_; }
+    // After this reader stopped at its cut and `fechadas` came from the reader of the rest:
+    // throws unless they are the elements open here, closed in order.
+    void confereFechadas(const std::vector<std::string_view>& fechadas) const;
 
     Evento proximo();
 
