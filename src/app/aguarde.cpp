@@ -56,15 +56,15 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
     setFixedSize(352, 56);
     setWindowOpacity(220.0 / 255.0);
 
-    quadros_ = quadrosAnimacao();
+    // The pictures are drawn when the window is first shown: the program makes its wait window
+    // as soon as the main window is up, long before the first load shows it.
     animador_ = new QLabel(this);
     animador_->setGeometry(6, 3, 48, 48);
     quadro_ = 5;
-    animador_->setPixmap(quadros_[static_cast<size_t>(quadro_)]);
     animacao_.setInterval(100);
     connect(&animacao_, &QTimer::timeout, this, [this] {
         quadro_ = (quadro_ + 1) % 12;
-        animador_->setPixmap(quadros_[static_cast<size_t>(quadro_)]);
+        if (!quadros_.empty()) animador_->setPixmap(quadros_[static_cast<size_t>(quadro_)]);
     });
     animacao_.start();
 
@@ -99,6 +99,14 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+}
+
+void TFrmAguarde::showEvent(QShowEvent* event) {
+    if (quadros_.empty()) {
+        quadros_ = quadrosAnimacao();
+        animador_->setPixmap(quadros_[static_cast<size_t>(quadro_)]);
+    }
+    QWidget::showEvent(event);
 }
 
 void TFrmAguarde::paintEvent(QPaintEvent*) {

@@ -25,6 +25,7 @@ class TFrmAguarde : public QWidget {
     int quadroAtual() const { return quadro_; }
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

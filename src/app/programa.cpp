@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include "app/aguarde.h"
 #include "app/tfprincipal.h"
@@ -37,6 +40,26 @@ class PrimeiraPintura : public QObject {
   private:
     QWidget& w_;
     std::function<void()> f_;
+};
+
+// fontconfig reads its whole configuration (some fifty files under /etc/fonts) and the caches of
+// the font folders the first time a text is measured, which the window does as soon as it is
+// built. A thread of its own starts it first thing, so that the second processor does it while Qt
+// loads its platform; the window waits for it before its first text. fontconfig keeps the first
+// configuration loaded, but two threads loading at once would each read all of it: so nothing else
+// may use fonts until `espera`.
+class InicioFontes {
+  public:
+    InicioFontes() : t_([] { FcInit(); }) {}
+    ~InicioFontes() { espera(); }
+    InicioFontes(const InicioFontes&) = delete;
+    InicioFontes& operator=(const InicioFontes&) = delete;
+    void espera() {
+        if (t_.joinable()) t_.join();
+    }
+
+  private:
+    std::thread t_;
 };
 
 // A file manager passes one plain path (some pass a file URL).
@@ -78,8 +101,10 @@ bool abreDaLinhaDeComando(TFPrincipal& janela, const QStringList& args) {
 }
 
 int executaPrograma(int argc, char** argv, std::function<void(QWidget&)> aoPintar) {
+    InicioFontes fontes;
     QApplication app(argc, argv);
     preparaAplicacao(app);
+    fontes.espera();
 
     AmbientePrincipal ambiente;
     ambiente.pastaRecuperacao = recovery::journalFolder();

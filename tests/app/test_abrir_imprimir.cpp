@@ -189,7 +189,13 @@ class TestAbrirImprimir : public QObject {
         // A maximum alone shows the bar with the position it had.
         MostraAguarde(true, QStringLiteral("Aguarde..."), 0, 20, 12);
         QCOMPARE(w->LbRecNo->text(), QStringLiteral("0 de 20"));
-        // The animation turns.
+        // The animation shows its picture and turns.
+        const auto mostraQuadro = [w] {
+            for (const QLabel* l : w->findChildren<QLabel*>())
+                if (!l->pixmap().isNull()) return true;
+            return false;
+        };
+        QVERIFY(mostraQuadro());
         const int quadro = w->quadroAtual();
         QTRY_VERIFY(w->quadroAtual() != quadro);
         MostraAguarde(false, QStringLiteral("Aguarde..."), 0, 0, 12);
