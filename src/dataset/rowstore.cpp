@@ -92,6 +92,7 @@ RowStore::RowStore(std::shared_ptr<const Layout> layout) : layout_(std::move(lay
 }
 
 RowStore::~RowStore() {
+    forgetSavepoints();
     auto cursors = cursors_;
     for (Table* c : cursors)
         c->onStoreDestroyed();
@@ -107,6 +108,7 @@ void RowStore::RowRelease::operator()(Row* row) const noexcept {
     row->original.reset();
     row->seq = 0;
     row->status = RowStatus::Unmodified;
+    row->savepointDepth = 0;
     RowStore* store = row->owner;
     if (store->dying_) return;
     try {
@@ -185,6 +187,7 @@ int RowStore::pendingChanges() const {
 }
 
 void RowStore::mergeChangeLog() {
+    requireNoSavepoint("incorporar as alterações", true);
     // Cursors showing deleted rows let go of them in the reset below, before they are freed.
     std::vector<RowPtr> dropped = std::move(deleted_);
     deleted_.clear();
@@ -200,6 +203,7 @@ void RowStore::mergeChangeLog() {
 }
 
 void RowStore::cancelUpdates() {
+    requireNoSavepoint("desfazer as alterações", true);
     std::vector<RowPtr> kept;
     kept.reserve(rows_.size() + deleted_.size());
     for (auto& r : rows_) {

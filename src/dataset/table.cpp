@@ -397,6 +397,7 @@ void Table::append() {
         throw DatasetError(name_ +
                            ": não é possível incluir: a tabela principal não tem registro atual");
     }
+    store_->requireNoSavepoint("incluir", false);
     if (beforeInsert) beforeInsert(*this);
     buf_ = store_->newValues();
     setState(TableState::Insert);
@@ -461,7 +462,8 @@ void Table::commitEdit() {
     keepNested(*layout_, old.get(), values.get());
     row->values = std::move(values);
     const Value* before = old.get();
-    if (row->status == RowStatus::Unmodified && store_->logChanges) {
+    const RowStatus status = row->status;
+    if (status == RowStatus::Unmodified && store_->logChanges) {
         row->original = std::move(old);
         row->status = RowStatus::Modified;
         before = row->original.get();
@@ -472,6 +474,7 @@ void Table::commitEdit() {
         if (!layout_->nested[i] && !(before[i] == row->values[i]))
             changed.push_back(static_cast<int>(i));
     }
+    store_->keepForSavepoint(row, status, old);
     store_->notifyChanged(row, changed);
     forObservers([&](TableObserver& o) { o.stateChanged(*this); });
 }
@@ -500,6 +503,7 @@ void Table::remove() {
     checkBrowseMode();
     if (view_[cur_]->status == RowStatus::Deleted)
         throw DatasetError(name_ + ": o registro já foi excluído");
+    store_->requireNoSavepoint("excluir", false);
     if (beforeDelete) beforeDelete(*this);
     Row* row = view_[cur_];
     auto& rows = store_->rows_;
@@ -534,6 +538,7 @@ int Table::changeCount() const {
 
 void Table::mergeChangeLog() {
     requireActive("incorporar as alterações");
+    if (store_) store_->requireNoSavepoint("incorporar as alterações", true);
     checkBrowseMode();
     if (store_) store_->mergeChangeLog();
     notifyObservers([&](TableObserver& o) { o.changesMerged(*this); });
@@ -546,6 +551,7 @@ void Table::setLogChanges(bool on) {
 
 void Table::cancelUpdates() {
     requireActive("desfazer as alterações");
+    if (store_) store_->requireNoSavepoint("desfazer as alterações", true);
     if (state_ == TableState::Edit || state_ == TableState::Insert) cancel();
     if (store_) store_->cancelUpdates();
     notifyObservers([&](TableObserver& o) { o.changesCancelled(*this); });

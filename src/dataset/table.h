@@ -28,6 +28,7 @@ namespace dataset {
 
 class Table;
 class Field;
+class Savepoint;
 
 // The silent abort: cancels the operation in progress, shows nothing. Callers that start an
 // operation on behalf of the user (a grid, a loader) catch it and stop there.
@@ -69,6 +70,7 @@ struct Row {
     RowStore* owner = nullptr;          // the store whose block holds this row
     uint32_t seq = 0;                   // position in the natural (insertion) order
     RowStatus status = RowStatus::Unmodified;
+    uint8_t savepointDepth = 0;  // the innermost savepoint of its store that keeps its old image
 };
 
 // The rows of one table level, shared by every cursor open on it.
@@ -112,7 +114,27 @@ class RowStore {
 
   private:
     friend class Table;
+    friend class Savepoint;
+    // The old images kept for one savepoint.
+    struct SavepointLog {
+        struct Entry {
+            Row* row;
+            std::unique_ptr<Value[]> image;  // null: the row's original holds its old values
+            RowStatus status;                // the row's change status before its first store
+            uint8_t depth;                   // the row's savepointDepth before its first store
+        };
+        RowStore* store = nullptr;  // null once the store is gone
+        std::vector<Entry> entries;
+    };
     void attach(Table* cursor);
+    // Refuses what a savepoint open on this store (or, nestedToo, on a store of its rows' nested
+    // tables) cannot take back.
+    bool underSavepoint(bool nestedToo) const;
+    void requireNoSavepoint(const char* what, bool nestedToo) const;
+    void forgetSavepoints() noexcept;
+    // Keeps `old` (the row's values before a store; null when the change log kept them as the
+    // row's original) for the innermost savepoint, the first time the row changes under it.
+    void keepForSavepoint(Row* row, RowStatus before, std::unique_ptr<Value[]>& old);
     void detach(Table* cursor);
     void notifyInserted(Row* row, Table* origin);
     void notifyRemoved(Row* row, Table* origin);
@@ -133,6 +155,7 @@ class RowStore {
     std::vector<RowPtr> deleted_;
     std::vector<Table*> cursors_;
     uint32_t nextSeq_ = 1;
+    std::vector<SavepointLog*> savepoints_;  // open on this store, the innermost last
 };
 
 class Field {
@@ -205,6 +228,11 @@ class TableObserver {
     // must hear of both.
     virtual void changesMerged(Table&) {}
     virtual void changesCancelled(Table&) {}
+    // A savepoint began on the table's rows, or ended keeping its changes (kept) or putting the
+    // rows back. Sent also while controls are disabled, properly nested: whoever keeps a record
+    // of the stored data holds what is stored meanwhile until it is kept.
+    virtual void savepointBegun(Table&) {}
+    virtual void savepointEnded(Table&, bool /*kept*/) {}
 };
 
 struct IndexDef {
@@ -334,6 +362,7 @@ class Table {
   private:
     friend class Field;
     friend class RowStore;
+    friend class Savepoint;
 
     struct OrderKey {
         int field;
@@ -457,6 +486,37 @@ class ControlsDisabled {
 
   private:
     std::vector<Table*> tables_;
+};
+
+// A way back for a run of stores (a trial whose outcome is shown before it is kept): while it is
+// open, the first store of a row of its tables' stores keeps the row's values and change status
+// as they stood, at no cost when the change log keeps them anyway. rollback() puts every such row
+// back as it was and the cursors rebuild their views; release() keeps the changes, as if made
+// without it. One still open when it goes is rolled back. Savepoints nest: a rollback takes back
+// only what was stored since its own begin; ending one ends first those begun after it on the
+// same stores, the same way.
+//
+// Only row edits are taken back: inserting or deleting rows, merging or cancelling a change log
+// of a store under a savepoint throw DatasetError. Cursor positions, filters and orders are the
+// caller's (they are not rows). A store destroyed meanwhile is simply left out.
+class Savepoint {
+  public:
+    explicit Savepoint(std::initializer_list<Table*> tables);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    void release();
+    // Whether some row was put back.
+    bool rollback();
+    bool open() const { return open_; }
+
+  private:
+    bool end(bool kept);
+    static void endLog(RowStore::SavepointLog& log, bool kept);
+
+    std::vector<RowStore::SavepointLog> logs_;  // never reallocated: the stores point into it
+    bool open_ = true;
 };
 
 }  // namespace dataset

@@ -6,10 +6,10 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "dataset/codepage.h"
 #include "dataset/conversions.h"
-#include "montagem/montagem.h"
 #include "planilha/linhas.h"
 #include "planilha/texto.h"
 #include "pricing/gradeitens.h"
@@ -210,11 +210,19 @@ std::vector<std::pair<int, std::string>> indices(const dataset::Layout& layout,
     return out;
 }
 
-void comparaLinha(const dataset::Layout& layout, const Row& antes, const Row& depois,
+// The shown values of a row, before its unit is tried.
+void guardaMostrados(const Row& row, const std::vector<std::pair<int, std::string>>& campos,
+                     std::vector<dataset::Value>& out) {
+    for (const auto& c : campos)
+        out.push_back(row.values[c.first]);
+}
+
+// The shown values that the trial changed, from `antes` on (as guardaMostrados left them).
+void comparaLinha(const dataset::Layout& layout, const dataset::Value*& antes, const Row& depois,
                   const std::vector<std::pair<int, std::string>>& campos, const std::string& rotulo,
                   std::vector<Mudanca>& out) {
     for (const auto& [i, titulo] : campos) {
-        const dataset::Value& a = antes.values[i];
+        const dataset::Value& a = *antes++;
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
         out.push_back({rotulo, titulo, &layout.fields[i], a, d});
@@ -250,7 +258,11 @@ struct Importacao::Plano {
     const dataset::RowStore* itens = nullptr;
     const dataset::RowStore* itensDoLote = nullptr;
     size_t quantos = 0;
-    std::vector<Unidade> unidades;  // the accepted ones, in the grid's order
+    int alterados = 0;
+    // The trial stays in the quotation's tables, kept from their controls, until it is applied
+    // or the plan goes (the trial is taken back first, then the controls repaint).
+    std::unique_ptr<dataset::ControlsDisabled> controles;
+    std::unique_ptr<quotation::Ensaio> ensaio;
 };
 
 Importacao::~Importacao() = default;
@@ -258,7 +270,7 @@ Importacao::Importacao(Importacao&&) noexcept = default;
 Importacao& Importacao::operator=(Importacao&&) noexcept = default;
 
 bool Importacao::temAlteracoes() const {
-    return plano_ && !plano_->unidades.empty();
+    return plano_ && plano_->ensaio;
 }
 
 namespace {
@@ -523,39 +535,6 @@ class Casamento {
     std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
 
-// A copy of the open quotation's tables with every rule attached and the same state, whose
-// messages go to a Registro: what is tried on it never reaches the quotation or the person.
-class Copia {
-  public:
-    explicit Copia(quotation::Proposta& p) : q_(reg_, p.clock(), p.fileSystem()) {
-        montagem::montaProposta(q_);
-        q_.setPrecoPorItemDoLote(p.precoPorItemDoLote());
-        q_.setAgrupamentoPorLote(p.agrupamentoPorLote());
-        q_.setFornecedorConhecido(p.fornecedorConhecido());
-        q_.cdsPrincipal().open(
-            std::shared_ptr<dataset::RowStore>(p.cdsPrincipal().store().deepCopy()));
-        if (p.cdsLotes().active()) {
-            q_.cdsLotes().open(std::shared_ptr<dataset::RowStore>(p.cdsLotes().store().deepCopy()));
-            q_.cdsLotes().setIndexFieldNames("LOTE");
-        }
-        // The same orders: the lot totals are summed in the grid's order.
-        Table& de = p.cdsItens();
-        Table& para = q_.cdsItens();
-        para.indexDefs() = de.indexDefs();
-        if (!de.indexName().empty())
-            para.setIndexName(de.indexName());
-        else
-            para.setIndexFieldNames(de.indexFieldNames());
-        q_.cdsItensDoLote().setIndexFieldNames(p.cdsItensDoLote().indexFieldNames());
-    }
-    quotation::Proposta& proposta() { return q_; }
-    Registro& registro() { return reg_; }
-
-  private:
-    Registro reg_;
-    quotation::Proposta q_;
-};
-
 void exigeAberta(quotation::Proposta& p) {
     if (!p.aberta()) throw ErroPlanilha("não há cotação aberta.");
     if (p.ocupada()) throw ErroPlanilha(std::string(quotation::kAguardeCarga));
@@ -590,37 +569,59 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
     plano_->quantos = itens.store().rows().size();
     if (unidades.empty()) return;
 
-    // Every unit is tried on the copy, in order, as it will be stored; what the rules refuse is
-    // left out of the plan.
-    Copia copia(p);
-    quotation::Proposta& q = copia.proposta();
-    Posicionador pos(q.cdsItens());
+    // Every unit is tried through the rules on the quotation's own tables, in order, as it will
+    // be kept, each inside a trial of its own: what the rules refuse, or what changes nothing
+    // shown, is taken back at once. The whole stays open until Confirmar keeps it or the plan
+    // goes; meanwhile the controls show nothing of it.
+    const Row* atual = itens.currentIndex() >= 0 ? itens.rowAt(itens.currentIndex()) : nullptr;
+    plano_->controles = std::make_unique<dataset::ControlsDisabled>(
+        std::initializer_list<Table*>{&itens, &lote, &p.cdsLotes(), &p.cdsFornec()});
+    plano_->ensaio = std::make_unique<quotation::Ensaio>(p);
     const dataset::Layout& layoutItens = itens.store().layout();
     const dataset::Layout& layoutLote = lote.store().layout();
     const auto mostrados = indices(layoutItens, mostradosItens(p));
     const auto mostradosDoLote = indices(layoutLote, mostradosLote());
-    for (Unidade& u : unidades) {
+    Registro reg;
+    {
+        const quotation::DialogosDesviados desvio(p, reg);
+        Posicionador pos(itens);
         std::vector<Mensagem> mensagens;
-        const bool aceita = executa(q, pos, u, copia.registro(), mensagens);
-        for (const Mensagem& m : mensagens)
-            (aceita ? previa_.avisos : previa_.recusados).push_back(m.rotulo + ": " + m.texto);
-        if (!aceita) {
-            if (mensagens.empty()) previa_.recusados.push_back(u.rotulo + ": recusado.");
-            continue;
-        }
-        const size_t antes = previa_.mudancas.size();
-        comparaLinha(layoutItens, *itens.store().rows()[u.linha],
-                     *q.cdsItens().store().rows()[u.linha], mostrados, u.rotulo, previa_.mudancas);
-        for (const UnidadeLote& l : u.lote)
-            comparaLinha(layoutLote, *lote.store().rows()[l.linha],
-                         *q.cdsItensDoLote().store().rows()[l.linha], mostradosDoLote, l.rotulo,
+        std::vector<dataset::Value> antes;
+        for (Unidade& u : unidades) {
+            quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
+            antes.clear();
+            guardaMostrados(*itens.store().rows()[u.linha], mostrados, antes);
+            for (const UnidadeLote& l : u.lote)
+                guardaMostrados(*lote.store().rows()[l.linha], mostradosDoLote, antes);
+            mensagens.clear();
+            const bool aceita = executa(p, pos, u, reg, mensagens);
+            for (const Mensagem& m : mensagens)
+                (aceita ? previa_.avisos : previa_.recusados).push_back(m.rotulo + ": " + m.texto);
+            if (!aceita) {
+                if (mensagens.empty()) previa_.recusados.push_back(u.rotulo + ": recusado.");
+                continue;
+            }
+            const size_t antesDaUnidade = previa_.mudancas.size();
+            const dataset::Value* valor = antes.data();
+            comparaLinha(layoutItens, valor, *itens.store().rows()[u.linha], mostrados, u.rotulo,
                          previa_.mudancas);
-        if (previa_.mudancas.size() == antes) {
-            ++previa_.semAlteracao;
-            continue;
+            for (const UnidadeLote& l : u.lote)
+                comparaLinha(layoutLote, valor, *lote.store().rows()[l.linha], mostradosDoLote,
+                             l.rotulo, previa_.mudancas);
+            if (previa_.mudancas.size() == antesDaUnidade) {
+                ++previa_.semAlteracao;
+                continue;
+            }
+            parte.mantem();
+            ++previa_.itensAlterados;
         }
-        ++previa_.itensAlterados;
-        plano_->unidades.push_back(std::move(u));
+        if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
+        if (atual) pos.vaiPara(atual);
+    }
+    plano_->alterados = previa_.itensAlterados;
+    if (plano_->alterados == 0) {
+        plano_->ensaio.reset();
+        plano_->controles.reset();
     }
 }
 
@@ -631,25 +632,12 @@ int Importacao::aplica(quotation::Proposta& p) const {
     if (!plano_ || plano_->itens != &itens.store() || plano_->itensDoLote != &lote.store() ||
         plano_->quantos != itens.store().rows().size())
         throw ErroPlanilha("a cotação mudou depois que a planilha foi lida: importe-a de novo.");
-    if (plano_->unidades.empty()) return 0;
-    itens.checkBrowseMode();
-    lote.checkBrowseMode();
-
-    const Row* atual = itens.currentIndex() >= 0 ? itens.rowAt(itens.currentIndex()) : nullptr;
-    Registro reg;
-    int alterados = 0;
-    {
-        const quotation::DialogosDesviados desvio(p, reg);
-        const dataset::ControlsDisabled suspensos{&itens, &lote, &p.cdsLotes()};
-        Posicionador pos(itens);
-        for (const Unidade& u : plano_->unidades) {
-            std::vector<Mensagem> mensagens;
-            if (executa(p, pos, u, reg, mensagens)) ++alterados;
-        }
-        if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
-        if (atual) pos.vaiPara(atual);
-    }
-    return alterados;
+    if (!plano_->ensaio) return 0;
+    // The trial is what the plan stores: kept as it stands, as one change.
+    plano_->ensaio->mantem();
+    plano_->ensaio.reset();
+    plano_->controles.reset();
+    return std::exchange(plano_->alterados, 0);
 }
 
 Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho) {

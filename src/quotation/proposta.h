@@ -159,6 +159,7 @@ class Proposta {
     FileSystem& fileSystem() { return fs_; }
 
   private:
+    friend class Ensaio;
     enum class Operacao { Nenhuma, Carga, Gravacao };
     // Marks an operation under way for as long as it lives.
     class Ocupacao {
@@ -225,6 +226,43 @@ class DialogosDesviados {
 
   private:
     Proposta& p_;
+};
+
+// A run of stores on the quotation's own tables that can be taken back: tried through every rule
+// so that its outcome can be shown before the person keeps it (the spreadsheet import's preview),
+// and tried again inside one for a part that the rules refuse halfway.
+// While it lives, the first store of every row of the header, the supplier's record, the items,
+// the lot items and the lot list keeps the row as it stood. `mantem` keeps what was stored, as if
+// stored without it. `desfaz`, or its end without `mantem`, puts back the rows and their change
+// statuses (so the close guard sees what it saw), the lot totals the core remembers, the current
+// rows and the lot items' filter (only the rows and the lot totals when made `SoLinhas`, for a
+// part tried inside another). Watchers of the tables hear of the begin and the end
+// (dataset::TableObserver::savepointBegun/Ended): a journal of the person's changes holds what is
+// stored meanwhile. Inserting or deleting rows, or merging a change log, is refused meanwhile.
+// Must end before its quotation opens another file or goes.
+class Ensaio {
+  public:
+    enum class Alcance { Tudo, SoLinhas };
+    explicit Ensaio(Proposta& p, Alcance alcance = Alcance::Tudo);
+    ~Ensaio();
+    Ensaio(const Ensaio&) = delete;
+    Ensaio& operator=(const Ensaio&) = delete;
+
+    void mantem();
+    void desfaz();
+
+  private:
+    struct Posicao {
+        dataset::Table* tabela;
+        const dataset::Row* linha;
+    };
+    Proposta& p_;
+    dataset::Savepoint savepoint_;
+    const dataset::RowStore* itens_;  // the item rows it began on
+    Posicao posicoes_[4];
+    std::string filtroLote_;
+    bool loteFiltrado_;
+    Alcance alcance_;
 };
 
 }  // namespace quotation

@@ -1,0 +1,68 @@
+// Stores that can be taken back (proposta.h, Ensaio): a savepoint over every table of the
+// quotation, and what the core and the cursors keep beside the rows.
+#include "quotation/lotcache.h"
+#include "quotation/proposta.h"
+
+namespace quotation {
+
+using dataset::Table;
+
+namespace {
+
+const dataset::Row* atual(Table& t) {
+    return t.active() && t.currentIndex() >= 0 ? t.rowAt(t.currentIndex()) : nullptr;
+}
+
+}  // namespace
+
+Ensaio::Ensaio(Proposta& p, Alcance alcance)
+    : p_(p),
+      savepoint_({&p.cdsPrincipal(), &p.cdsFornec(), &p.cdsItens(), &p.cdsItensDoLote(),
+                  &p.cdsLotes()}),
+      itens_(p.cdsItens().active() ? &p.cdsItens().store() : nullptr),
+      posicoes_{{&p.cdsFornec(), atual(p.cdsFornec())},
+                {&p.cdsItens(), atual(p.cdsItens())},
+                {&p.cdsItensDoLote(), atual(p.cdsItensDoLote())},
+                {&p.cdsLotes(), atual(p.cdsLotes())}},
+      filtroLote_(p.cdsItensDoLote().filter()),
+      loteFiltrado_(p.cdsItensDoLote().filtered()),
+      alcance_(alcance) {}
+
+Ensaio::~Ensaio() {
+    desfaz();
+}
+
+void Ensaio::mantem() {
+    savepoint_.release();
+}
+
+void Ensaio::desfaz() {
+    if (!savepoint_.open()) return;
+    const bool mudou = savepoint_.rollback();
+    // Another file was opened meanwhile: its rows are not the ones this began on.
+    if (!itens_ || !p_.cdsItens().active() || &p_.cdsItens().store() != itens_) return;
+    if (mudou) {
+        // The lot totals remembered per row would be summed with the values put back.
+        p_.lotCache_->valid = false;
+        p_.lotCache_->rows.clear();
+    }
+    if (alcance_ == Alcance::SoLinhas) return;
+    Table& lote = p_.cdsItensDoLote();
+    if (lote.active() && (lote.filter() != filtroLote_ || lote.filtered() != loteFiltrado_)) {
+        lote.setFiltered(false);
+        lote.setFilter(filtroLote_);
+        lote.setFiltered(loteFiltrado_);
+    }
+    for (const Posicao& pos : posicoes_) {
+        Table& t = *pos.tabela;
+        if (!pos.linha || !t.active() || atual(t) == pos.linha) continue;
+        for (int i = 0, n = t.recordCount(); i < n; ++i) {
+            if (t.rowAt(i) == pos.linha) {
+                t.setRecNo(i + 1);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace quotation
