@@ -178,9 +178,8 @@ int RowStore::pendingChanges() const {
     int n = static_cast<int>(deleted_.size());
     for (const auto& r : rows_) {
         if (r->status != RowStatus::Unmodified) ++n;
-        for (size_t i = 0; i < layout_->fields.size(); ++i) {
-            if (layout_->nested[i] && r->values[i].asNested())
-                n += r->values[i].asNested()->pendingChanges();
+        for (const int i : nestedFields_) {
+            if (const RowStore* child = r->values[i].asNested()) n += child->pendingChanges();
         }
     }
     return n;

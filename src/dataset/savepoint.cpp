@@ -60,7 +60,9 @@ Savepoint::Savepoint(std::initializer_list<Table*> tables) {
             continue;
         if (s->savepoints_.size() >= kMaxDepth)
             throw DatasetError("alterações que podem ser desfeitas aninhadas demais");
-        logs_.emplace_back().store = s;
+        RowStore::SavepointLog& log = logs_.emplace_back();
+        log.store = s;
+        log.owner = this;
     }
     for (auto& log : logs_)
         log.store->savepoints_.push_back(&log);
@@ -84,18 +86,16 @@ bool Savepoint::rollback() {
 }
 
 bool Savepoint::end(bool kept) {
+    if (!open_) return false;
     open_ = false;
     bool putBack = false;
     for (auto& log : logs_) {
         RowStore* s = log.store;
         if (!s) continue;
         // Those begun after this one on the same store end first, the same way.
-        while (!s->savepoints_.empty() && s->savepoints_.back() != &log) {
-            RowStore::SavepointLog& inner = *s->savepoints_.back();
-            putBack = putBack || (!kept && !inner.entries.empty());
-            endLog(inner, kept);
-        }
-        if (s->savepoints_.empty()) continue;
+        while (log.store && !s->savepoints_.empty() && s->savepoints_.back() != &log)
+            putBack = s->savepoints_.back()->owner->end(kept) || putBack;
+        if (!log.store || s->savepoints_.empty()) continue;
         putBack = putBack || (!kept && !log.entries.empty());
         endLog(log, kept);
     }

@@ -124,6 +124,7 @@ class RowStore {
             uint8_t depth;                   // the row's savepointDepth before its first store
         };
         RowStore* store = nullptr;  // null once the store is gone
+        Savepoint* owner = nullptr;
         std::vector<Entry> entries;
     };
     void attach(Table* cursor);

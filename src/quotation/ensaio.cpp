@@ -26,7 +26,19 @@ Ensaio::Ensaio(Proposta& p, Alcance alcance)
                 {&p.cdsLotes(), atual(p.cdsLotes())}},
       filtroLote_(p.cdsItensDoLote().filter()),
       loteFiltrado_(p.cdsItensDoLote().filtered()),
-      alcance_(alcance) {}
+      alcance_(alcance) {
+    if (alcance_ == Alcance::Tudo) {
+        // Asked before the count goes up: nothing is stored yet.
+        if (p_.ensaios_ == 0) p_.pendentesAntesDoEnsaio_ = p_.alteracoesPendentes();
+        ++p_.ensaios_;
+    }
+}
+
+void Ensaio::termina() {
+    if (!aberto_) return;
+    aberto_ = false;
+    if (alcance_ == Alcance::Tudo) --p_.ensaios_;
+}
 
 Ensaio::~Ensaio() {
     desfaz();
@@ -34,11 +46,13 @@ Ensaio::~Ensaio() {
 
 void Ensaio::mantem() {
     savepoint_.release();
+    termina();
 }
 
 void Ensaio::desfaz() {
-    if (!savepoint_.open()) return;
+    if (!savepoint_.open()) return termina();
     const bool mudou = savepoint_.rollback();
+    termina();
     // Another file was opened meanwhile: its rows are not the ones this began on.
     if (!itens_ || !p_.cdsItens().active() || &p_.cdsItens().store() != itens_) return;
     if (mudou) {

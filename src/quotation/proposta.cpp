@@ -68,6 +68,7 @@ Julgamento Proposta::julgamento() {
 }
 
 bool Proposta::alteracoesPendentes() {
+    if (ensaios_ > 0) return pendentesAntesDoEnsaio_;
     if (!principal_->active()) return false;
     const auto editing = [](Table& t) {
         return t.active() &&

@@ -89,7 +89,8 @@ class Proposta {
     const std::string& caminho() const { return caminho_; }
     // The header total, "R$ 1.021,00"; empty before the first load.
     const std::string& total() const { return total_; }
-    // Edits not yet written (the close guard asks about them).
+    // Edits not yet written (the close guard asks about them). What a trial still open stored
+    // (Ensaio) is not one yet: the answer is the one before it began.
     bool alteracoesPendentes();
     // An open or a confirmation is under way (the wait window lets clicks through meanwhile):
     // another one is refused with a message, and the window disables both actions.
@@ -202,6 +203,8 @@ class Proposta {
     Operacao operacao_ = Operacao::Nenhuma;
     bool carregando_ = false;
     bool somaLotesAdiada_ = false;
+    int ensaios_ = 0;  // trials open (Ensaio::Alcance::Tudo)
+    bool pendentesAntesDoEnsaio_ = false;
     bool precoPorItem_ = false;
     bool agrupamento_ = false;
     bool fornecedorConhecido_ = false;
@@ -263,6 +266,8 @@ class Ensaio {
     std::string filtroLote_;
     bool loteFiltrado_;
     Alcance alcance_;
+    bool aberto_ = true;
+    void termina();
 };
 
 }  // namespace quotation

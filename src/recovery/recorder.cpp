@@ -1,5 +1,6 @@
 #include "recovery/recorder.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -80,11 +81,56 @@ struct Recorder::State : dataset::TableObserver {
         return when;
     }
 
+    // While a savepoint is open on the watched tables (a trial that may be taken back), what
+    // is recorded waits in `held` (records end at `ends`); one mark per table told of a begin.
+    std::string held;
+    std::vector<size_t> ends;
+    std::vector<size_t> marks;
+
     void emit(Kind kind, TableId id, const std::vector<FieldRef>& key,
               const std::vector<FieldRef>& fields) {
+        if (!marks.empty()) {
+            appendRecord(held, kind, id, now(), key, fields);
+            ends.push_back(held.size());
+            return;
+        }
         buf.clear();
         appendRecord(buf, kind, id, now(), key, fields);
         sink(buf);
+    }
+
+    bool watched(const Table& t) const {
+        for (const Tracked& tr : tables)
+            if (tr.table == &t) return true;
+        return false;
+    }
+
+    void savepointBegun(Table& t) override {
+        if (watched(t)) marks.push_back(ends.size());
+    }
+
+    void savepointEnded(Table& t, bool kept) override {
+        if (!watched(t) || marks.empty()) return;
+        const size_t mark = marks.back();
+        marks.pop_back();
+        if (!kept) {
+            // Taken back: as if never stored.
+            ends.resize(std::min(mark, ends.size()));
+            held.resize(ends.empty() ? 0 : ends.back());
+            for (Tracked& tr : tables)
+                tr.pending.clear();
+        }
+        if (!marks.empty()) return;
+        // Kept: recorded now, once, in the order stored.
+        if (recording()) {
+            size_t begin = 0;
+            for (const size_t end : ends) {
+                sink(std::string_view(held).substr(begin, end - begin));
+                begin = end;
+            }
+        }
+        held.clear();
+        ends.clear();
     }
 
     // Kept between stores, so that a store allocates nothing of its own.

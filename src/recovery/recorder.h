@@ -11,6 +11,10 @@
 // - a lot item deleted, and the lot items' change log merged (the lot window's OK) or cancelled
 //   (its Cancel).
 //
+// What is stored while a savepoint of the table engine is open on the tables (a trial shown before
+// it is kept, quotation::Ensaio) waits: it is recorded when the outermost one is kept, and
+// forgotten when it is rolled back.
+//
 // It attaches itself as the quotation's last rule installer: it wraps the field change events and
 // the table events the rules set, and watches the tables for merges and cancellations. Loads are
 // never recorded. Build it right after the rules are attached (pricing's montaProposta).

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "dataset/conversions.h"
 #include "dataset/table.h"
 
 #include <functional>
@@ -12,6 +13,7 @@ using namespace dataset;
 
 Q_DECLARE_METATYPE(dataset::StatusSet)
 Q_DECLARE_METATYPE(std::vector<int64_t>)
+Q_DECLARE_METATYPE(std::function<void(dataset::Table&, dataset::Table&)>)
 
 namespace {
 
@@ -53,7 +55,52 @@ struct Recorder : TableObserver {
     }
 };
 
+// Every row of the store in natural order, deleted ones after, with its change status, as text.
+QString rows(const Table& t) {
+    QString out;
+    const Layout& l = t.layout();
+    const auto row = [&](const Row& r) {
+        out += QString::number(int(r.status)) + ":";
+        for (size_t i = 0; i < l.fields.size(); ++i)
+            out += QString::fromStdString(r.values[i].isNull() ? "null" : valueText(l.fields[i], r.values[i])) + ";";
+        out += "\n";
+    };
+    for (const auto& r : t.store().rows())
+        row(*r);
+    for (const auto& r : t.store().deletedRows())
+        row(*r);
+    return out;
+}
+
+void price(Table& t, int item, double valor, const char* obs = nullptr) {
+    QVERIFY(t.locate("ITEM", Value::integer(item)));
+    t.edit();
+    t["VALOR"].setFloat(valor);
+    if (obs) t["OBS"].setString(obs);
+    t.post();
+}
+
+// Two tables, as they stand before a savepoint: merged, edited since, inserted since, or kept
+// without a change log.
+enum class Before { Merged, Edited, Inserted, NoLog };
+
+void prepare(Table& t, Before how) {
+    t.createDataSet(itemSchema());
+    if (how == Before::NoLog) t.setLogChanges(false);
+    addItem(t, 1, "A", 1, 10);
+    addItem(t, 2, "A", 2, 20);
+    addItem(t, 3, "B", 3, 30);
+    if (how != Before::Inserted) t.mergeChangeLog();
+    if (how == Before::Edited) {
+        price(t, 2, 21, "ANTES");
+        t.setRecNo(3);
+        t.remove();
+    }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Before)
 
 class TestTable : public QObject {
     Q_OBJECT
@@ -267,6 +314,173 @@ class TestTable : public QObject {
         t.next();
         QCOMPARE(t["VALOR"].asFloat(), 20.0);
         QCOMPARE(t.updateStatus(), RowStatus::Unmodified);
+    }
+
+    // A savepoint takes back every store made under it, in every table it covers, whatever the
+    // rows' change status was: values, statuses, the change count and the order the cursors show.
+    void savepointTakesBackEveryStore_data() {
+        QTest::addColumn<Before>("before");
+        QTest::newRow("merged rows") << Before::Merged;
+        QTest::newRow("rows edited and deleted since the merge") << Before::Edited;
+        QTest::newRow("rows inserted since the merge") << Before::Inserted;
+        QTest::newRow("no change log") << Before::NoLog;
+    }
+
+    void savepointTakesBackEveryStore() {
+        QFETCH(Before, before);
+        Table a, b;
+        prepare(a, before);
+        prepare(b, before);
+        a.setIndexFieldNames("VALOR");
+        Table clone;
+        clone.cloneCursor(a, true);
+        const QString rowsA = rows(a), rowsB = rows(b);
+        const int changesA = a.changeCount(), changesB = b.changeCount();
+        const std::vector<int64_t> order = column(a, "ITEM");
+
+        Savepoint sp{&a, &b, &clone};
+        price(a, 1, 50, "UM");
+        price(a, 1, 60);  // stored twice: the first image is the one kept
+        price(a, 2, 5);
+        price(b, 1, 70);
+        QCOMPARE(column(a, "ITEM").front(), int64_t(2));
+        QVERIFY(rows(a) != rowsA);
+        QVERIFY(sp.rollback());
+        QVERIFY(!sp.open());
+        QCOMPARE(rows(a), rowsA);
+        QCOMPARE(rows(b), rowsB);
+        QCOMPARE(a.changeCount(), changesA);
+        QCOMPARE(b.changeCount(), changesB);
+        QCOMPARE(column(a, "ITEM"), order);
+        QCOMPARE(column(clone, "ITEM"), order);
+
+        // Kept, the stores stand as if made without it; taken back again, nothing moves.
+        Table twin;
+        prepare(twin, before);
+        price(twin, 1, 60, "UM");
+        {
+            Savepoint kept{&a};
+            price(a, 1, 60, "UM");
+            kept.release();
+            QVERIFY(!kept.rollback());
+        }
+        QCOMPARE(rows(a), rows(twin));
+        QCOMPARE(a.changeCount(), twin.changeCount());
+        // Storing the rows again after it ended keeps no image of them.
+        price(a, 1, 61);
+        QCOMPARE(a.changeCount(), twin.changeCount());
+    }
+
+    // Savepoints nest: one taken back inside another takes back only its own stores; one kept
+    // hands its images to the one outside; ending the outer one first ends the inner one too.
+    void savepointsNest() {
+        Table t;
+        prepare(t, Before::Merged);
+        const QString opened = rows(t);
+        {
+            Savepoint outer{&t};
+            price(t, 1, 11);
+            QString afterFirst = rows(t);
+            {
+                Savepoint inner{&t};
+                price(t, 1, 12);
+                price(t, 2, 22);
+            }
+            QCOMPARE(rows(t), afterFirst);
+            {
+                Savepoint inner{&t};
+                price(t, 3, 33);
+                inner.release();
+            }
+            QVERIFY(rows(t) != afterFirst);
+            QVERIFY(outer.rollback());
+        }
+        QCOMPARE(rows(t), opened);
+        QCOMPARE(t.changeCount(), 0);
+
+        Savepoint outer{&t};
+        Savepoint inner{&t};
+        price(t, 2, 25);
+        outer.rollback();
+        QVERIFY(!inner.open());
+        QCOMPARE(rows(t), opened);
+        inner.release();  // ended already: nothing happens
+        QCOMPARE(rows(t), opened);
+    }
+
+    // What a savepoint could not take back is refused while it is open, the rows left as they
+    // are; a store that goes meanwhile is left out.
+    void savepointRefusesWhatItCannotTakeBack_data() {
+        QTest::addColumn<std::function<void(Table&, Table&)>>("operation");
+        QTest::newRow("insert") << std::function<void(Table&, Table&)>(
+            [](Table&, Table& items) { items.append(); });
+        QTest::newRow("delete") << std::function<void(Table&, Table&)>(
+            [](Table&, Table& items) { items.remove(); });
+        QTest::newRow("merge") << std::function<void(Table&, Table&)>(
+            [](Table&, Table& items) { items.mergeChangeLog(); });
+        QTest::newRow("cancel the log") << std::function<void(Table&, Table&)>(
+            [](Table&, Table& items) { items.cancelUpdates(); });
+        QTest::newRow("merge the header") << std::function<void(Table&, Table&)>(
+            [](Table& header, Table&) { header.mergeChangeLog(); });
+        QTest::newRow("cancel the header's log") << std::function<void(Table&, Table&)>(
+            [](Table& header, Table&) { header.cancelUpdates(); });
+    }
+
+    void savepointRefusesWhatItCannotTakeBack() {
+        QFETCH(std::function<void(Table&, Table&)>, operation);
+        Table header;
+        header.createDataSet(
+            {FieldDef::string("TITULO", 20), FieldDef::nested("ITENSPRENDAL", itemSchema())});
+        header.append();
+        header.post();
+        Table& items = header["ITENSPRENDAL"].nested();
+        addItem(items, 1, "A", 1, 10);
+        addItem(items, 2, "A", 1, 20);
+        header.mergeChangeLog();
+        Savepoint sp{&items};
+        price(items, 1, 15);
+        const QString stored = rows(items);
+        QVERIFY_THROWS_EXCEPTION(DatasetError, operation(header, items));
+        QCOMPARE(items.state(), TableState::Browse);
+        QCOMPARE(rows(items), stored);
+        QVERIFY(sp.rollback());
+        QCOMPARE(header.changeCount(), 0);
+        operation(header, items);  // allowed once it ended
+
+        Savepoint gone{&items};
+        price(items, 2, 99);
+        header.close();
+        QVERIFY(!gone.rollback());
+    }
+
+    // The cursors' observers hear of a savepoint's begin and end, also while controls are
+    // disabled, and of the rows it puts back as of stores.
+    void savepointsAreHeard() {
+        struct Heard : Recorder {
+            void savepointBegun(Table&) override { events << "begun"; }
+            void savepointEnded(Table&, bool kept) override {
+                events << (kept ? "kept" : "taken back");
+            }
+        } heard;
+        Table t;
+        prepare(t, Before::Merged);
+        t.setIndexFieldNames("VALOR");
+        t.addObserver(&heard);
+        {
+            const ControlsDisabled quiet{&t};
+            Savepoint sp{&t};
+            price(t, 3, 1);
+            sp.release();
+        }
+        QCOMPARE(heard.events.join(", "), QString("begun, kept, reset, current -1 0"));
+        heard.events.clear();
+        {
+            Savepoint sp{&t};
+            price(t, 3, 2);
+        }
+        // The field typed, the store and the row put back (VALOR orders the table: both re-place
+        // it).
+        QCOMPARE(heard.events.join(", "), QString("begun, change 0 3, reset, reset, taken back"));
     }
 
     void mergeKeepsValuesAndClearsTheLog() {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "dataset/conversions.h"
 #include "planilha/exporta.h"
 #include "planilha/importa.h"
 #include "planilhas.h"
@@ -132,6 +133,36 @@ planilha::Importacao importa(quotation::Proposta& p, const std::string& bytes) {
     return planilha::Importacao(p, planilha::lePlanilha(bytes));
 }
 
+// Every field of every row of every table of the quotation (numbers to the last bit), each row's
+// change status, the current rows and the lot items' filter.
+std::string estado(quotation::Proposta& p) {
+    std::string out;
+    for (dataset::Table* t : {&p.cdsPrincipal(), &p.cdsFornec(), &p.cdsItens(),
+                              &p.cdsItensDoLote(), &p.cdsLotes()}) {
+        out += t->name() + " na linha " + std::to_string(t->currentIndex()) + "\n";
+        if (!t->active()) continue;
+        const dataset::Layout& l = t->layout();
+        for (const auto& row : t->store().rows()) {
+            out += std::to_string(int(row->status)) + ":";
+            for (size_t i = 0; i < l.fields.size(); ++i) {
+                const dataset::Value& v = row->values[i];
+                if (l.nested[i]) continue;
+                if (v.kind() == dataset::ValueKind::Float) {
+                    char buf[40];
+                    std::snprintf(buf, sizeof buf, "%.17g", v.asFloat());
+                    out += buf;
+                } else if (!v.isNull()) {
+                    out += dataset::valueText(l.fields[i], v);
+                }
+                out += ";";
+            }
+            out += "\n";
+        }
+    }
+    dataset::Table& lote = p.cdsItensDoLote();
+    return out + "filtro " + lote.filter() + (lote.filtered() ? " ativo" : "");
+}
+
 QStringList textos(const std::vector<std::string>& v) {
     QStringList out;
     for (const std::string& s : v)
@@ -154,6 +185,8 @@ class TestImporta : public QObject {
     void arquivoQueNaoServe();
     void celulaVaziaNaoApaga();
     void cotacaoMudouDepoisDaLeitura();
+    void cancelarDeixaTudoComoEstava_data();
+    void cancelarDeixaTudoComoEstava();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -285,11 +318,12 @@ void TestImporta::previaDoQueNaoEntra() {
     }
     QVERIFY2(achadas.contains(mensagem), qPrintable(achadas.join(u'\n')));
 
-    // The rows in question are left out; the others still go in, and only on confirmation.
+    // The rows in question are left out; the others still go in, and only on confirmation: until
+    // then the trial is no change and the controls show nothing of it.
     QVERIFY(!c.p.alteracoesPendentes());
-    QVERIFY(vaiPara(c.p, 2, 0));
-    QCOMPARE(num(c.p.cdsItens(), "VALOR"), 0.0);
+    QVERIFY(c.p.cdsItens().controlsDisabled());
     imp.aplica(c.p);
+    QVERIFY(!c.p.cdsItens().controlsDisabled());
     const bool linha4 =
         lista == "naoEncontrados" || lista == "divergentes" || lista == "duplicados";
     const double esperados[] = {lista == "naoNumericos" || lista == "duplicados" ? 0.0
@@ -409,6 +443,65 @@ void TestImporta::cotacaoMudouDepoisDaLeitura() {
     QCOMPARE(erro,
              QStringLiteral("a cotação mudou depois que a planilha foi lida: importe-a de novo."));
     QVERIFY(!c.p.alteracoesPendentes());
+}
+
+void TestImporta::cancelarDeixaTudoComoEstava_data() {
+    QTest::addColumn<Caso>("caso");
+    QTest::addColumn<bool>("digitadoAntes");
+    const std::pair<const char*, Caso> casos[] = {{"preços e marcas", Caso::Preco},
+                                                  {"totais dos lotes", Caso::Agrupado},
+                                                  {"itens do lote", Caso::PorItem},
+                                                  {"cota reservada", Caso::Cota},
+                                                  {"desconto", Caso::Desconto}};
+    for (const auto& [nome, caso] : casos) {
+        QTest::addRow("%s", nome) << caso << false;
+        QTest::addRow("%s, com um preço digitado antes", nome) << caso << true;
+    }
+}
+
+// The preview is the plan tried through the rules on the quotation's own rows. Cancelar (the plan
+// dropped) puts back every field of every table, the change statuses, the current rows and the
+// lot items' filter, so the close guard asks what it asked before; a second import confirmed
+// then gives exactly what an import confirmed at once gives.
+void TestImporta::cancelarDeixaTudoComoEstava() {
+    QFETCH(Caso, caso);
+    QFETCH(bool, digitadoAntes);
+    const Roteiro r = roteiro(caso);
+    const auto prepara = [&](Core& c, TempDir& dir) {
+        planilhas::abre(c, dir, caso);
+        if (!digitadoAntes) return;
+        QVERIFY(vaiPara(c.p, 2, 0));
+        dataset::Table& itens = c.p.cdsItens();
+        itens.edit();
+        itens.field(caso == Caso::Desconto ? "PERC" : "VALOR").setFloat(7);
+        itens.post();
+        QVERIFY(vaiPara(c.p, 3, 0));
+    };
+    Core c;
+    TempDir dir;
+    prepara(c, dir);
+    const std::string arquivo = planilhas::preenchida(c.p, Forma::Xlsx, r.cells).front();
+    const std::string antes = estado(c.p);
+    const int alteracoes = c.p.cdsPrincipal().changeCount();
+    {
+        const planilha::Importacao imp = importa(c.p, arquivo);
+        QVERIFY(imp.temAlteracoes());
+        QVERIFY(estado(c.p) != antes);  // tried on these very rows
+        QCOMPARE(c.p.alteracoesPendentes(), digitadoAntes);
+    }
+    QCOMPARE(estado(c.p), antes);
+    QCOMPARE(c.p.cdsPrincipal().changeCount(), alteracoes);
+    QCOMPARE(c.p.alteracoesPendentes(), digitadoAntes);
+    QVERIFY(!c.p.cdsItens().controlsDisabled());
+    QVERIFY(c.dialogs.log.empty());
+
+    importa(c.p, arquivo).aplica(c.p);
+    Core direto;
+    TempDir outra;
+    prepara(direto, outra);
+    importa(direto.p, arquivo).aplica(direto.p);
+    QCOMPARE(estado(c.p), estado(direto.p));
+    if (!digitadoAntes) confere(c.p, r.esperados);
 }
 
 QTEST_APPLESS_MAIN(TestImporta)

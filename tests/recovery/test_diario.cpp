@@ -221,6 +221,23 @@ class TestDiario : public QObject {
             c.dialogs.answers.push_back(true);
             pricing::replicaCotaReservada(c.p);
         });
+        // A trial shown before it is kept (the spreadsheet import): recorded once, when kept,
+        // without the part of it taken back.
+        QTest::newRow("a trial kept, one part taken back") << Opcoes{} << Edicao([](Core& c) {
+            quotation::Ensaio ensaio(c.p);
+            preco(c, 1, 10.5);
+            {
+                quotation::Ensaio parte(c.p, quotation::Ensaio::Alcance::SoLinhas);
+                preco(c, 1, 99, "MARCA TIRADA");
+                preco(c, 2, 98, "MARCA TIRADA");
+            }
+            {
+                quotation::Ensaio parte(c.p, quotation::Ensaio::Alcance::SoLinhas);
+                preco(c, 3, 4.25, "MARCA MANTIDA");
+                parte.mantem();
+            }
+            ensaio.mantem();
+        });
         QTest::newRow("a refused store, then the brand") << Opcoes{} << Edicao([](Core& c) {
             vaiAoItem(c, 2);
             dataset::Table& t = c.p.cdsItens();
@@ -424,6 +441,38 @@ class TestDiario : public QObject {
         }
         QVERIFY(fs::is_directory(pasta_));
         QVERIFY(fs::is_empty(pasta_));
+    }
+
+    // A trial taken back (the spreadsheet import's Cancelar) is as if nothing was typed: no
+    // journal, the rows as opened, nothing pending.
+    void aTrialTakenBackLeavesNothing() {
+        discos::DiscoFalho disco;
+        const std::string path = cotacao(dir_.path("cotacao.xml"), Opcoes{"Menor Preço", true});
+        {
+            Sessao s(disco, pasta_);
+            QVERIFY(s.abre(path));
+            const std::string aberta = estado(s.c.p);
+            {
+                quotation::Ensaio ensaio(s.c.p);
+                preco(s.c, 3, 4.25, "MARCA");
+                {
+                    quotation::Ensaio parte(s.c.p, quotation::Ensaio::Alcance::SoLinhas);
+                    preco(s.c, 2, 5, "MARCA");
+                    parte.mantem();
+                }
+                // Not a change until it is kept.
+                QVERIFY(!s.c.p.alteracoesPendentes());
+                QVERIFY(s.j.grava(true));
+            }
+            QCOMPARE(estado(s.c.p), aberta);
+            QVERIFY(!s.c.p.alteracoesPendentes());
+            QVERIFY(s.j.grava(true));
+        }
+        QVERIFY(fs::is_directory(pasta_));
+        QVERIFY(fs::is_empty(pasta_));
+        Sessao s(disco, pasta_);
+        QVERIFY(s.abre(path));
+        QVERIFY(s.c.dialogs.log.empty());
     }
 
     // Damaged twice within the same second: the second journal set aside never takes the place
