@@ -244,6 +244,14 @@ void TFPrincipal::importaPlanilhaClick() {
         const QString origem =
             escolhePlanilhaImportar ? escolhePlanilhaImportar(pasta) : escolheOrigem(this, pasta);
         if (origem.isEmpty()) return;
+        // The preview is the plan tried on the quotation's own rows: until Confirmar keeps it,
+        // the window is not repainted (the table controls hear nothing of it either), so what
+        // shows behind the preview stays what is stored. Cancelar puts the rows back.
+        struct SemPintura {
+            QWidget* w;
+            explicit SemPintura(QWidget* widget) : w(widget) { w->setUpdatesEnabled(false); }
+            ~SemPintura() { w->setUpdatesEnabled(true); }
+        } semPintura(centralWidget());
         std::unique_ptr<ImportacaoPlanilha> imp;
         try {
             MostraAguarde(true, QStringLiteral("Aguarde... Lendo a planilha!"), 0, 0, 12);
@@ -264,6 +272,7 @@ void TFPrincipal::importaPlanilhaClick() {
                       QDialog::Accepted;
         if (!confirmado || !imp->temAlteracoes()) return;
         imp->aplica(*core_);
+        imp.reset();
         atualizaTotal();
     });
 }

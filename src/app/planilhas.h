@@ -27,7 +27,8 @@ class ImportacaoPlanilha {
     virtual ~ImportacaoPlanilha() = default;
     virtual const planilha::Previa& previa() const = 0;
     virtual bool temAlteracoes() const = 0;
-    // Stores the planned rows in the quotation's tables; the number of item rows changed.
+    // Keeps what the preview tried on the quotation's rows, as one change; the number of item
+    // rows changed. Dropped without it, the import puts the rows back as they were.
     virtual int aplica(quotation::Proposta& p) const = 0;
 };
 

@@ -88,7 +88,7 @@ void Table::useLayout(std::shared_ptr<const Layout> layout) {
     details_.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         fieldObjs_.push_back(std::unique_ptr<Field>(new Field(this, static_cast<int>(i))));
-        fieldIndex_.emplace(upperAscii(fields[i].name), static_cast<int>(i));
+        fieldIndex_.emplace(fields[i].name, static_cast<int>(i));
         if (layout_->nested[i]) {
             auto detail = std::make_unique<Table>(fields[i].name);
             detail->master_ = this;
@@ -193,8 +193,33 @@ Field& Table::field(int index) {
     return *fieldObjs_[index];
 }
 
+namespace {
+
+constexpr unsigned char upperByte(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+size_t Table::NameHash::operator()(std::string_view s) const noexcept {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-case bytes
+    for (const char c : s)
+        h = (h ^ upperByte(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<size_t>(h);
+}
+
+bool Table::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (upperByte(static_cast<unsigned char>(a[i])) !=
+            upperByte(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 Field* Table::findField(std::string_view name) {
-    auto it = fieldIndex_.find(upperAscii(name));
+    auto it = fieldIndex_.find(name);
     return it == fieldIndex_.end() ? nullptr : fieldObjs_[it->second].get();
 }
 

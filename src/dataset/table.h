@@ -440,7 +440,16 @@ class Table {
     TableState state_ = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> fieldObjs_;
     uint64_t fieldsGeneration_ = 0;
-    std::unordered_map<std::string, int> fieldIndex_;  // upper-case name -> index
+    // Field names without regard to ASCII case, looked up without a copy of the name.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    std::unordered_map<std::string, int, NameHash, NameEqual> fieldIndex_;  // name -> index
     std::vector<Row*> view_;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;

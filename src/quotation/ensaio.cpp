@@ -20,18 +20,17 @@ Ensaio::Ensaio(Proposta& p, Alcance alcance)
       savepoint_({&p.cdsPrincipal(), &p.cdsFornec(), &p.cdsItens(), &p.cdsItensDoLote(),
                   &p.cdsLotes()}),
       itens_(p.cdsItens().active() ? &p.cdsItens().store() : nullptr),
-      posicoes_{{&p.cdsFornec(), atual(p.cdsFornec())},
-                {&p.cdsItens(), atual(p.cdsItens())},
-                {&p.cdsItensDoLote(), atual(p.cdsItensDoLote())},
-                {&p.cdsLotes(), atual(p.cdsLotes())}},
-      filtroLote_(p.cdsItensDoLote().filter()),
-      loteFiltrado_(p.cdsItensDoLote().filtered()),
       alcance_(alcance) {
-    if (alcance_ == Alcance::Tudo) {
-        // Asked before the count goes up: nothing is stored yet.
-        if (p_.ensaios_ == 0) p_.pendentesAntesDoEnsaio_ = p_.alteracoesPendentes();
-        ++p_.ensaios_;
-    }
+    if (alcance_ == Alcance::SoLinhas) return;
+    posicoes_[0] = {&p.cdsFornec(), atual(p.cdsFornec())};
+    posicoes_[1] = {&p.cdsItens(), atual(p.cdsItens())};
+    posicoes_[2] = {&p.cdsItensDoLote(), atual(p.cdsItensDoLote())};
+    posicoes_[3] = {&p.cdsLotes(), atual(p.cdsLotes())};
+    filtroLote_ = p.cdsItensDoLote().filter();
+    loteFiltrado_ = p.cdsItensDoLote().filtered();
+    // Asked before the count goes up: nothing is stored yet.
+    if (p_.ensaios_ == 0) p_.pendentesAntesDoEnsaio_ = p_.alteracoesPendentes();
+    ++p_.ensaios_;
 }
 
 void Ensaio::termina() {

@@ -43,14 +43,24 @@ Proposta::~Proposta() {
     clone_.reset();
 }
 
+Table& Proposta::aninhada(int qual) {
+    static constexpr std::string_view kNomes[] = {kDadosFornec, kItensPrendal, kItensDoLote};
+    const uint64_t geracao = principal_->fieldsGeneration();
+    if (aninhadasGeracao_[qual] != geracao || !aninhadas_[qual]) {
+        aninhadas_[qual] = &principal_->field(kNomes[qual]).nested();
+        aninhadasGeracao_[qual] = geracao;
+    }
+    return *aninhadas_[qual];
+}
+
 Table& Proposta::cdsFornec() {
-    return principal_->field(kDadosFornec).nested();
+    return aninhada(0);
 }
 Table& Proposta::cdsItens() {
-    return principal_->field(kItensPrendal).nested();
+    return aninhada(1);
 }
 Table& Proposta::cdsItensDoLote() {
-    return principal_->field(kItensDoLote).nested();
+    return aninhada(2);
 }
 
 Table& Proposta::abreClone() {

@@ -186,6 +186,12 @@ class Proposta {
     void assumeLinhas(std::shared_ptr<dataset::RowStore> rows);
     void abreLinhas(std::shared_ptr<dataset::RowStore> rows);
 
+    // The header's nested cursors, found again only when the header gets new fields: the rules
+    // ask for them at every store.
+    dataset::Table& aninhada(int qual);
+    uint64_t aninhadasGeracao_[3] = {};
+    dataset::Table* aninhadas_[3] = {};
+
     Dialogs& dialogs_;
     Dialogs* desvio_ = nullptr;
     Clock& clock_;
@@ -262,9 +268,9 @@ class Ensaio {
     Proposta& p_;
     dataset::Savepoint savepoint_;
     const dataset::RowStore* itens_;  // the item rows it began on
-    Posicao posicoes_[4];
+    Posicao posicoes_[4] = {};
     std::string filtroLote_;
-    bool loteFiltrado_;
+    bool loteFiltrado_ = false;
     Alcance alcance_;
     bool aberto_ = true;
     void termina();

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/paginaitens.h"
+#include "controls/dbgrid.h"
 #include "app/planilhajanela.h"
 #include "cotacoes.h"
 #include "planilha/exporta.h"
@@ -144,13 +145,31 @@ class TestPlanilhaJanela : public QObject {
         const QString planilha = exportaEPreenche(j);
         QVERIFY(!planilha.isEmpty());
         j->escolhePlanilhaImportar = [&](const QString&) { return planilha; };
+        controls::DBGrid& grade = *j->tsItem->GridEmpenho;
+        const QModelIndex valor1 =
+            grade.model()->index(0, controls::IndiceColuna(QStringLiteral("VALOR"), grade));
+        const QString mostradoAntes = grade.model()->data(valor1).toString();
+        QCOMPARE(mostradoAntes, QStringLiteral("10,50"));
+        const int totalAntes = grade.model()->rowCount();
+        const QString cabecalhoAntes = j->LbTotal->text();
         int mostrada = 0;
+        bool quieta = false;
         j->confirmaPrevia = [&](const planilha::Previa& p, bool temAlteracoes) {
             ++mostrada;
+            // Behind the preview the window shows what is stored: not repainted, the total as
+            // it was.
+            quieta = !j->centralWidget()->updatesEnabled() &&
+                     j->proposta().cdsItens().controlsDisabled() &&
+                     j->LbTotal->text() == cabecalhoAntes;
             return !(p.itensAlterados == 2 && temAlteracoes);
         };
         j->acaoImportarPlanilha->trigger();
         QCOMPARE(mostrada, 1);
+        QVERIFY(quieta);
+        QVERIFY(j->centralWidget()->updatesEnabled());
+        QCOMPARE(grade.model()->rowCount(), totalAntes);
+        QCOMPARE(grade.model()->data(valor1).toString(), mostradoAntes);
+        QCOMPARE(j->LbTotal->text(), cabecalhoAntes);
         QCOMPARE(valorDoItem(j, 1, "VALOR"), 10.5);
         QCOMPARE(textoDoItem(j, 2, "OBS"), std::string());
         QVERIFY(!j->proposta().alteracoesPendentes());
