@@ -1,8 +1,11 @@
 // Importing a filled spreadsheet into a 20,000-item quotation against opening that quotation:
-// the spreadsheet read (.xlsx and .ods as spreadsheet programs save them, and .csv), the plan tried
-// through the rules on a copy, and the prices stored through the real fields, all of it timed;
-// the open is the whole open of the same file on a fresh core; the read is also timed alone.
-// Medians and ranges of the runs.
+// the spreadsheet read (.xlsx and .ods as spreadsheet programs save them, and .csv), the plan
+// tried through the rules on the quotation's rows with its preview, and Confirmar, all of it
+// timed; the open is the whole open of the same file on a fresh core; the read is also timed
+// alone. Each round opens once and reads and imports each form once, side by side, so that the
+// machine's load weighs alike on all of them. Medians and ranges of the runs, by the clock and,
+// beside, by the processor time of the whole process (on a shared machine the clock also holds
+// the waits for a processor; with work on the other core, the processor time is the sum).
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -10,9 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +32,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kItens = 20000;
+
+// The processor time of the whole process (every thread), in milliseconds.
+double processador() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A span timed by the clock and by the processor.
+struct Tempo {
+    double relogio = 0, cpu = 0;
+};
+
+struct Cronometro {
+    Clock::time_point t0 = Clock::now();
+    double c0 = processador();
+    Tempo agora() const {
+        return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
+                processador() - c0};
+    }
+};
 
 class QuietDialogs : public quotation::Dialogs {
   public:
@@ -209,59 +234,52 @@ struct Medida {
     double mediana, menor, maior;
 };
 
-Medida mede(int runs, const std::function<double()>& f) {
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r)
-        ms.push_back(f());
+Medida mede(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms.front(), ms.back()};
 }
 
-double desde(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
 // The whole open on a fresh core (its destruction untimed).
-double abre(const std::string& path) {
+Tempo abre(const std::string& path) {
     auto c = std::make_unique<Core>();
-    const auto t0 = Clock::now();
+    const Cronometro t;
     if (!c->p.abreArquivo(path)) std::abort();
-    return desde(t0);
+    return t.agora();
 }
 
 // The spreadsheet's read alone: the file's bytes and the cells of its sheets, freed as the
 // import frees them once it has its rows.
-double le(const std::string& planilha) {
+Tempo le(const std::string& planilha) {
     quotation::LocalFileSystem fs;
-    const auto t0 = Clock::now();
+    const Cronometro t;
     {
         std::string bytes;
         if (!fs.readFile(planilha, bytes)) std::abort();
         const planilha::Pasta pasta = planilha::lePlanilha(bytes);
         if (pasta.folhas.empty() || pasta.folhas[0].linhas.size() < kItens + 1) std::abort();
     }
-    return desde(t0);
+    return t.agora();
 }
 
 // The import on a freshly opened quotation (the open untimed): the spreadsheet read and the plan
-// with its preview, then the prices stored through the fields on Confirmar.
+// with its preview, then Confirmar.
 struct Tempos {
-    double previa, aplica;
+    Tempo leitura, previa, aplica;
 };
 
 Tempos importa(const std::string& cotacao, const std::string& planilha) {
     auto c = std::make_unique<Core>();
     if (!c->p.abreArquivo(cotacao)) std::abort();
-    const auto t0 = Clock::now();
+    const Cronometro t0;
     const planilha::Importacao imp = planilha::importaPlanilha(c->p, planilha);
-    const double previa = desde(t0);
+    const Tempo previa = t0.agora();
     if (imp.previa().temProblemas() || imp.previa().itensAlterados != kItens) {
         std::fputs(planilha::textoPrevia(imp.previa()).substr(0, 2000).c_str(), stderr);
         std::abort();
     }
-    const auto t1 = Clock::now();
+    const Cronometro t1;
     if (imp.aplica(c->p) != kItens) std::abort();
-    return {previa, desde(t1)};
+    return {{}, previa, t1.agora()};
 }
 
 void mostra(const char* o, const Medida& m) {
@@ -280,27 +298,45 @@ int main(int argc, char** argv) {
     const std::string csv = planilhaCsv(dir / "precos.csv");
     const std::string ods = planilhaOds(dir / "precos.ods");
 
-    const Medida aberta = mede(runs, [&] { return abre(q); });
-    mostra("open, 20,000 items", aberta);
     const std::pair<const char*, std::string> planilhas[] = {
         {".xlsx", xlsx}, {".ods", ods}, {".csv", csv}};
-    for (const auto& [nome, arquivo] : planilhas) {
-        const Medida leitura = mede(runs, [&] { return le(arquivo); });
+    constexpr size_t kFormas = std::size(planilhas);
+    std::vector<Tempo> aberturas;
+    std::vector<Tempos> importacoes[kFormas];
+    for (int r = 0; r < runs; ++r) {
+        aberturas.push_back(abre(q));
+        for (size_t f = 0; f < kFormas; ++f) {
+            const Tempo leitura = le(planilhas[f].second);
+            importacoes[f].push_back(importa(q, planilhas[f].second));
+            importacoes[f].back().leitura = leitura;
+        }
+    }
+    const auto de = [](const auto& v, auto campo) {
+        std::vector<double> out;
+        for (const auto& x : v)
+            out.push_back(campo(x));
+        return mede(out);
+    };
+    const Medida aberta = de(aberturas, [](const Tempo& t) { return t.relogio; });
+    const Medida abertaCpu = de(aberturas, [](const Tempo& t) { return t.cpu; });
+    mostra("open, 20,000 items", aberta);
+    mostra("open, 20,000 items (processor)", abertaCpu);
+    for (size_t f = 0; f < kFormas; ++f) {
+        const char* nome = planilhas[f].first;
+        const auto& t = importacoes[f];
+        const Medida leitura = de(t, [](const Tempos& x) { return x.leitura.relogio; });
         std::printf("%s: read alone %.1f ms (%.1f .. %.1f), %.2fx the open\n", nome,
                     leitura.mediana, leitura.menor, leitura.maior,
                     leitura.mediana / aberta.mediana);
     }
-    for (const auto& [nome, arquivo] : planilhas) {
-        std::vector<Tempos> t;
-        for (int r = 0; r < runs; ++r)
-            t.push_back(importa(q, arquivo));
-        const auto parte = [&](const std::function<double(const Tempos&)>& f) {
-            size_t k = 0;
-            return mede(runs, [&] { return f(t[k++]); });
-        };
-        const Medida previa = parte([](const Tempos& x) { return x.previa; });
-        const Medida aplica = parte([](const Tempos& x) { return x.aplica; });
-        const Medida todo = parte([](const Tempos& x) { return x.previa + x.aplica; });
+    for (size_t f = 0; f < kFormas; ++f) {
+        const char* nome = planilhas[f].first;
+        const auto& t = importacoes[f];
+        const Medida previa = de(t, [](const Tempos& x) { return x.previa.relogio; });
+        const Medida aplica = de(t, [](const Tempos& x) { return x.aplica.relogio; });
+        const Medida todo =
+            de(t, [](const Tempos& x) { return x.previa.relogio + x.aplica.relogio; });
+        const Medida todoCpu = de(t, [](const Tempos& x) { return x.previa.cpu + x.aplica.cpu; });
         std::printf(
             "%s: read + plan + preview %.1f ms (%.1f .. %.1f), Confirmar %.1f ms "
             "(%.1f .. %.1f)\n",
@@ -310,6 +346,9 @@ int main(int argc, char** argv) {
             "import 20,000 prices and brands %s / open: %.2fx (at most 1x); "
             "Confirmar alone / open: %.2fx\n",
             nome, todo.mediana / aberta.mediana, aplica.mediana / aberta.mediana);
+        std::printf("  by processor time: import %.1f ms (%.1f .. %.1f), / open: %.2fx\n",
+                    todoCpu.mediana, todoCpu.menor, todoCpu.maior,
+                    todoCpu.mediana / abertaCpu.mediana);
     }
     std::filesystem::remove_all(dir);
     return 0;

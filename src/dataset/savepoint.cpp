@@ -66,11 +66,10 @@ Savepoint::Savepoint(std::initializer_list<Table*> tables) {
     }
     for (auto& log : logs_)
         log.store->savepoints_.push_back(&log);
-    for (auto& log : logs_) {
-        auto cursors = log.store->cursors_;
-        for (Table* c : cursors)
-            c->notifyObservers([&](TableObserver& o) { o.savepointBegun(*c); });
-    }
+    for (auto& log : logs_)
+        log.store->forCursors([](Table& c) {
+            c.notifyObservers([&](TableObserver& o) { o.savepointBegun(c); });
+        });
 }
 
 Savepoint::~Savepoint() {
@@ -101,9 +100,9 @@ bool Savepoint::end(bool kept) {
     }
     for (auto& log : logs_) {
         if (!log.store) continue;
-        auto cursors = log.store->cursors_;
-        for (Table* c : cursors)
-            c->notifyObservers([&](TableObserver& o) { o.savepointEnded(*c, kept); });
+        log.store->forCursors([&](Table& c) {
+            c.notifyObservers([&](TableObserver& o) { o.savepointEnded(c, kept); });
+        });
     }
     return putBack;
 }

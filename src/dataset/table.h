@@ -133,6 +133,13 @@ class RowStore {
     bool underSavepoint(bool nestedToo) const;
     void requireNoSavepoint(const char* what, bool nestedToo) const;
     void forgetSavepoints() noexcept;
+    // Calls `f` on every cursor open on the rows; a cursor that goes meanwhile is not called,
+    // one that comes is.
+    template <typename F>
+    void forCursors(F&& f) {
+        for (size_t i = 0; i < cursors_.size(); ++i)
+            f(*cursors_[i]);
+    }
     // Keeps `old` (the row's values before a store; null when the change log kept them as the
     // row's original) for the innermost savepoint, the first time the row changes under it.
     void keepForSavepoint(Row* row, RowStatus before, std::unique_ptr<Value[]>& old);

@@ -65,13 +65,57 @@ class Registro : public quotation::Dialogs {
     void guarda(std::string_view t) { mensagens.emplace_back(t); }
 };
 
+// Rows of a store by a whole-number field (an item's number, a lot item's item), several rows per
+// number allowed: one sorted array, no allocation per row.
+class IndiceNumerico {
+  public:
+    IndiceNumerico(const dataset::RowStore& store, int campo) {
+        pares_.reserve(store.rows().size());
+        for (size_t k = 0; k < store.rows().size(); ++k) {
+            const dataset::Value& v = store.rows()[k]->values[campo];
+            if (!v.isNull()) pares_.push_back({v.asInt(), k});
+        }
+        std::sort(pares_.begin(), pares_.end());
+    }
+    struct Par {
+        int64_t numero;
+        size_t linha;
+        bool operator<(const Par& o) const {
+            return numero != o.numero ? numero < o.numero : linha < o.linha;
+        }
+    };
+    // The rows holding `numero`, in the store's order.
+    std::pair<const Par*, const Par*> linhas(int64_t numero) const {
+        const auto menor = [](const Par& a, int64_t n) { return a.numero < n; };
+        const Par* b = pares_.data();
+        const Par* e = b + pares_.size();
+        const Par* i = std::lower_bound(b, e, numero, menor);
+        const Par* j = i;
+        while (j != e && j->numero == numero)
+            ++j;
+        return {i, j};
+    }
+    bool tem(int64_t numero) const {
+        const auto [i, j] = linhas(numero);
+        return i != j;
+    }
+
+  private:
+    std::vector<Par> pares_;
+};
+
 // Moves a table to a given row, wherever the order has put it: the rows' places are remembered
 // and looked up again only when a store has moved them.
 class Posicionador {
   public:
     explicit Posicionador(Table& t) : t_(t) {}
 
-    bool vaiPara(const Row* row) {
+    // `dica`: where the row was when the plan was made, nearly always where it still is.
+    bool vaiPara(const Row* row, size_t dica = SIZE_MAX) {
+        if (dica < static_cast<size_t>(t_.recordCount()) && t_.rowAt(static_cast<int>(dica)) == row) {
+            if (t_.currentIndex() != static_cast<int>(dica)) t_.setRecNo(static_cast<int>(dica) + 1);
+            return t_.currentIndex() == static_cast<int>(dica);
+        }
         int i = procura(row);
         if (i < 0 || t_.rowAt(i) != row) {
             refaz();
@@ -126,7 +170,7 @@ bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u, Regist
         if (itens.state() != dataset::TableState::Browse) itens.cancel();
     };
     reg.mensagens.clear();
-    if (!pos.vaiPara(itens.store().rows()[u.linha].get())) {
+    if (!pos.vaiPara(itens.store().rows()[u.linha].get(), u.ordem)) {
         mensagens.push_back({u.rotulo, "o item não foi encontrado."});
         return false;
     }
@@ -217,15 +261,16 @@ void guardaMostrados(const Row& row, const std::vector<std::pair<int, std::strin
         out.push_back(row.values[c.first]);
 }
 
-// The shown values that the trial changed, from `antes` on (as guardaMostrados left them).
-void comparaLinha(const dataset::Layout& layout, const dataset::Value*& antes, const Row& depois,
+// The shown values that the trial changed, from `antes` on (as guardaMostrados left them; taken
+// from there).
+void comparaLinha(const dataset::Layout& layout, dataset::Value*& antes, const Row& depois,
                   const std::vector<std::pair<int, std::string>>& campos, const std::string& rotulo,
                   std::vector<Mudanca>& out) {
     for (const auto& [i, titulo] : campos) {
-        const dataset::Value& a = *antes++;
+        dataset::Value& a = *antes++;
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
-        out.push_back({rotulo, titulo, &layout.fields[i], a, d});
+        out.push_back({rotulo, titulo, &layout.fields[i], std::move(a), d});
     }
 }
 
@@ -279,28 +324,17 @@ namespace {
 // cannot be taken, told in the preview.
 class Casamento {
   public:
-    Casamento(quotation::Proposta& p, Previa& previa) : p_(p), previa_(previa) {
-        Table& itens = p.cdsItens();
-        const dataset::RowStore& store = itens.store();
-        const dataset::Layout& layout = store.layout();
-        itemorc_ = layout.indexOf("ITEMORC");
-        item_ = layout.indexOf("ITEM");
-        lote_ = layout.indexOf("LOTE");
-        cadpro_ = layout.indexOf("CADPRO");
-        for (size_t k = 0; k < store.rows().size(); ++k) {
-            const dataset::Value& v = store.rows()[k]->values[itemorc_];
-            if (!v.isNull()) porNumero_[v.asInt()].push_back(k);
-        }
-        ordem_.reserve(static_cast<size_t>(itens.recordCount()));
-        for (int i = 0, n = itens.recordCount(); i < n; ++i)
-            ordem_.emplace(itens.rowAt(i), static_cast<size_t>(i));
-        const dataset::RowStore& lote = p.cdsItensDoLote().store();
-        const int itemp = lote.layout().indexOf("ITEMP");
-        for (size_t k = 0; k < lote.rows().size(); ++k) {
-            const dataset::Value& v = lote.rows()[k]->values[itemp];
-            if (!v.isNull()) doLote_[v.asInt()].push_back(k);
-        }
-    }
+    Casamento(quotation::Proposta& p, Previa& previa)
+        : p_(p),
+          previa_(previa),
+          itemorc_(p.cdsItens().store().layout().indexOf("ITEMORC")),
+          item_(p.cdsItens().store().layout().indexOf("ITEM")),
+          lote_(p.cdsItens().store().layout().indexOf("LOTE")),
+          cadpro_(p.cdsItens().store().layout().indexOf("CADPRO")),
+          porNumero_(p.cdsItens().store(), itemorc_),
+          doLote_(p.cdsItensDoLote().store(),
+                  p.cdsItensDoLote().store().layout().indexOf("ITEMP")),
+          unidadeDe_(p.cdsItens().store().rows().size(), -1) {}
 
     void itens(const FolhaLida& f) {
         std::vector<std::pair<size_t, const LinhaLida*>> achadas;
@@ -333,7 +367,7 @@ class Casamento {
                                               "); a linha não é importada.");
                 continue;
             }
-            std::vector<Atribuicao> valores = diferentes(p_.cdsItens(), row, l.valores);
+            std::vector<Atribuicao> valores = diferentes(p_.cdsItens(), row, f, l);
             if (valores.empty()) {
                 ++previa_.semAlteracao;
                 continue;
@@ -362,9 +396,9 @@ class Casamento {
                 continue;
             }
             std::vector<size_t> achados;
-            for (size_t j : doLote_[chave]) {
-                const dataset::Value& v = lote.rows()[j]->values[numero];
-                if (!v.isNull() && v.asInt() == *l.itemDoLote) achados.push_back(j);
+            for (auto [i, fim] = doLote_.linhas(chave); i != fim; ++i) {
+                const dataset::Value& v = lote.rows()[i->linha]->values[numero];
+                if (!v.isNull() && v.asInt() == *l.itemDoLote) achados.push_back(i->linha);
             }
             if (achados.size() != 1) {
                 previa_.naoEncontrados.push_back(
@@ -394,7 +428,7 @@ class Casamento {
                     " (" + textoDe(row.values[cadpro]) + "); a linha não é importada.");
                 continue;
             }
-            std::vector<Atribuicao> valores = diferentes(p_.cdsItensDoLote(), row, l.valores);
+            std::vector<Atribuicao> valores = diferentes(p_.cdsItensDoLote(), row, f, l);
             if (valores.empty()) {
                 ++previa_.semAlteracao;
                 continue;
@@ -411,11 +445,30 @@ class Casamento {
     std::vector<Unidade> unidades() {
         std::vector<Unidade> out;
         out.reserve(unidades_.size());
-        for (auto& [k, u] : unidades_)
-            out.push_back(std::move(u));
-        std::sort(out.begin(), out.end(), [](const Unidade& a, const Unidade& b) {
-            return std::tie(a.ordem, a.linha) < std::tie(b.ordem, b.linha);
-        });
+        if (unidades_.empty()) return out;
+        // The grid's rows, each found in the store by its place in the natural order.
+        Table& itens = p_.cdsItens();
+        const auto& rows = itens.store().rows();
+        const auto porSeq = [](const dataset::RowStore::RowPtr& r, uint32_t seq) {
+            return r->seq < seq;
+        };
+        for (int i = 0, n = itens.recordCount(); i < n; ++i) {
+            const Row* row = itens.rowAt(i);
+            const auto it = std::lower_bound(rows.begin(), rows.end(), row->seq, porSeq);
+            if (it == rows.end() || it->get() != row) continue;
+            const int u = unidadeDe_[static_cast<size_t>(it - rows.begin())];
+            if (u < 0) continue;
+            unidades_[static_cast<size_t>(u)].ordem = static_cast<size_t>(i);
+            out.push_back(std::move(unidades_[static_cast<size_t>(u)]));
+            unidadeDe_[static_cast<size_t>(it - rows.begin())] = -1;
+        }
+        // Rows the grid does not show (a filter) go last, in the store's order.
+        for (size_t k = 0; k < unidadeDe_.size(); ++k) {
+            if (unidadeDe_[k] < 0) continue;
+            unidades_[static_cast<size_t>(unidadeDe_[k])].ordem = SIZE_MAX;
+            out.push_back(std::move(unidades_[static_cast<size_t>(unidadeDe_[k])]));
+        }
+        unidades_.clear();
         for (Unidade& u : out)
             std::sort(u.lote.begin(), u.lote.end(),
                       [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
@@ -434,16 +487,17 @@ class Casamento {
                                 : ": \"" + l.itemTexto + "\" não é um número de item."));
             return std::nullopt;
         }
-        const auto numero = porNumero_.find(*l.item);
-        if (!deLote && numero != porNumero_.end() && numero->second.size() == 1)
-            return numero->second.front();
+        const auto [primeiro, fim] = porNumero_.linhas(*l.item);
+        if (!deLote && fim - primeiro == 1) return primeiro->linha;
+        const bool existe = primeiro != fim;
         std::vector<size_t> candidatos;
-        if (numero != porNumero_.end()) candidatos = numero->second;
+        for (auto i = primeiro; i != fim; ++i)
+            candidatos.push_back(i->linha);
         if (deLote) {
             // The lot-items sheet names the item that stands for a lot.
             std::erase_if(candidatos, [&](size_t k) {
                 const dataset::Value& v = p_.cdsItens().store().rows()[k]->values[item_];
-                return v.isNull() || !doLote_.count(v.asInt());
+                return v.isNull() || !doLote_.tem(v.asInt());
             });
         } else if (candidatos.size() > 1 && temLote) {
             const std::string lote(quotation::trim(dataset::utf8ToCp1252(l.lote)));
@@ -455,7 +509,7 @@ class Casamento {
         if (candidatos.size() == 1) return candidatos.front();
         if (candidatos.empty()) {
             previa_.naoEncontrados.push_back(rotulo() + ": o item " + std::to_string(*l.item) +
-                                             (deLote && !porNumero_[*l.item].empty()
+                                             (deLote && existe
                                                   ? " não tem itens de lote na cotação."
                                                   : " não existe na cotação."));
         } else {
@@ -498,40 +552,38 @@ class Casamento {
         return f;
     }
 
-    // The values of `lidos` that `row` does not hold already, ready to assign.
-    std::vector<Atribuicao> diferentes(Table& t, const Row& row,
-                                       const std::vector<ValorLido>& lidos) {
+    // The values of the sheet's row `l` that `row` does not hold already, ready to assign.
+    std::vector<Atribuicao> diferentes(Table& t, const Row& row, const FolhaLida& f,
+                                       const LinhaLida& l) {
         std::vector<Atribuicao> out;
-        for (const ValorLido& v : lidos) {
-            dataset::Field& f = campo(t, v.campo);
-            const dataset::FieldDef& def = f.def();
+        for (const ValorLido& v : f.valoresDe(l)) {
+            dataset::Field& destino = campo(t, f.colunas[v.coluna].campo);
+            const dataset::FieldDef& def = destino.def();
             const dataset::Value novo =
                 v.texto ? dataset::fromText(def, v.utf8) : dataset::fromFloat(def, v.numero);
-            if (novo == row.values[f.index()]) continue;
-            out.push_back({f.index(), v.texto, v.numero, v.utf8});
+            if (novo == row.values[destino.index()]) continue;
+            out.push_back({destino.index(), v.texto, v.numero, v.utf8});
         }
         return out;
     }
 
     Unidade& unidade(size_t k) {
-        auto [it, novo] = unidades_.try_emplace(k);
-        if (novo) {
-            const Row* row = p_.cdsItens().store().rows()[k].get();
-            it->second.linha = k;
-            const auto o = ordem_.find(row);
-            it->second.ordem = o == ordem_.end() ? SIZE_MAX : o->second;
-            it->second.rotulo = rotuloItem(row->values[itemorc_].asInt());
-        }
-        return it->second;
+        if (unidadeDe_[k] >= 0) return unidades_[static_cast<size_t>(unidadeDe_[k])];
+        unidadeDe_[k] = static_cast<int>(unidades_.size());
+        Unidade& u = unidades_.emplace_back();
+        const Row* row = p_.cdsItens().store().rows()[k].get();
+        u.linha = k;
+        u.rotulo = rotuloItem(row->values[itemorc_].asInt());
+        return u;
     }
 
     quotation::Proposta& p_;
     Previa& previa_;
     int itemorc_, item_, lote_, cadpro_;
-    std::unordered_map<int64_t, std::vector<size_t>> porNumero_;
-    std::unordered_map<int64_t, std::vector<size_t>> doLote_;
-    std::unordered_map<const Row*, size_t> ordem_;
-    std::unordered_map<size_t, Unidade> unidades_;
+    IndiceNumerico porNumero_;  // item rows by ITEMORC
+    IndiceNumerico doLote_;     // lot-item rows by the ITEM of their item (ITEMP)
+    std::vector<Unidade> unidades_;
+    std::vector<int> unidadeDe_;  // the unit of each item row, -1 when none
     std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
 
@@ -573,7 +625,8 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
     // be kept, each inside a trial of its own: what the rules refuse, or what changes nothing
     // shown, is taken back at once. The whole stays open until Confirmar keeps it or the plan
     // goes; meanwhile the controls show nothing of it.
-    const Row* atual = itens.currentIndex() >= 0 ? itens.rowAt(itens.currentIndex()) : nullptr;
+    const int atualIndice = itens.currentIndex();
+    const Row* atual = atualIndice >= 0 ? itens.rowAt(atualIndice) : nullptr;
     plano_->controles = std::make_unique<dataset::ControlsDisabled>(
         std::initializer_list<Table*>{&itens, &lote, &p.cdsLotes(), &p.cdsFornec()});
     plano_->ensaio = std::make_unique<quotation::Ensaio>(p);
@@ -602,7 +655,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
                 continue;
             }
             const size_t antesDaUnidade = previa_.mudancas.size();
-            const dataset::Value* valor = antes.data();
+            dataset::Value* valor = antes.data();
             comparaLinha(layoutItens, valor, *itens.store().rows()[u.linha], mostrados, u.rotulo,
                          previa_.mudancas);
             for (const UnidadeLote& l : u.lote)
@@ -616,7 +669,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
             ++previa_.itensAlterados;
         }
         if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
-        if (atual) pos.vaiPara(atual);
+        if (atual) pos.vaiPara(atual, static_cast<size_t>(atualIndice));
     }
     plano_->alterados = previa_.itensAlterados;
     if (plano_->alterados == 0) {

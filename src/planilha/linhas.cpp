@@ -134,8 +134,6 @@ std::optional<int64_t> inteiro(const Celula& c, char decimal) {
 // What a cell gives the field it fills, or why it cannot be typed there.
 bool valor(const Celula& c, const Papeis::Preenche& col, char decimal, ValorLido& out,
            std::string& problema) {
-    out.campo = col.campo;
-    out.coluna = col.titulo;
     if (c.tipo == Celula::Tipo::SemValor) {
         if (!c.texto.empty() && c.texto[0] == '=')
             problema = "a fórmula " + c.texto +
@@ -171,25 +169,37 @@ FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, const Papeis& p, 
     out.nome = f.nome;
     out.temLote = p.lote >= 0;
     out.temCodigo = p.codigo >= 0;
+    for (const auto& col : p.preenche)
+        out.colunas.push_back({col.campo, col.titulo});
+    const size_t linhas = f.linhas.size() > titulo ? f.linhas.size() - titulo - 1 : 0;
+    out.linhas.reserve(linhas);
+    out.valores.reserve(linhas * p.preenche.size());
     for (size_t r = titulo + 1; r < f.linhas.size(); ++r) {
-        LinhaLida l;
-        l.linha = r + 1;
-        for (const auto& col : p.preenche) {
+        const size_t primeiro = out.valores.size();
+        std::vector<std::string> problemas;
+        for (size_t k = 0; k < p.preenche.size(); ++k) {
+            const auto& col = p.preenche[k];
             const Celula& c = f.celula(r, col.coluna);
             if (c.tipo == Celula::Tipo::Vazia) continue;
             if (c.tipo == Celula::Tipo::Texto &&
                 c.texto.find_first_not_of(" \t\r\n") == std::string::npos)
                 continue;
             ValorLido v;
+            v.coluna = k;
             std::string problema;
             if (valor(c, col, decimal, v, problema))
-                l.valores.push_back(std::move(v));
+                out.valores.push_back(std::move(v));
             else
-                l.problemas.push_back(rotuloLinha(deLote, l.linha) + ", coluna " + col.titulo +
-                                      ": " + problema);
+                problemas.push_back(rotuloLinha(deLote, r + 1) + ", coluna " + col.titulo + ": " +
+                                    problema);
         }
         // A row that fills nothing (a blank row, a note under the table) is no row of the import.
-        if (l.valores.empty() && l.problemas.empty()) continue;
+        if (out.valores.size() == primeiro && problemas.empty()) continue;
+        LinhaLida& l = out.linhas.emplace_back();
+        l.linha = r + 1;
+        l.primeiroValor = primeiro;
+        l.quantosValores = out.valores.size() - primeiro;
+        l.problemas = std::move(problemas);
         const Celula& item = f.celula(r, static_cast<size_t>(p.item));
         l.item = inteiro(item, decimal);
         if (!l.item) l.itemTexto = comoEscrito(item);
@@ -201,7 +211,6 @@ FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, const Papeis& p, 
         }
         if (p.lote >= 0) l.lote = comoEscrito(f.celula(r, static_cast<size_t>(p.lote)));
         if (p.codigo >= 0) l.codigo = comoEscrito(f.celula(r, static_cast<size_t>(p.codigo)));
-        out.linhas.push_back(std::move(l));
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,15 @@
 
 namespace planilha {
 
-// A value to assign to a field as if typed.
-struct ValorLido {
+// A column the sheet fills: the field and the column's title (for the messages).
+struct ColunaLida {
     std::string campo;
-    std::string coluna;  // the column's title, for the messages
+    std::string titulo;
+};
+
+// A value to assign to a field as if typed, in the column `coluna` of its sheet's `colunas`.
+struct ValorLido {
+    size_t coluna = 0;
     bool texto = false;
     double numero = 0;
     std::string utf8;
@@ -30,7 +36,10 @@ struct LinhaLida {
     std::string itemDoLoteTexto;
     std::string lote;    // the "Lote" cell (to tell apart items of one number)
     std::string codigo;  // the "Código" cell, to check against the item's
-    std::vector<ValorLido> valores;
+    // Its values, valores[primeiroValor, primeiroValor + quantosValores) of its sheet: one array
+    // for the whole sheet, not one per row.
+    size_t primeiroValor = 0;
+    size_t quantosValores = 0;
     std::vector<std::string> problemas;  // cells that cannot be typed, as the preview says it
 };
 
@@ -38,7 +47,13 @@ struct FolhaLida {
     std::string nome;
     bool temLote = false;    // the sheet has a "Lote" column
     bool temCodigo = false;  // and a "Código" column
+    std::vector<ColunaLida> colunas;
+    std::vector<ValorLido> valores;
     std::vector<LinhaLida> linhas;
+
+    std::span<const ValorLido> valoresDe(const LinhaLida& l) const {
+        return {valores.data() + l.primeiroValor, l.quantosValores};
+    }
 };
 
 struct Leitura {
