@@ -64,22 +64,6 @@ void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celula
     celulas.clear();
 }
 
-void Limite::juntaLinhas(Folha& para, Folha&& de) {
-    if (para.linhas.size() < de.linhas.size()) para.linhas.resize(de.linhas.size());
-    for (size_t r = 0; r < de.linhas.size(); ++r) {
-        std::vector<Celula>& origem = de.linhas[r];
-        if (origem.empty()) continue;
-        std::vector<Celula>& destino = para.linhas[r];
-        if (destino.empty()) {
-            destino = std::move(origem);
-            continue;
-        }
-        if (destino.size() < origem.size()) destino.resize(origem.size());
-        for (size_t c = 0; c < origem.size(); ++c)
-            if (origem[c].tipo != Celula::Tipo::Vazia) destino[c] = std::move(origem[c]);
-    }
-}
-
 std::string nomeColuna(size_t coluna) {
     std::string out;
     for (size_t n = coluna + 1; n > 0; n = (n - 1) / 26)

@@ -17,13 +17,6 @@ class Limite {
     // anything is allocated.
     void guardaLinhas(Folha& folha, size_t linha, size_t vezes, const std::vector<Celula>& celulas);
 
-    // Counts the cells `outro` kept into these, as if they had been kept here, but for `menos`
-    // of them dropped since.
-    void junta(const Limite& outro, size_t menos = 0) { conta(outro.celulas_ - menos); }
-    // Moves the rows of `de` into `para` (both of one sheet read in parts), counting nothing:
-    // each part was counted as it was read.
-    static void juntaLinhas(Folha& para, Folha&& de);
-
   private:
     void conta(size_t n);
     size_t celulas_ = 0;

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include "planilha/leitura.h"
 #include "planilha/xml.h"
@@ -60,9 +58,9 @@ using Evento = VarreduraXml::Evento;
 
 class LeitorOds {
   public:
-    LeitorOds(VarreduraXml& x, const Nomes& n)
+    explicit LeitorOds(VarreduraXml& x)
         : x_(x),
-          n_(n),
+          n_(x),
           corpo_(n_(kOffice, "body")),
           planilha_(n_(kOffice, "spreadsheet")),
           tabela_(n_(kTable, "table")),
@@ -108,26 +106,9 @@ class LeitorOds {
         }
     }
 
-    // From a row of a table on, the reader made inside the table's elements: the rows to the
-    // table's end into `parcial` (numbered from 0), the tables after it into `pasta`.
-    void leContinuacao(Folha& parcial, Pasta& pasta) {
-        linhaAtual_ = 0;
-        leLinhas(parcial);
-        leTabelas(pasta);
-        for (Evento e; (e = x_.proximo()) != Evento::Fim;)
-            if (e == Evento::Abre) x_.pula();
-    }
-
-    const std::string& nomeDaLinha() const { return linha_; }
-    const std::string& nomeDaTabela() const { return tabela_; }
-    size_t linhaAtual() const { return linhaAtual_; }
-    Limite& limite() { return limite_; }
-
   private:
     void leTabelas(Pasta& pasta) {
         for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= 3;) {
-            // Stopped where the rest is read by another reader.
-            if (e == Evento::Fim) return;
             if (e != Evento::Abre) continue;
             if (!mesmo(x_.nome(), tabela_)) {
                 x_.pula();
@@ -151,7 +132,6 @@ class LeitorOds {
     void leLinhas(Folha& folha, int nivel = 0) {
         const size_t dentro = x_.profundidade();
         for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
-            if (e == Evento::Fim) return;
             if (e != Evento::Abre) continue;
             if (linhaAtual_ >= kMaxLinhas) {
                 x_.pula();
@@ -323,7 +303,7 @@ class LeitorOds {
         "a planilha está danificada: tem elementos aninhados demais.";
 
     VarreduraXml& x_;
-    const Nomes& n_;
+    Nomes n_;
     std::string corpo_, planilha_, tabela_, nomeTabela_, linha_, celula_, coberta_,
         linhasRepetidas_, colunasRepetidas_, formula_, tipo_, tipoExtra_, valor_, textoValor_,
         booleano_, data_, hora_, anotacao_, paragrafo_, titulo_, espacos_, quantos_, tab_, quebra_;
@@ -333,22 +313,6 @@ class LeitorOds {
     Limite limite_;
 };
 
-// Where a large content is cut in two: the start of the first row from its middle on.
-size_t pontoDeCorte(std::string_view xml, std::string_view linha) {
-    constexpr size_t kNao = std::string_view::npos;
-    if (xml.size() < kFolhaEmDuasPartes) return kNao;
-    const size_t meio = xml.size() / 2;
-    for (size_t p = xml.find('<', meio); p != kNao && p - meio < kFolhaEmDuasPartes / 2;
-         p = xml.find('<', p + 1)) {
-        const size_t fim = p + 1 + linha.size();
-        if (fim < xml.size() && xml.compare(p + 1, linha.size(), linha) == 0 &&
-            (xml[fim] == ' ' || xml[fim] == '>' || xml[fim] == '/' || xml[fim] == '\n' ||
-             xml[fim] == '\r' || xml[fim] == '\t'))
-            return p;
-    }
-    return kNao;
-}
-
 }  // namespace
 
 Pasta leOds(std::string_view bytes) {
@@ -356,68 +320,14 @@ Pasta leOds(std::string_view bytes) {
     std::optional<EntradaZip> entrada = zip.retira("content.xml");
     if (!entrada) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
     const Bloco xml = std::move(*entrada).descompacta();
-    const std::string oque = "o conteúdo";
-    VarreduraXml x(xml, oque);
+    VarreduraXml x(xml, "o conteúdo");
     Pasta pasta;
     pasta.formato = Formato::Ods;
     // The root's namespaces name everything in it.
     Evento e;
     while ((e = x.proximo()) != Evento::Abre && e != Evento::Fim) {
     }
-    if (e == Evento::Abre) {
-        const Nomes n(x);
-        LeitorOds primeira(x, n);
-        const size_t corte = pontoDeCorte(xml, primeira.nomeDaLinha());
-        if (corte == std::string_view::npos) {
-            primeira.leDocumento(pasta);
-        } else {
-            // A large content is read in two parts, the second on the other core from a row of a
-            // table past the middle: inside the root, the body, the spreadsheet and the table.
-            Folha parcial;
-            Pasta seguintes;
-            std::vector<std::string_view> fechadas;
-            std::exception_ptr erroSegunda;
-            Limite limiteSegunda;
-            std::jthread outra([&] {
-                try {
-                    VarreduraXml y(xml, oque, corte, 4);
-                    LeitorOds segunda(y, n);
-                    segunda.leContinuacao(parcial, seguintes);
-                    limiteSegunda = segunda.limite();
-                    fechadas = y.fechadas();
-                } catch (...) {
-                    erroSegunda = std::current_exception();
-                }
-            });
-            x.paraEm(corte, 4, primeira.nomeDaTabela());
-            primeira.leDocumento(pasta);
-            if (x.cortou()) {
-                outra.join();
-                if (erroSegunda) std::rethrow_exception(erroSegunda);
-                x.confereFechadas(fechadas);
-                // The rows of the second part go on from where the first stopped; past the last
-                // row kept they are dropped, as the first part would have dropped them.
-                Folha& tabela = pasta.folhas.back();
-                const size_t deslocamento = primeira.linhaAtual();
-                size_t descartadas = 0;
-                for (size_t r = 0; r < parcial.linhas.size(); ++r) {
-                    std::vector<Celula>& linha = parcial.linhas[r];
-                    if (linha.empty()) continue;
-                    if (r >= kMaxLinhas - std::min(deslocamento, kMaxLinhas)) {
-                        for (const Celula& c : linha)
-                            descartadas += c.tipo != Celula::Tipo::Vazia;
-                        continue;
-                    }
-                    if (tabela.linhas.size() <= deslocamento + r)
-                        tabela.linhas.resize(deslocamento + r + 1);
-                    tabela.linhas[deslocamento + r] = std::move(linha);
-                }
-                primeira.limite().junta(limiteSegunda, descartadas);
-                for (Folha& f : seguintes.folhas)
-                    pasta.folhas.push_back(std::move(f));
-            }
-        }
-    }
+    if (e == Evento::Abre) LeitorOds(x).leDocumento(pasta);
     if (pasta.folhas.empty()) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
     return pasta;
 }

@@ -69,9 +69,6 @@ inline constexpr size_t kMaxColunas = 256;
 inline constexpr size_t kMaxCelulas = 2u << 20;
 // A .csv larger than this is refused (it is read whole).
 inline constexpr size_t kMaxCsv = 96u << 20;
-// A sheet whose XML is larger than this is read in two parts, the second on another core; below
-// it a second thread would cost more than it saves.
-inline constexpr size_t kFolhaEmDuasPartes = 512u << 10;
 
 // Reads a spreadsheet file; the form is found from the content (an archive is .xlsx or .ods by
 // what it holds, anything else is taken as text), never from the name.

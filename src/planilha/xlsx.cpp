@@ -3,7 +3,6 @@
 // parts are read as documents; the sheets and the shared strings, which grow with the rows, in one
 // pass each, without a tree.
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -210,73 +209,9 @@ class LeitorXlsx {
     LeitorXlsx(const Textos& textos, const std::vector<bool>& percentuais)
         : textos_(textos), percentuais_(percentuais) {}
 
-    // Reads a sheet; a large one in two parts, the second on the other core.
     void leFolha(std::string_view xml, Folha& folha, Limite& limite) {
-        const std::string oque = "a folha \"" + folha.nome + "\"";
-        const size_t corte = pontoDeCorte(xml);
-        if (corte == std::string_view::npos) {
-            VarreduraXml x(xml, oque);
-            leTudo(x, folha, limite, false);
-            return;
-        }
-        Folha segunda;
-        Limite limiteSegunda;
-        std::vector<std::string_view> fechadas;
-        std::exception_ptr erroSegunda;
-        std::jthread outra([&] {
-            try {
-                // From the cut on, inside the worksheet and its sheetData.
-                VarreduraXml y(xml, oque, corte, 2);
-                LeitorXlsx(textos_, percentuais_).leTudo(y, segunda, limiteSegunda, true);
-                fechadas = y.fechadas();
-            } catch (...) {
-                erroSegunda = std::current_exception();
-            }
-        });
-        VarreduraXml x(xml, oque);
-        x.paraEm(corte, 2, "sheetData");
-        leTudo(x, folha, limite, false);
-        // Not stopped at the cut (the place was inside a comment, a CDATA section, another
-        // element): the first part has read the whole sheet, the second is of no use.
-        if (!x.cortou()) return;
-        outra.join();
-        if (erroSegunda) std::rethrow_exception(erroSegunda);
-        x.confereFechadas(fechadas);
-        limite.junta(limiteSegunda);
-        Limite::juntaLinhas(folha, std::move(segunda));
-    }
-
-  private:
-    // Where a large sheet is cut in two: the start of the first row from its middle on, when it
-    // names its row (so that the second part knows where it is without the first).
-    static size_t pontoDeCorte(std::string_view xml) {
-        constexpr size_t kNao = std::string_view::npos;
-        if (xml.size() < kFolhaEmDuasPartes) return kNao;
-        const size_t meio = xml.size() / 2;
-        for (size_t p = xml.find('<', meio); p != kNao && p - meio < kFolhaEmDuasPartes / 2;
-             p = xml.find('<', p + 1)) {
-            size_t fim = p + 1;
-            while (fim < xml.size() && xml[fim] != ' ' && xml[fim] != '>' && xml[fim] != '/' &&
-                   xml[fim] != '\t' && xml[fim] != '\n' && xml[fim] != '\r')
-                ++fim;
-            if (!mesmo(nomeLocal(xml.substr(p + 1, fim - p - 1)), "row")) continue;
-            const size_t fimDaMarca = xml.find('>', fim);
-            if (fimDaMarca == kNao) return kNao;
-            const std::string_view marca = xml.substr(fim, fimDaMarca - fim);
-            for (const std::string_view r : {" r=\"", " r='"}) {
-                const size_t em = marca.find(r);
-                if (em != kNao && inteiroXml(marca.substr(em + r.size()), 0) > 0) return p;
-            }
-            return kNao;
-        }
-        return kNao;
-    }
-
-    // The worksheet from where the reader is to its end; `dentro` when the reader starts inside
-    // its sheetData.
-    void leTudo(VarreduraXml& x, Folha& folha, Limite& limite, bool dentro) {
-        bool dados = dentro;
-        if (dentro) leDados(x, folha, limite);
+        VarreduraXml x(xml, "a folha \"" + folha.nome + "\"");
+        bool dados = false;
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
             if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
             // The cells are in the first sheetData; anything else is read past.
@@ -295,8 +230,6 @@ class LeitorXlsx {
         bool primeira = true;
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
                                      x.profundidade() >= 2;) {
-            // Stopped where the rest is read by another reader.
-            if (e == VarreduraXml::Evento::Fim) return;
             if (e != VarreduraXml::Evento::Abre) continue;
             if (!mesmo(nomeLocal(x.nome()), "row")) {
                 x.pula();

@@ -1,6 +1,5 @@
 #include "planilha/xml.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "dataset/codepage.h"
@@ -154,14 +153,6 @@ VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
     atributos_.reserve(8);
 }
 
-VarreduraXml::VarreduraXml(std::string_view texto, std::string oque, size_t inicio, size_t abertos)
-    : VarreduraXml(texto, std::move(oque)) {
-    i_ = inicio;
-    raiz_ = true;
-    desconhecidos_ = abertos;
-    pilha_.assign(abertos, std::string_view());
-}
-
 void VarreduraXml::invalido() const {
     throw ErroPlanilha("a planilha está danificada: " + oque_ + " não é um XML válido.");
 }
@@ -170,12 +161,6 @@ std::optional<std::string_view> VarreduraXml::atributo(std::string_view nome) co
     for (const auto& [n, v] : atributos_)
         if (mesmo(n, nome)) return v;
     return std::nullopt;
-}
-
-void VarreduraXml::confereFechadas(const std::vector<std::string_view>& fechadas) const {
-    if (fechadas.size() != pilha_.size() ||
-        !std::equal(fechadas.begin(), fechadas.end(), pilha_.rbegin(), mesmo))
-        invalido();
 }
 
 void VarreduraXml::texto(std::string& out) const {
@@ -191,11 +176,7 @@ void VarreduraXml::pula() {
 
 void VarreduraXml::fecha(size_t profundidade) {
     while (pilha_.size() >= profundidade) {
-        if (proximo() != Evento::Fim) continue;
-        if (!cortou_) invalido();
-        // A place to cut inside what is read past is no place to cut.
-        cortou_ = false;
-        corte_ = std::string_view::npos;
+        if (proximo() == Evento::Fim) invalido();
     }
 }
 
@@ -229,16 +210,6 @@ VarreduraXml::Evento VarreduraXml::proximo() {
         return Evento::Fecha;
     }
     for (;;) {
-        if (cortou_) return Evento::Fim;
-        if (i_ >= corte_) {
-            if (i_ == corte_ && pilha_.size() == profundidadeDoCorte_ &&
-                (mesmo(pilha_.back(), paiDoCorte_) ||
-                 mesmo(nomeLocal(pilha_.back()), paiDoCorte_))) {
-                cortou_ = true;
-                return Evento::Fim;
-            }
-            corte_ = std::string_view::npos;
-        }
         if (i_ >= t_.size()) {
             if (!pilha_.empty() || !raiz_) invalido();
             return Evento::Fim;
@@ -263,14 +234,8 @@ VarreduraXml::Evento VarreduraXml::proximo() {
             size_t k = fimNome;
             while (k < t_.size() && branco(t_[k]))
                 ++k;
-            if (k >= t_.size() || t_[k] != '>' || pilha_.empty()) invalido();
-            if (pilha_.size() <= desconhecidos_) {
-                // An element opened before the part this reader was given.
-                desconhecidos_ = pilha_.size() - 1;
-                fechadas_.push_back(nome);
-            } else if (!mesmo(pilha_.back(), nome)) {
+            if (k >= t_.size() || t_[k] != '>' || pilha_.empty() || !mesmo(pilha_.back(), nome))
                 invalido();
-            }
             i_ = k + 1;
             nome_ = nome;
             pilha_.pop_back();

@@ -55,26 +55,6 @@ class VarreduraXml {
 
     // `texto` must outlive the reader; `oque` names the part for the message.
     VarreduraXml(std::string_view texto, std::string oque);
-    // A reader of the part of `texto` from `inicio` on, which lies inside `abertos` elements not
-    // known yet: their end tags close them, and `fechadas` tells what they were named.
-    VarreduraXml(std::string_view texto, std::string oque, size_t inicio, size_t abertos);
-
-    // Makes the reader stop (Fim) at `corte` when it gets there between two tags, inside an
-    // element named `pai` (its local name, or its whole name when it has a prefix) at
-    // `profundidade`; `cortou` tells whether it did. Anywhere else (inside a tag, a comment, a
-    // CDATA section, at another depth, inside an element being read past) it is no place to cut:
-    // the reader reads on past it as if told nothing.
-    void paraEm(size_t corte, size_t profundidade, std::string_view pai) {
-        corte_ = corte;
-        profundidadeDoCorte_ = profundidade;
-        paiDoCorte_ = pai;
-    }
-    bool cortou() const { return cortou_; }
-    // The names of the elements a reader made with `abertos` closed, innermost first.
-    const std::vector<std::string_view>& fechadas() const { return fechadas_; }
-    // After this reader stopped at its cut and `fechadas` came from the reader of the rest:
-    // throws unless they are the elements open here, closed in order.
-    void confereFechadas(const std::vector<std::string_view>& fechadas) const;
 
     Evento proximo();
 
@@ -109,12 +89,6 @@ class VarreduraXml {
     bool cdata_ = false, fechaPendente_ = false, raiz_ = false;
     std::vector<std::string_view> pilha_;
     std::vector<std::pair<std::string_view, std::string_view>> atributos_;
-    size_t corte_ = std::string_view::npos;
-    size_t profundidadeDoCorte_ = 0;
-    std::string_view paiDoCorte_;
-    bool cortou_ = false;
-    size_t desconhecidos_ = 0;  // elements at the bottom of the stack whose names are not known
-    std::vector<std::string_view> fechadas_;
 };
 
 // Appends raw XML text to `out` with the five predefined entities and character references
