@@ -262,7 +262,7 @@ class LeitorOds {
             }
             if (!primeiro) out += '\n';
             primeiro = false;
-            textoDe(out, 0);
+            if (out.size() > kMaxTexto || !x_.textoSimples(out)) textoDe(out, 0);
         }
     }
 

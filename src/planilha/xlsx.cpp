@@ -87,6 +87,7 @@ void textoDe(VarreduraXml& x, std::string& out, int nivel = 0) {
         if (e != VarreduraXml::Evento::Abre) continue;
         const std::string_view n = nomeLocal(x.nome());
         if (mesmo(n, "t")) {
+            if (x.textoSimples(out)) continue;
             const size_t t = x.profundidade();
             while ((e = x.proximo()) != VarreduraXml::Evento::Fecha || x.profundidade() >= t) {
                 if (e == VarreduraXml::Evento::Texto && x.profundidade() == t) x.texto(out);
@@ -312,7 +313,7 @@ class LeitorXlsx {
         };
         if (mesmo(t, "s")) {
             if (!temV) return out;
-            const unsigned long long i = inteiroXml(v_, ~0ull);
+            const unsigned long long i = inteiroXml(std::string_view(v_), ~0ull);
             if (i >= textos_.size())
                 throw ErroPlanilha(
                     "a planilha está danificada: uma célula aponta para um texto "
@@ -358,6 +359,7 @@ class LeitorXlsx {
 
     // The text right inside the element just opened (not that of elements in it), to its end.
     static void textoDireto(VarreduraXml& x, std::string& out) {
+        if (x.textoSimples(out)) return;
         const size_t dentro = x.profundidade();
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
                                      x.profundidade() >= dentro;) {

@@ -130,9 +130,8 @@ void decodificaXml(std::string_view cru, std::string& out, bool atributo) {
     }
 }
 
-unsigned long long inteiroXml(std::optional<std::string_view> valor, unsigned long long seNada) {
-    if (!valor || valor->empty()) return seNada;
-    std::string_view v = *valor;
+unsigned long long inteiroXml(std::string_view v, unsigned long long seNada) {
+    if (v.empty()) return seNada;
     while (!v.empty() && branco(v.front()))
         v.remove_prefix(1);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
@@ -168,6 +167,26 @@ void VarreduraXml::texto(std::string& out) const {
         out.append(texto_);
     else
         decodificaXml(texto_, out);
+}
+
+bool VarreduraXml::textoSimples(std::string& out) {
+    if (fechaPendente_) {
+        proximo();
+        return true;
+    }
+    const void* menor = std::memchr(t_.data() + i_, '<', t_.size() - i_);
+    if (!menor) return false;
+    const size_t p = static_cast<size_t>(static_cast<const char*>(menor) - t_.data());
+    const std::string_view nome = pilha_.back();
+    // "</" name ">" right after the text.
+    if (p + 3 + nome.size() > t_.size() || t_[p + 1] != '/' ||
+        t_.compare(p + 2, nome.size(), nome) != 0 || t_[p + 2 + nome.size()] != '>')
+        return false;
+    decodificaXml(t_.substr(i_, p - i_), out);
+    i_ = p + 3 + nome.size();
+    nome_ = nome;
+    pilha_.pop_back();
+    return true;
 }
 
 void VarreduraXml::pula() {
@@ -276,7 +295,9 @@ VarreduraXml::Evento VarreduraXml::proximo() {
 VarreduraXml::Evento VarreduraXml::abre() {
     const size_t fimNome = fimDoNome(t_, i_ + 1);
     if (fimNome == i_ + 1) invalido();
-    nome_ = t_.substr(i_ + 1, fimNome - i_ - 1);
+    // Kept in a local until the end: stored and read back at once, the name would wait for
+    // the store on every tag.
+    const std::string_view elemento = t_.substr(i_ + 1, fimNome - i_ - 1);
     atributos_.clear();
     size_t k = fimNome;
     for (;;) {
@@ -311,7 +332,8 @@ VarreduraXml::Evento VarreduraXml::abre() {
     }
     i_ = k;
     raiz_ = true;
-    pilha_.push_back(nome_);
+    nome_ = elemento;
+    pilha_.push_back(elemento);
     return Evento::Abre;
 }
 

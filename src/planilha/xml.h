@@ -71,6 +71,11 @@ class VarreduraXml {
     // Of a piece of text: appends it to `out`, references decoded (a CDATA section as it is).
     void texto(std::string& out) const;
 
+    // After an element is opened: when it holds plain text only (no tag, comment or CDATA),
+    // appends the text decoded, reads its end tag and gives true; otherwise reads nothing and
+    // gives false. The common case of a value, taken without an event for each of its parts.
+    bool textoSimples(std::string& out);
+
     // After an element is opened: reads on to its end tag, whatever it holds.
     void pula();
     // Reads on to the end of the element opened at `profundidade` (the reader inside it).
@@ -98,6 +103,10 @@ void decodificaXml(std::string_view cru, std::string& out, bool atributo = false
 
 // An attribute or text holding a count ("3", " 12"): digits after blanks; a number too large is
 // the largest; `seNada` when there is none, 0 when it is no number.
-unsigned long long inteiroXml(std::optional<std::string_view> valor, unsigned long long seNada);
+unsigned long long inteiroXml(std::string_view valor, unsigned long long seNada);
+inline unsigned long long inteiroXml(const std::optional<std::string_view>& valor,
+                                     unsigned long long seNada) {
+    return valor ? inteiroXml(*valor, seNada) : seNada;
+}
 
 }  // namespace planilha
