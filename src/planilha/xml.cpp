@@ -156,12 +156,6 @@ void VarreduraXml::invalido() const {
     throw ErroPlanilha("a planilha está danificada: " + oque_ + " não é um XML válido.");
 }
 
-std::optional<std::string_view> VarreduraXml::atributo(std::string_view nome) const {
-    for (const auto& [n, v] : atributos_)
-        if (mesmo(n, nome)) return v;
-    return std::nullopt;
-}
-
 void VarreduraXml::texto(std::string& out) const {
     if (cdata_)
         out.append(texto_);

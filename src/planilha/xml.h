@@ -64,7 +64,11 @@ class VarreduraXml {
     size_t profundidade() const { return pilha_.size(); }
     // Of the element just opened: an attribute's value as written (references not decoded), or
     // nothing when it has no such attribute.
-    std::optional<std::string_view> atributo(std::string_view nome) const;
+    std::optional<std::string_view> atributo(std::string_view nome) const {
+        for (const auto& [n, v] : atributos_)
+            if (mesmo(n, nome)) return v;
+        return std::nullopt;
+    }
     const std::vector<std::pair<std::string_view, std::string_view>>& atributos() const {
         return atributos_;
     }
