@@ -19,6 +19,9 @@ PainelTitulo::PainelTitulo(QWidget* parent) : QWidget(parent) {
     QFont f = fonteArial(20);
     f.setBold(true);
     f.setItalic(true);
+    // The band shows the program's own titles, Latin letters every sans-serif face has: without
+    // merging, no list of fallback faces is worked out for its font at the first paint.
+    f.setStyleStrategy(QFont::NoFontMerging);
     setFont(f);
 }
 
