@@ -187,6 +187,7 @@ class TestImporta : public QObject {
     void cotacaoMudouDepoisDaLeitura();
     void cancelarDeixaTudoComoEstava_data();
     void cancelarDeixaTudoComoEstava();
+    void loteRecusadoNaoDeixaMetade();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -502,6 +503,47 @@ void TestImporta::cancelarDeixaTudoComoEstava() {
     importa(direto.p, arquivo).aplica(direto.p);
     QCOMPARE(estado(c.p), estado(direto.p));
     if (!digitadoAntes) confere(c.p, r.esperados);
+}
+
+// A lot refused by its item's guards after its lot items were stored leaves nothing of it behind:
+// neither in the trial the preview shows nor after Confirmar; the next row is tried as if the
+// refused one had never been.
+void TestImporta::loteRecusadoNaoDeixaMetade() {
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::PorItem, "Obrigatório");
+    const std::string inicial = estado(c.p);
+    const std::string arquivo =
+        planilhas::preenchida(c.p, Forma::Xlsx,
+                              {{1, 1, "VAUN", 4.0},
+                               {1, 1, "MARCA", std::string("Marca A")},
+                               {1, 2, "VAUN", 6.0},
+                               {1, 2, "MARCA", std::string("Marca B")},
+                               {2, 0, "VALOR", 5.0},
+                               {2, 0, "OBS", std::string("Marca C")}})
+            .front();
+    const planilha::Importacao imp = importa(c.p, arquivo);
+    const planilha::Previa& pv = imp.previa();
+    QCOMPARE(textos(pv.recusados),
+             QStringList{QStringLiteral("Item 1: Informe a marca do produto para o item!")});
+    QCOMPARE(pv.itensAlterados, 1);
+    QCOMPARE(imp.aplica(c.p), 1);
+    QVERIFY(c.dialogs.log.empty());
+
+    // What a person typing only item 2's price and brand gets.
+    Core digitado;
+    TempDir outra;
+    planilhas::abre(digitado, outra, Caso::PorItem, "Obrigatório");
+    QCOMPARE(estado(digitado.p), inicial);
+    QVERIFY(vaiPara(digitado.p, 2, 0));
+    dataset::Table& itens = digitado.p.cdsItens();
+    itens.edit();
+    itens.field("VALOR").setFloat(5);
+    itens.field("OBS").setString("Marca C");
+    itens.post();
+    QVERIFY(vaiPara(digitado.p, 1, 0));
+    QVERIFY(vaiPara(c.p, 1, 0));
+    QCOMPARE(estado(c.p), estado(digitado.p));
 }
 
 QTEST_APPLESS_MAIN(TestImporta)
