@@ -1,6 +1,9 @@
 #include "planilha/importa.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <system_error>
 
 #include <initializer_list>
 #include <map>
@@ -278,8 +281,21 @@ std::string textoDe(const dataset::Value& v) {
     return v.isNull() ? std::string() : dataset::cp1252ToUtf8(v.asBytes());
 }
 
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Two product codes are one when they read alike, leading zeros of an all-digit code aside (a
 // spreadsheet program turns "000123" into 123).
+bool mesmoCodigo(std::string_view a, std::string_view b);
+
+// The same for the item's stored code (Windows-1252), converted only when it is not plain ASCII.
+bool mesmoCodigoDoItem(std::string_view utf8, const dataset::Value& doItem) {
+    if (doItem.isNull()) return mesmoCodigo(utf8, {});
+    if (ascii(doItem.asBytes())) return mesmoCodigo(utf8, doItem.asBytes());
+    return mesmoCodigo(utf8, textoDe(doItem));
+}
+
 bool mesmoCodigo(std::string_view a, std::string_view b) {
     a = quotation::trim(a);
     b = quotation::trim(b);
@@ -300,6 +316,9 @@ std::string rotuloItem(int64_t item) {
 }  // namespace
 
 struct Importacao::Plano {
+    // What the plan no longer needs (the sheet's cells, the units tried), freed on the other core
+    // while the person reads the preview.
+    std::vector<std::future<void>> descartes;
     const dataset::RowStore* itens = nullptr;
     const dataset::RowStore* itensDoLote = nullptr;
     size_t quantos = 0;
@@ -309,6 +328,20 @@ struct Importacao::Plano {
     std::unique_ptr<dataset::ControlsDisabled> controles;
     std::unique_ptr<quotation::Ensaio> ensaio;
 };
+
+namespace {
+
+// Frees `lixo` on a thread of its own; here when no thread can be had.
+template <typename T>
+void descarta(Importacao::Plano& plano, T&& lixo) {
+    auto dono = std::make_shared<T>(std::forward<T>(lixo));
+    try {
+        plano.descartes.push_back(std::async(std::launch::async, [dono]() mutable { dono.reset(); }));
+    } catch (const std::system_error&) {
+    }
+}
+
+}  // namespace
 
 Importacao::~Importacao() = default;
 Importacao::Importacao(Importacao&&) noexcept = default;
@@ -337,6 +370,7 @@ class Casamento {
           unidadeDe_(p.cdsItens().store().rows().size(), -1) {}
 
     void itens(const FolhaLida& f) {
+        unidades_.reserve(unidades_.size() + f.linhas.size());
         std::vector<std::pair<size_t, const LinhaLida*>> achadas;
         achadas.reserve(f.linhas.size());
         for (const LinhaLida& l : f.linhas) {
@@ -359,7 +393,7 @@ class Casamento {
                 continue;
             }
             const Row& row = *p_.cdsItens().store().rows()[k];
-            if (!l.codigo.empty() && !mesmoCodigo(l.codigo, textoDe(row.values[cadpro_]))) {
+            if (!l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_])) {
                 previa_.divergentes.push_back(rotuloLinha(false, l.linha) + ": o código \"" +
                                               std::string(quotation::trim(l.codigo)) +
                                               "\" não é o do item " + std::to_string(*l.item) +
@@ -420,7 +454,7 @@ class Casamento {
                 continue;
             }
             const Row& row = *lote.rows()[chave.second];
-            if (!l.codigo.empty() && !mesmoCodigo(l.codigo, textoDe(row.values[cadpro]))) {
+            if (!l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro])) {
                 previa_.divergentes.push_back(
                     rotuloLinha(true, l.linha) + ": o código \"" +
                     std::string(quotation::trim(l.codigo)) + "\" não é o do item " +
@@ -603,7 +637,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
     itens.checkBrowseMode();
     lote.checkBrowseMode();
 
-    const Leitura leitura = leFolhas(pasta, p);
+    Leitura leitura = leFolhas(pasta, p);
     previa_.ignorados = leitura.ignorados;
     Casamento casamento(p, previa_);
     if (leitura.itens) {
@@ -640,6 +674,8 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
         Posicionador pos(itens);
         std::vector<Mensagem> mensagens;
         std::vector<dataset::Value> antes;
+        // Mostly a price and its total, or a brand, per row.
+        previa_.mudancas.reserve(unidades.size() * 2);
         for (Unidade& u : unidades) {
             quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
             antes.clear();
@@ -671,6 +707,8 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
         if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
         if (atual) pos.vaiPara(atual, static_cast<size_t>(atualIndice));
     }
+    descarta(*plano_, std::move(unidades));
+    descarta(*plano_, std::move(leitura));
     plano_->alterados = previa_.itensAlterados;
     if (plano_->alterados == 0) {
         plano_->ensaio.reset();
@@ -700,9 +738,11 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho) {
     std::string bytes;
     if (files::FileResult r = p.fileSystem().readFile(caminho, bytes); !r) throw erro(r.error);
     try {
-        const Pasta pasta = lePlanilha(bytes);
+        Pasta pasta = lePlanilha(bytes);
         bytes = {};
-        return Importacao(p, pasta);
+        Importacao importacao(p, pasta);
+        if (importacao.plano_) descarta(*importacao.plano_, std::move(pasta));
+        return importacao;
     } catch (const ErroPlanilha& e) {
         throw erro(e.what());
     } catch (const std::bad_alloc&) {

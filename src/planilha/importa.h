@@ -83,6 +83,7 @@ class Importacao {
     struct Plano;
 
   private:
+    friend Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho);
     std::unique_ptr<Plano> plano_;
     Previa previa_;
 };
