@@ -41,21 +41,23 @@ bool branco(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The characters that end a name: blanks, '/', '>' and '='.
-struct FimDeNome {
+// The characters of a name: letters, digits, '-', '.', '_', ':' and any byte of a character
+// past ASCII; a name ends at the first other one.
+struct CaracteresDeNome {
     bool tabela[256] = {};
-    constexpr FimDeNome() {
-        for (const unsigned char c : {' ', '\t', '\n', '\r', '/', '>', '='})
-            tabela[c] = true;
+    constexpr CaracteresDeNome() {
+        for (int c = 0; c < 256; ++c)
+            tabela[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_' || c == ':' || c >= 0x80;
     }
 };
-constexpr FimDeNome kFimDeNome;
+constexpr CaracteresDeNome kNome;
 
 // Where a name ends.
 size_t fimDoNome(std::string_view t, size_t i) {
     const char* p = t.data();
     const size_t n = t.size();
-    while (i < n && !kFimDeNome.tabela[static_cast<unsigned char>(p[i])])
+    while (i < n && kNome.tabela[static_cast<unsigned char>(p[i])])
         ++i;
     return i;
 }
@@ -148,6 +150,9 @@ unsigned long long inteiroXml(std::string_view v, unsigned long long seNada) {
 VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
     : t_(texto), oque_(std::move(oque)) {
     if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+    // XML holds no NUL character; a part with one is damaged (and C strings made of its values
+    // would end there).
+    if (std::memchr(t_.data(), '\0', t_.size())) invalido();
     pilha_.reserve(16);
     atributos_.reserve(8);
 }
@@ -288,12 +293,16 @@ VarreduraXml::Evento VarreduraXml::proximo() {
 
 VarreduraXml::Evento VarreduraXml::abre() {
     const size_t fimNome = fimDoNome(t_, i_ + 1);
-    if (fimNome == i_ + 1) invalido();
+    // A name starts with a letter, '_', ':' or a character past ASCII.
+    if (fimNome == i_ + 1 || (t_[i_ + 1] >= '0' && t_[i_ + 1] <= '9') || t_[i_ + 1] == '-' ||
+        t_[i_ + 1] == '.')
+        invalido();
     // Kept in a local until the end: stored and read back at once, the name would wait for
     // the store on every tag.
     const std::string_view elemento = t_.substr(i_ + 1, fimNome - i_ - 1);
     atributos_.clear();
     size_t k = fimNome;
+    if (k < t_.size() && !branco(t_[k]) && t_[k] != '/' && t_[k] != '>') invalido();
     for (;;) {
         while (k < t_.size() && branco(t_[k]))
             ++k;
@@ -320,7 +329,11 @@ VarreduraXml::Evento VarreduraXml::abre() {
             ++k;
         if (k >= t_.size() || (t_[k] != '"' && t_[k] != '\'')) invalido();
         const size_t fimValor = t_.find(t_[k], k + 1);
-        if (fimValor == std::string_view::npos) invalido();
+        // A '<' in a value is not XML; refusing it also keeps a lost quote from taking the next
+        // tags into the value.
+        if (fimValor == std::string_view::npos ||
+            std::memchr(t_.data() + k + 1, '<', fimValor - k - 1))
+            invalido();
         atributos_.emplace_back(nome, t_.substr(k + 1, fimValor - k - 1));
         k = fimValor + 1;
     }

@@ -475,6 +475,16 @@ void TestLeitura::malformados_data() {
     QTest::newRow("folha cortada no meio de uma marca")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c r=\"A1\"><v>1</v></c><c r=\"B1"))
         << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    // What is not XML is refused even where a reader could make something of it.
+    for (const auto& [caso, celulas] :
+         {std::pair{"< no nome de um atributo", std::string("<row><c r=\"A1\" o<x=\"1\"><v>1</v></c></row>")},
+          std::pair{"< num valor", std::string("<row><c r=\"A<1\"><v>1</v></c></row>")},
+          std::pair{"caractere de controle num nome", std::string("<row><c r\x17=\"A1\"><v>1</v></c></row>")},
+          std::pair{"nome que começa por dígito", std::string("<row><1c/></row>")},
+          std::pair{"NUL num valor", std::string("<row><c r=\"A1\"><v>1") + '\0' + "</v></c></row>"}})
+        QTest::newRow(caso)
+            << QByteArray::fromStdString(arquivos::xlsx(celulas))
+            << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
     QTest::newRow("atributo sem aspas")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c r=A1><v>1</v></c></row>"))
         << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
