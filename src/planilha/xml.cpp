@@ -103,16 +103,17 @@ size_t referencia(std::string_view s, std::string& out) {
 
 }  // namespace
 
-void decodificaXml(std::string_view cru, std::string& out, bool atributo) {
+bool decodificaXml(std::string_view cru, std::string& out, bool atributo) {
     for (size_t i = 0; i < cru.size();) {
         // The plain stretch up to the next character that needs a look.
         size_t j = i;
-        while (j < cru.size() && cru[j] != '&' && cru[j] != '\r' &&
+        while (j < cru.size() && cru[j] != '&' && cru[j] != '\r' && cru[j] != '\0' &&
                !(atributo && (cru[j] == '\n' || cru[j] == '\t')))
             ++j;
         out.append(cru.data() + i, j - i);
         if (j == cru.size()) break;
         const char c = cru[j];
+        if (c == '\0') return false;
         if (c == '&') {
             const size_t n = referencia(cru.substr(j), out);
             if (n == 0) {
@@ -130,6 +131,7 @@ void decodificaXml(std::string_view cru, std::string& out, bool atributo) {
             i = j + 1;
         }
     }
+    return true;
 }
 
 unsigned long long inteiroXml(std::string_view v, unsigned long long seNada) {
@@ -150,9 +152,7 @@ unsigned long long inteiroXml(std::string_view v, unsigned long long seNada) {
 VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
     : t_(texto), oque_(std::move(oque)) {
     if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
-    // XML holds no NUL character; a part with one is damaged (and C strings made of its values
-    // would end there).
-    if (std::memchr(t_.data(), '\0', t_.size())) invalido();
+
     pilha_.reserve(16);
     atributos_.reserve(8);
 }
@@ -162,10 +162,12 @@ void VarreduraXml::invalido() const {
 }
 
 void VarreduraXml::texto(std::string& out) const {
-    if (cdata_)
-        out.append(texto_);
-    else
-        decodificaXml(texto_, out);
+    // XML holds no NUL character; a part with one is damaged (and texts made of it would be cut
+    // short where they are used as C strings).
+    if (cdata_ ? std::memchr(texto_.data(), '\0', texto_.size()) != nullptr
+               : !decodificaXml(texto_, out))
+        invalido();
+    if (cdata_) out.append(texto_);
 }
 
 bool VarreduraXml::textoSimples(std::string& out) {
@@ -181,7 +183,7 @@ bool VarreduraXml::textoSimples(std::string& out) {
     if (p + 3 + nome.size() > t_.size() || t_[p + 1] != '/' ||
         t_.compare(p + 2, nome.size(), nome) != 0 || t_[p + 2 + nome.size()] != '>')
         return false;
-    decodificaXml(t_.substr(i_, p - i_), out);
+    if (!decodificaXml(t_.substr(i_, p - i_), out)) invalido();
     i_ = p + 3 + nome.size();
     nome_ = nome;
     pilha_.pop_back();
@@ -328,12 +330,14 @@ VarreduraXml::Evento VarreduraXml::abre() {
         while (k < t_.size() && branco(t_[k]))
             ++k;
         if (k >= t_.size() || (t_[k] != '"' && t_[k] != '\'')) invalido();
-        const size_t fimValor = t_.find(t_[k], k + 1);
-        // A '<' in a value is not XML; refusing it also keeps a lost quote from taking the next
-        // tags into the value.
-        if (fimValor == std::string_view::npos ||
-            std::memchr(t_.data() + k + 1, '<', fimValor - k - 1))
-            invalido();
+        // A '<' or a NUL in a value is not XML; refusing the '<' also keeps a lost quote from
+        // taking the next tags into the value.
+        const char aspas = t_[k];
+        size_t fimValor = k + 1;
+        while (fimValor < t_.size() && t_[fimValor] != aspas && t_[fimValor] != '<' &&
+               t_[fimValor] != '\0')
+            ++fimValor;
+        if (fimValor >= t_.size() || t_[fimValor] != aspas) invalido();
         atributos_.emplace_back(nome, t_.substr(k + 1, fimValor - k - 1));
         k = fimValor + 1;
     }

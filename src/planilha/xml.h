@@ -103,7 +103,8 @@ class VarreduraXml {
 // Appends raw XML text to `out` with the five predefined entities and character references
 // decoded, line ends as "\n"; any other reference is kept as written (no entity is declared).
 // In an attribute's value (`atributo`), tabs and line breaks are blanks, as XML reads them.
-void decodificaXml(std::string_view cru, std::string& out, bool atributo = false);
+// False, with what comes before it appended, at a NUL byte, which XML never holds.
+bool decodificaXml(std::string_view cru, std::string& out, bool atributo = false);
 
 // An attribute or text holding a count ("3", " 12"): digits after blanks; a number too large is
 // the largest; `seNada` when there is none, 0 when it is no number.
