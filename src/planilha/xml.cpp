@@ -241,8 +241,12 @@ VarreduraXml::Evento VarreduraXml::proximo() {
                       : t_.size();
             texto_ = t_.substr(i_, fim - i_);
             i_ = fim;
-            // Outside the root only blanks are looked at, and they say nothing.
-            if (pilha_.empty()) continue;
+            // Outside the root only blanks may stand, and they say nothing.
+            if (pilha_.empty()) {
+                for (const char c : texto_)
+                    if (!branco(c)) invalido();
+                continue;
+            }
             cdata_ = false;
             return Evento::Texto;
         }
@@ -294,6 +298,8 @@ VarreduraXml::Evento VarreduraXml::proximo() {
 }
 
 VarreduraXml::Evento VarreduraXml::abre() {
+    // One root only.
+    if (pilha_.empty() && raiz_) invalido();
     const size_t fimNome = fimDoNome(t_, i_ + 1);
     // A name starts with a letter, '_', ':' or a character past ASCII.
     if (fimNome == i_ + 1 || (t_[i_ + 1] >= '0' && t_[i_ + 1] <= '9') || t_[i_ + 1] == '-' ||

@@ -481,6 +481,8 @@ void TestLeitura::malformados_data() {
           std::pair{"< num valor", std::string("<row><c r=\"A<1\"><v>1</v></c></row>")},
           std::pair{"caractere de controle num nome", std::string("<row><c r\x17=\"A1\"><v>1</v></c></row>")},
           std::pair{"nome que começa por dígito", std::string("<row><1c/></row>")},
+          std::pair{"texto fora da raiz", std::string("</sheetData></worksheet>x<worksheet><sheetData>")},
+          std::pair{"duas raízes", std::string("</sheetData></worksheet><worksheet><sheetData>")},
           std::pair{"NUL num valor", std::string("<row><c r=\"A1\"><v>1") + '\0' + "</v></c></row>"}})
         QTest::newRow(caso)
             << QByteArray::fromStdString(arquivos::xlsx(celulas))
