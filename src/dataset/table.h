@@ -9,7 +9,8 @@
 //
 // The code follows its seams: rowstore.cpp (the rows and their change log), field.cpp (values in
 // and out, through the conversions of conversions.h), view.cpp (filter, order, sums, what a cursor
-// shows) and table.cpp (life cycle, nested cursors, navigation, editing, observers).
+// shows), table.cpp (life cycle, nested cursors, navigation, editing, observers) and savepoint.cpp
+// (a run of stores that can be taken back).
 
 #include <cstdint>
 #include <functional>

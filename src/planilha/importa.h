@@ -1,11 +1,13 @@
 #pragma once
-// Importing a filled spreadsheet into the open quotation. Reading the file and working out what it
-// changes touch nothing: the plan is tried on a copy of the quotation's tables with every rule
-// attached, and its preview says what will change (old and new values), which rows match no item,
-// which cells are no numbers, which items come twice, and which rows the rules would refuse.
-// Applying it then stores the same rows in the quotation's own tables, each value assigned
-// through its field as if typed and each row stored through its guards, so that the edits count
-// as unsaved like typed ones.
+// Importing a filled spreadsheet into the open quotation. Working out what it changes tries the
+// rows once, through every rule, on the quotation's own tables: each value assigned through its
+// field as if typed, each row stored through its guards, the whole kept as a trial that can be
+// taken back (quotation::Ensaio). Its preview says what will change (old and new values), which
+// rows match no item, which cells are no numbers, which items come twice, and which rows the
+// rules would refuse. Applying it keeps the trial as one change, unsaved like typed ones (the
+// close guard asks, the recovery journal records it then); dropping the plan without applying it
+// puts every row back as it was. Until then the trial is no pending change and the tables'
+// controls stay quiet, so the window shows what is stored.
 //
 // Rows are matched by the item number ("Item", the item's ITEMORC), and the lot items by the item
 // of their lot and their own number ("Item do Lote", ITEM), never by position. An empty cell
@@ -61,10 +63,11 @@ struct Previa {
 
 class Importacao {
   public:
-    // Works out what `pasta` changes in `p`'s open quotation, on a copy of its tables; `p` is not
-    // changed (a row still being typed in is stored first, and may be refused by its guards with
-    // dataset::Abort, as a confirmation would). Throws ErroPlanilha when the spreadsheet cannot be
-    // taken at all (no "Item" column, no column this quotation takes).
+    // Works out what `pasta` changes in `p`'s open quotation, trying it on `p`'s tables (a row still
+    // being typed in is stored first, and may be refused by its guards with dataset::Abort, as a
+    // confirmation would). Throws ErroPlanilha when the spreadsheet cannot be taken at all (no
+    // "Item" column, no column this quotation takes). The plan must go before `p` opens another
+    // file or goes itself; when it goes unapplied, `p` is as it was before.
     Importacao(quotation::Proposta& p, const Pasta& pasta);
     ~Importacao();
     Importacao(Importacao&&) noexcept;
@@ -74,10 +77,9 @@ class Importacao {
     // Whether applying changes anything.
     bool temAlteracoes() const;
 
-    // Stores the rows of the plan in `p`'s tables through their fields and guards (the rules'
-    // messages, told in the preview, are not shown again); the item table comes back to the row it
-    // was on. Returns the number of item rows changed. Throws ErroPlanilha when the quotation is no
-    // longer the one the plan was made for.
+    // Keeps the trial (the rules' messages, told in the preview, are not shown again); the item
+    // table is on the row it was on. Returns the number of item rows changed, 0 once kept. Throws
+    // ErroPlanilha when the quotation is no longer the one the plan was made for.
     int aplica(quotation::Proposta& p) const;
 
     struct Plano;
