@@ -1,12 +1,16 @@
 #pragma once
-// XML of the spreadsheet files, read with pugixml: no document type, no entity declaration is
-// expanded (only the five predefined ones and character references), so a file cannot make the
-// reader fetch or multiply anything.
+// XML of the spreadsheet files: the small parts read as documents with pugixml, the large ones
+// (sheets, shared strings, .ods content) in one pass by VarreduraXml. Either way no document type,
+// no entity declaration is expanded (only the five predefined ones and character references), so
+// a file cannot make the reader fetch or multiply anything.
 
+#include <cstdint>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "planilha/planilha.h"
 
@@ -34,14 +38,6 @@ inline std::string_view nomeLocal(std::string_view n) {
 // The first child element, or attribute, of a local name.
 pugi::xml_node filho(pugi::xml_node no, std::string_view local);
 pugi::xml_attribute atributo(pugi::xml_node no, std::string_view local);
-
-}  // namespace planilha
-
-#include <cstdint>
-#include <utility>
-#include <vector>
-
-namespace planilha {
 
 // One pass over the XML of a large part (a sheet, the shared strings, an .ods content), without a
 // tree: each call to `proximo` gives the next start tag, end tag or piece of text, with names and
