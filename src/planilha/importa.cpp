@@ -724,6 +724,9 @@ int Importacao::aplica(quotation::Proposta& p) const {
         plano_->quantos != itens.store().rows().size())
         throw ErroPlanilha("a cotação mudou depois que a planilha foi lida: importe-a de novo.");
     if (!plano_->ensaio) return 0;
+    // A plan made before this one and dropped meanwhile took this one's trial back with its own.
+    if (!plano_->ensaio->aberto())
+        throw ErroPlanilha("a cotação mudou depois que a planilha foi lida: importe-a de novo.");
     // The trial is what the plan stores: kept as it stands, as one change.
     plano_->ensaio->mantem();
     plano_->ensaio.reset();

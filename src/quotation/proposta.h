@@ -259,6 +259,9 @@ class Ensaio {
 
     void mantem();
     void desfaz();
+    // Still open: neither kept nor taken back (also not by a trial begun before it that ended
+    // first, which takes back those begun after it).
+    bool aberto() const { return savepoint_.open(); }
 
   private:
     struct Posicao {

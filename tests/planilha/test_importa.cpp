@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <memory>
 
 #include "dataset/conversions.h"
 #include "planilha/exporta.h"
@@ -188,6 +189,7 @@ class TestImporta : public QObject {
     void cancelarDeixaTudoComoEstava_data();
     void cancelarDeixaTudoComoEstava();
     void loteRecusadoNaoDeixaMetade();
+    void previaAnteriorDescartadaDepois();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -544,6 +546,32 @@ void TestImporta::loteRecusadoNaoDeixaMetade() {
     QVERIFY(vaiPara(digitado.p, 1, 0));
     QVERIFY(vaiPara(c.p, 1, 0));
     QCOMPARE(estado(c.p), estado(digitado.p));
+}
+
+// Two plans open at once, the older one dropped first: it takes the newer one's trial back with
+// its own, and the newer one then refuses to apply instead of reporting rows it no longer holds.
+void TestImporta::previaAnteriorDescartadaDepois() {
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const std::string inicial = estado(c.p);
+    auto primeira = std::make_unique<planilha::Importacao>(
+        importa(c.p, planilhas::preenchida(c.p, Forma::Xlsx, {{1, 0, "VALOR", 4.0}}).front()));
+    const planilha::Importacao segunda =
+        importa(c.p, planilhas::preenchida(c.p, Forma::Xlsx, {{2, 0, "VALOR", 5.0}}).front());
+    QVERIFY(segunda.temAlteracoes());
+    primeira.reset();
+    QCOMPARE(estado(c.p), inicial);
+    QString erro;
+    try {
+        segunda.aplica(c.p);
+    } catch (const planilha::ErroPlanilha& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(erro,
+             QStringLiteral("a cotação mudou depois que a planilha foi lida: importe-a de novo."));
+    QCOMPARE(estado(c.p), inicial);
+    QVERIFY(!c.p.alteracoesPendentes());
 }
 
 QTEST_APPLESS_MAIN(TestImporta)
