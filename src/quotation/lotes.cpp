@@ -79,7 +79,10 @@ void Proposta::recalculaLotes(const std::string* key) {
         }
     }
 
-    // Every lot, over all items in the item table's current order.
+    // Every lot, over all items in the item table's current order. The lot list is rewritten
+    // whole, so whoever shows it hears once, at the end, rather than at every lot moved to and
+    // posted (a load of thousands of lots would otherwise redraw the lot total thousands of times).
+    const dataset::ControlsDisabled suspensa{&lotes};
     cache.rows.clear();
     cache.loteIdx = itens.field("LOTE").index();
     cache.totalIdx = itens.field("TOTAL").index();

@@ -58,6 +58,23 @@ void perItemQuote(Core& c, TempDir& dir, const char* flgMarca = "") {
     c.dialogs.clear();
 }
 
+// A view of the lot list: what it was told, and the lot total it read at each notice.
+struct VistaDosLotes : dataset::TableObserver {
+    int avisosDeLinha = 0, avisos = 0;
+    double totalLido = -1;
+    void le(dataset::Table& t) {
+        ++avisos;
+        if (t.active() && t.currentIndex() >= 0) totalLido = t.field("TOTAL").asFloat();
+    }
+    void tableReset(dataset::Table& t) override { le(t); }
+    void currentChanged(dataset::Table& t, int, int) override { le(t); }
+    void stateChanged(dataset::Table& t) override { le(t); }
+    void rowChanged(dataset::Table& t, int, int) override {
+        ++avisosDeLinha;
+        le(t);
+    }
+};
+
 }  // namespace
 
 class TestLotes : public QObject {
@@ -104,6 +121,37 @@ class TestLotes : public QObject {
         // The lot list stands on the lot of the item stored last.
         const std::string lot = std::string(itens.field("LOTE").asRawText().substr(0, 8));
         if (!lot.empty()) QCOMPARE(text(c.p.cdsLotes(), "LOTE"), lot);
+    }
+
+    // A load sums every lot again: a view of the lot list hears of it as a whole, not lot by
+    // lot (thousands of redraws on a large quotation), and still ends on the right total.
+    void loadTellsLotViewsOnce() {
+        Core c;
+        TempDir dir;
+        QuoteBuilder b;
+        b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+        for (int i = 0; i < 12; ++i) {
+            const double total = 1.5 * (i + 1);
+            b.item({{"ITEM", I(i + 1)},
+                    {"ITEMORC", I(i + 1)},
+                    {"QTD", F(1)},
+                    {"VALOR", F(total)},
+                    {"TOTAL", F(total)},
+                    {"LOTE", S("LOTE " + std::to_string(i + 10))}});
+        }
+        const std::string path = b.write(dir.path("c.xml"));
+        QVERIFY(c.p.abreArquivo(path));
+        VistaDosLotes vista;
+        dataset::Table& lotes = c.p.cdsLotes();
+        lotes.addObserver(&vista);
+        QVERIFY(c.p.abreArquivo(path));
+        lotes.removeObserver(&vista);
+        QCOMPARE(vista.avisosDeLinha, 0);
+        // A few notices for the whole load, fewer than its twelve lots.
+        QVERIFY2(vista.avisos < 12, qPrintable(QString::number(vista.avisos)));
+        QCOMPARE(text(lotes, "LOTE"), std::string("LOTE 10"));
+        QCOMPARE(vista.totalLido, 1.5);
+        QCOMPARE(lotTotals(lotes), expectedTotals(c.p.cdsItens()));
     }
 
     // An item moved to another lot (only a program could do it: the grid never edits LOTE).
