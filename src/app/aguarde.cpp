@@ -25,9 +25,13 @@ QFont fonteBranca(int pontos) {
 }
 
 // Twelve dots on a ring, the brightest one turning a twelfth at each frame: the animation's
-// pictures, drawn here rather than shipped.
-std::vector<QPixmap> quadrosAnimacao() {
-    std::vector<QPixmap> out;
+// pictures, drawn here rather than shipped. Every load makes a new wait window; the pictures are
+// drawn once and kept until the application goes.
+const std::vector<QPixmap>& quadrosAnimacao() {
+    static std::vector<QPixmap> out;
+    if (!out.empty()) return out;
+    // Pictures must not outlive the application that made them.
+    QObject::connect(qApp, &QObject::destroyed, [] { out.clear(); });
     for (int q = 0; q < 12; ++q) {
         QPixmap pm(48, 48);
         pm.fill(Qt::transparent);
@@ -136,8 +140,10 @@ void MostraAguarde(bool mostrar, const QString& texto, int posicao, int maximo,
     try {
         const bool contando = maximo > 0 || posicao > 0;
         // Between the first and the last record, only a periodic update reaches the screen.
-        if (mostrar && contando && g_contandoAntes && g_aguarde && g_aguarde->isVisible() &&
-            posicao > 1 && posicao != maximo && g_ultimaAtualizacao.elapsed() < kIntervaloMs)
+        // The clock is read once in 32 records: a load calls this for every record it copies.
+        if (mostrar && contando && g_contandoAntes && posicao > 1 && posicao != maximo &&
+            ((posicao & 31) != 0 || g_ultimaAtualizacao.elapsed() < kIntervaloMs) && g_aguarde &&
+            g_aguarde->isVisible())
             return;
         g_ultimaAtualizacao.start();
         g_contandoAntes = mostrar && contando;
