@@ -64,6 +64,14 @@ class GridHeader : public QHeaderView {
   public:
     GridHeader(Qt::Orientation o, DBGrid* grid) : QHeaderView(o, grid), m_grid(grid) {}
 
+    // The indicator column is as wide as it was fixed: the view would measure the labels of up
+    // to two hundred rows, after every reset, for a width it then clamps to the fixed one.
+    QSize sizeHint() const override {
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+            return {minimumWidth(), defaultSectionSize()};
+        return QHeaderView::sizeHint();
+    }
+
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         if (orientation() == Qt::Horizontal)
