@@ -19,10 +19,8 @@ QString caminhoModuloImpressao(const QString& pastaPrograma) {
 }
 
 std::unique_ptr<Impressora> criaImpressoraDoModulo(const QString& caminho) {
-    using Fabrica = Impressora* (*)();
-    const auto fabrica = reinterpret_cast<Fabrica>(
-        entradaDoModulo(caminho, "prendal_cria_impressora", QStringLiteral("impressão")));
-    return std::unique_ptr<Impressora>(fabrica());
+    return criaDoModulo<Impressora>(caminho, "prendal_cria_impressora",
+                                    QStringLiteral("impressão"));
 }
 
 std::unique_ptr<Impressora> criaImpressora() {

@@ -6,6 +6,7 @@
 // an installation.
 
 #include <QString>
+#include <memory>
 
 namespace app {
 
@@ -13,6 +14,14 @@ namespace app {
 // program ends. A module that cannot be loaded throws std::runtime_error with "Não foi possível
 // carregar o módulo de <oQue> <caminho>." and the loader's reason.
 void* entradaDoModulo(const QString& caminho, const char* entrada, const QString& oQue);
+
+// A new T from the module's entry point `entrada`, a function that makes one and hands it over;
+// loaded and failing as entradaDoModulo.
+template <class T>
+std::unique_ptr<T> criaDoModulo(const QString& caminho, const char* entrada, const QString& oQue) {
+    using Fabrica = T* (*)();
+    return std::unique_ptr<T>(reinterpret_cast<Fabrica>(entradaDoModulo(caminho, entrada, oQue))());
+}
 
 // The module's file `arquivo` for a program in `pastaPrograma`: beside it in a build, under the
 // library folder of an installation (the first that exists; the installed place when none does).

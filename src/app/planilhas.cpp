@@ -13,10 +13,7 @@ QString caminhoModuloPlanilhas(const QString& pastaPrograma) {
 }
 
 std::unique_ptr<Planilhas> criaPlanilhasDoModulo(const QString& caminho) {
-    using Fabrica = Planilhas* (*)();
-    const auto fabrica = reinterpret_cast<Fabrica>(
-        entradaDoModulo(caminho, "prendal_cria_planilhas", QStringLiteral("planilhas")));
-    return std::unique_ptr<Planilhas>(fabrica());
+    return criaDoModulo<Planilhas>(caminho, "prendal_cria_planilhas", QStringLiteral("planilhas"));
 }
 
 std::unique_ptr<Planilhas> criaPlanilhas() {
