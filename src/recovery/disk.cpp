@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string folderPart(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 #ifndef _WIN32
 
 class FileLock : public Lock {
@@ -46,16 +41,6 @@ FileResult writeAll(int fd, std::string_view bytes, const std::string& path) {
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    return FileResult::success();
-}
-
-FileResult syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FileResult::failure("Falha ao abrir a pasta", folder, errno);
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0) return FileResult::failure("Falha ao gravar a pasta", folder, err);
     return FileResult::success();
 }
 
@@ -140,7 +125,7 @@ FileResult LocalDisk::replace(const std::string& path, std::string_view bytes) {
         ::unlink(temp.c_str());
         return r;
     }
-    return syncFolder(folderPart(path));
+    return files::LocalFileSystem().syncFolder(files::folderOf(path));
 #endif
 }
 
