@@ -131,11 +131,14 @@ int confirm(const std::string& path) {
 
 // What the program would offer to recover for this file, for support.
 int recover(const std::string& path) {
-    recovery::LocalDisk disk;
     const std::string folder = recovery::journalFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "Não foi possível saber a pasta dos registros de recuperação.\n");
+        return 1;
+    }
+    recovery::LocalDisk disk;
     std::string text;
-    const bool found = !folder.empty() && recovery::descreveDiario(disk, folder, path, text);
-    if (folder.empty()) text = "Não foi possível saber a pasta dos registros de recuperação.";
+    const bool found = recovery::descreveDiario(disk, folder, path, text);
     std::fprintf(found ? stdout : stderr, "%s\n", text.c_str());
     return found ? 0 : 1;
 }
