@@ -4,33 +4,26 @@
 
 #include <QDir>
 #include <QFile>
-#include <map>
-#include <mutex>
 #include <stdexcept>
-#include <utility>
 
 #include "prendal_paths.h"
 
 namespace app {
 
 void* entradaDoModulo(const QString& caminho, const char* entrada, const QString& oQue) {
-    static std::map<std::pair<QString, QByteArray>, void*> entradas;
-    static std::mutex trava;
-    const std::lock_guard<std::mutex> guarda(trava);
-    const std::pair<QString, QByteArray> chave{caminho, QByteArray(entrada)};
-    if (auto it = entradas.find(chave); it != entradas.end()) return it->second;
     const auto falha = [&](const char* porque) {
         throw std::runtime_error(QStringLiteral("Não foi possível carregar o módulo de %1 %2.\r%3")
                                      .arg(oQue, QDir::toNativeSeparators(caminho),
                                           QString::fromLocal8Bit(porque))
                                      .toStdString());
     };
-    // Never unloaded: what it made lives as long as the window that asked for it.
+    // Never unloaded: what it made lives as long as the window that asked for it. A module
+    // already loaded is not read again: the loader hands back the one it holds.
     void* modulo = dlopen(QFile::encodeName(caminho).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!modulo) falha(dlerror());
     void* simbolo = dlsym(modulo, entrada);
     if (!simbolo) falha(dlerror());
-    return entradas[chave] = simbolo;
+    return simbolo;
 }
 
 QString caminhoModulo(const QString& pastaPrograma, const QString& arquivo) {
