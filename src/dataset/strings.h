@@ -17,21 +17,21 @@ inline std::string_view trim(std::string_view s) {
 }
 
 // Upper-cases the ASCII letters; other bytes are kept as they are. Field names are compared so.
+constexpr char upperAsciiChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 inline std::string upperAscii(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : out)
+        c = upperAsciiChar(c);
     return out;
 }
 
 inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
+        if (upperAsciiChar(a[i]) != upperAsciiChar(b[i])) return false;
     }
     return true;
 }

@@ -193,29 +193,15 @@ Field& Table::field(int index) {
     return *fieldObjs_[index];
 }
 
-namespace {
-
-constexpr unsigned char upperByte(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
 size_t Table::NameHash::operator()(std::string_view s) const noexcept {
     uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-case bytes
     for (const char c : s)
-        h = (h ^ upperByte(static_cast<unsigned char>(c))) * 1099511628211ull;
+        h = (h ^ static_cast<unsigned char>(upperAsciiChar(c))) * 1099511628211ull;
     return static_cast<size_t>(h);
 }
 
 bool Table::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (upperByte(static_cast<unsigned char>(a[i])) !=
-            upperByte(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return equalsIgnoreCase(a, b);
 }
 
 Field* Table::findField(std::string_view name) {
