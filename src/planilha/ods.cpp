@@ -95,9 +95,9 @@ class LeitorOds {
         for (Evento e; (e = x_.proximo()) != Evento::Fim;) {
             if (e != Evento::Abre) continue;
             const size_t nivel = x_.profundidade();
-            if (nivel == 2 && !corpo && mesmo(x_.nome(), corpo_)) {
+            if (nivel == 2 && !corpo && x_.nome() == corpo_) {
                 corpo = true;
-            } else if (nivel == 3 && corpo && !planilha && mesmo(x_.nome(), planilha_)) {
+            } else if (nivel == 3 && corpo && !planilha && x_.nome() == planilha_) {
                 planilha = true;
                 leTabelas(pasta);
             } else {
@@ -110,7 +110,7 @@ class LeitorOds {
     void leTabelas(Pasta& pasta) {
         for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= 3;) {
             if (e != Evento::Abre) continue;
-            if (!mesmo(x_.nome(), tabela_)) {
+            if (x_.nome() != tabela_) {
                 x_.pula();
                 continue;
             }
@@ -124,7 +124,7 @@ class LeitorOds {
 
     bool ehGrupo(std::string_view nome) const {
         for (const std::string& g : grupos_)
-            if (mesmo(g, nome)) return true;
+            if (g == nome) return true;
         return false;
     }
 
@@ -140,7 +140,7 @@ class LeitorOds {
                 // rather than followed down.
                 if (nivel >= kMaxNivel) throw ErroPlanilha(kAninhada);
                 leLinhas(folha, nivel + 1);
-            } else if (mesmo(x_.nome(), linha_)) {
+            } else if (x_.nome() == linha_) {
                 leLinha(folha);
             } else {
                 x_.pula();
@@ -155,7 +155,7 @@ class LeitorOds {
         size_t coluna = 0;
         for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
             if (e != Evento::Abre) continue;
-            if (coluna >= kMaxColunas || (!mesmo(x_.nome(), celula_) && !mesmo(x_.nome(), coberta_))) {
+            if (coluna >= kMaxColunas || (x_.nome() != celula_ && x_.nome() != coberta_)) {
                 x_.pula();
                 continue;
             }
@@ -193,12 +193,12 @@ class LeitorOds {
             textoDosParagrafos(t);
             return t;
         };
-        if (mesmo(atributo(tipoExtra_), "error")) {
+        if (atributo(tipoExtra_) == "error") {
             out.tipo = Celula::Tipo::SemValor;
             out.texto = texto();
             return out;
         }
-        if (mesmo(tipo, "float") || mesmo(tipo, "percentage") || mesmo(tipo, "currency")) {
+        if (tipo == "float" || tipo == "percentage" || tipo == "currency") {
             const std::string_view v = atributo(valor_);
             double n = 0;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -210,8 +210,8 @@ class LeitorOds {
             }
             out.tipo = Celula::Tipo::Numero;
             out.numero = n;
-            out.percentual = mesmo(tipo, "percentage");
-        } else if (mesmo(tipo, "string")) {
+            out.percentual = tipo == "percentage";
+        } else if (tipo == "string") {
             out.tipo = Celula::Tipo::Texto;
             if (const auto v = x_.atributo(textoValor_)) {
                 decodificaXml(*v, out.texto, true);
@@ -219,12 +219,12 @@ class LeitorOds {
                 out.texto = texto();
                 return out;
             }
-        } else if (mesmo(tipo, "boolean")) {
+        } else if (tipo == "boolean") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = mesmo(atributo(booleano_), "true") ? "VERDADEIRO" : "FALSO";
-        } else if (mesmo(tipo, "date") || mesmo(tipo, "time")) {
+            out.texto = atributo(booleano_) == "true" ? "VERDADEIRO" : "FALSO";
+        } else if (tipo == "date" || tipo == "time") {
             out.tipo = Celula::Tipo::Texto;
-            decodificaXml(atributo(mesmo(tipo, "date") ? data_ : hora_), out.texto, true);
+            decodificaXml(atributo(tipo == "date" ? data_ : hora_), out.texto, true);
         } else if (formula) {
             return semValor(*formula);
         } else {
@@ -256,7 +256,7 @@ class LeitorOds {
         const size_t dentro = x_.profundidade();
         for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
             if (e != Evento::Abre) continue;
-            if (!mesmo(x_.nome(), paragrafo_) && !mesmo(x_.nome(), titulo_)) {
+            if (x_.nome() != paragrafo_ && x_.nome() != titulo_) {
                 x_.pula();
                 continue;
             }
@@ -280,15 +280,15 @@ class LeitorOds {
                 x_.texto(out);
             } else if (e != Evento::Abre) {
                 continue;
-            } else if (mesmo(x_.nome(), anotacao_)) {
+            } else if (x_.nome() == anotacao_) {
                 x_.pula();
-            } else if (mesmo(x_.nome(), espacos_)) {
+            } else if (x_.nome() == espacos_) {
                 out.append(repeticoes(x_.atributo(quantos_), 1024), ' ');
                 x_.pula();
-            } else if (mesmo(x_.nome(), tab_)) {
+            } else if (x_.nome() == tab_) {
                 out += '\t';
                 x_.pula();
-            } else if (mesmo(x_.nome(), quebra_)) {
+            } else if (x_.nome() == quebra_) {
                 out += '\n';
                 x_.pula();
             } else {

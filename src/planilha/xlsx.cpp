@@ -86,13 +86,13 @@ void textoDe(VarreduraXml& x, std::string& out, int nivel = 0) {
                                  x.profundidade() >= dentro;) {
         if (e != VarreduraXml::Evento::Abre) continue;
         const std::string_view n = nomeLocal(x.nome());
-        if (mesmo(n, "t")) {
+        if (n == "t") {
             if (x.textoSimples(out)) continue;
             const size_t t = x.profundidade();
             while ((e = x.proximo()) != VarreduraXml::Evento::Fecha || x.profundidade() >= t) {
                 if (e == VarreduraXml::Evento::Texto && x.profundidade() == t) x.texto(out);
             }
-        } else if (mesmo(n, "r")) {
+        } else if (n == "r") {
             textoDe(x, out, nivel + 1);
         } else {
             x.pula();
@@ -118,7 +118,7 @@ Textos textosCompartilhados(std::string_view xml) {
     out.dados.reserve(xml.size() / 2);
     for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
         if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
-        if (x.profundidade() != 2 || !mesmo(nomeLocal(x.nome()), "si")) {
+        if (x.profundidade() != 2 || nomeLocal(x.nome()) != "si") {
             x.pula();
             continue;
         }
@@ -216,7 +216,7 @@ class LeitorXlsx {
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
             if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
             // The cells are in the first sheetData; anything else is read past.
-            if (x.profundidade() == 2 && !dados && mesmo(nomeLocal(x.nome()), "sheetData")) {
+            if (x.profundidade() == 2 && !dados && nomeLocal(x.nome()) == "sheetData") {
                 dados = true;
                 leDados(x, folha, limite);
             } else {
@@ -232,7 +232,7 @@ class LeitorXlsx {
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
                                      x.profundidade() >= 2;) {
             if (e != VarreduraXml::Evento::Abre) continue;
-            if (!mesmo(nomeLocal(x.nome()), "row")) {
+            if (nomeLocal(x.nome()) != "row") {
                 x.pula();
                 continue;
             }
@@ -255,7 +255,7 @@ class LeitorXlsx {
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
                                      x.profundidade() >= 3;) {
             if (e != VarreduraXml::Evento::Abre) continue;
-            if (!mesmo(nomeLocal(x.nome()), "c")) {
+            if (nomeLocal(x.nome()) != "c") {
                 x.pula();
                 continue;
             }
@@ -294,13 +294,13 @@ class LeitorXlsx {
             if (e != VarreduraXml::Evento::Abre) continue;
             const std::string_view n = nomeLocal(x.nome());
             // The first of each is the one taken.
-            if (mesmo(n, "v") && !temV) {
+            if (n == "v" && !temV) {
                 temV = true;
                 textoDireto(x, v_);
-            } else if (mesmo(n, "f") && !temF) {
+            } else if (n == "f" && !temF) {
                 temF = true;
                 textoDireto(x, f_);
-            } else if (mesmo(n, "is") && !temIs) {
+            } else if (n == "is" && !temIs) {
                 temIs = true;
                 textoDe(x, is_);
             } else {
@@ -311,7 +311,7 @@ class LeitorXlsx {
             out.tipo = Celula::Tipo::SemValor;
             out.texto = "=" + f_;
         };
-        if (mesmo(t, "s")) {
+        if (t == "s") {
             if (!temV) return out;
             const unsigned long long i = inteiroXml(std::string_view(v_), ~0ull);
             if (i >= textos_.size())
@@ -320,23 +320,23 @@ class LeitorXlsx {
                     "que não existe.");
             out.tipo = Celula::Tipo::Texto;
             out.texto = textos_[static_cast<size_t>(i)];
-        } else if (mesmo(t, "inlineStr")) {
+        } else if (t == "inlineStr") {
             out.tipo = Celula::Tipo::Texto;
             out.texto = is_;
-        } else if (mesmo(t, "str")) {
+        } else if (t == "str") {
             if (!temV) {
                 if (temF) semValor();
                 return out;
             }
             out.tipo = Celula::Tipo::Texto;
             out.texto = v_;
-        } else if (mesmo(t, "e")) {
+        } else if (t == "e") {
             out.tipo = Celula::Tipo::SemValor;
             out.texto = v_;
-        } else if (mesmo(t, "b")) {
+        } else if (t == "b") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = mesmo(v_, "1") ? "VERDADEIRO" : "FALSO";
-        } else if (mesmo(t, "d")) {
+            out.texto = v_ == "1" ? "VERDADEIRO" : "FALSO";
+        } else if (t == "d") {
             out.tipo = Celula::Tipo::Texto;
             out.texto = v_;
         } else {

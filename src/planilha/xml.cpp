@@ -258,7 +258,7 @@ VarreduraXml::Evento VarreduraXml::proximo() {
             size_t k = fimNome;
             while (k < t_.size() && branco(t_[k]))
                 ++k;
-            if (k >= t_.size() || t_[k] != '>' || pilha_.empty() || !mesmo(pilha_.back(), nome))
+            if (k >= t_.size() || t_[k] != '>' || pilha_.empty() || pilha_.back() != nome)
                 invalido();
             i_ = k + 1;
             nome_ = nome;

@@ -20,19 +20,10 @@ namespace planilha {
 // when it is not well-formed XML.
 void leXml(pugi::xml_document& doc, std::string& texto, std::string_view oque, unsigned extras = 0);
 
-// Two short texts alike (names, attribute values): compared in place, the lengths first.
-inline bool mesmo(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // The name without its namespace prefix ("x:row" is "row").
 inline std::string_view nomeLocal(std::string_view n) {
-    for (size_t i = 0; i < n.size(); ++i)
-        if (n[i] == ':') return n.substr(i + 1);
-    return n;
+    const size_t dois = n.find(':');
+    return dois == std::string_view::npos ? n : n.substr(dois + 1);
 }
 
 // The first child element, or attribute, of a local name.
@@ -62,7 +53,7 @@ class VarreduraXml {
     // nothing when it has no such attribute.
     std::optional<std::string_view> atributo(std::string_view nome) const {
         for (const auto& [n, v] : atributos_)
-            if (mesmo(n, nome)) return v;
+            if (n == nome) return v;
         return std::nullopt;
     }
     const std::vector<std::pair<std::string_view, std::string_view>>& atributos() const {
