@@ -281,10 +281,6 @@ std::string textoDe(const dataset::Value& v) {
     return v.isNull() ? std::string() : dataset::cp1252ToUtf8(v.asBytes());
 }
 
-bool ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Two product codes are one when they read alike, leading zeros of an all-digit code aside (a
 // spreadsheet program turns "000123" into 123).
 bool mesmoCodigo(std::string_view a, std::string_view b);
@@ -292,7 +288,7 @@ bool mesmoCodigo(std::string_view a, std::string_view b);
 // The same for the item's stored code (Windows-1252), converted only when it is not plain ASCII.
 bool mesmoCodigoDoItem(std::string_view utf8, const dataset::Value& doItem) {
     if (doItem.isNull()) return mesmoCodigo(utf8, {});
-    if (ascii(doItem.asBytes())) return mesmoCodigo(utf8, doItem.asBytes());
+    if (dataset::isAscii(doItem.asBytes())) return mesmoCodigo(utf8, doItem.asBytes());
     return mesmoCodigo(utf8, textoDe(doItem));
 }
 
