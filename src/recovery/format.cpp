@@ -352,23 +352,16 @@ void appendRecord(std::string& out, const Record& r) {
 ParseResult parseJournal(std::string_view bytes) {
     ParseResult result;
     const size_t fixed = kMagic.size() + 4;
-    // Cut inside the magic: the file was created and nothing reached the disk.
-    if (bytes.size() < kMagic.size()) {
-        if (kMagic.substr(0, bytes.size()) == bytes ||
-            bytes.find_first_not_of('\0') == std::string_view::npos) {
-            result.empty = true;
-        } else {
-            result.error = "não é um registro de recuperação";
-        }
-        return result;
-    }
-    if (bytes.substr(0, kMagic.size()) != kMagic) {
+    // Zeros only: the file grew and its data never reached the disk.
+    const std::string_view magic = bytes.substr(0, kMagic.size());
+    if (magic != kMagic.substr(0, magic.size())) {
         if (bytes.find_first_not_of('\0') == std::string_view::npos)
             result.empty = true;
         else
             result.error = "não é um registro de recuperação";
         return result;
     }
+    // Cut inside the magic or the version: the file was created and nothing more reached it.
     if (bytes.size() < fixed) {
         result.empty = true;
         return result;

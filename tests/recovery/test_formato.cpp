@@ -144,6 +144,26 @@ class TestFormato : public QObject {
         QVERIFY(parseJournal(std::string(40, '\0')).empty);
     }
 
+    // A file shorter than the magic is a journal cut short only when it starts as one.
+    void aShortFileIsEmptyOnlyWhenItStartsAsAJournal_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("vazio");
+        QTest::newRow("nothing") << QByteArray() << true;
+        QTest::newRow("part of the magic") << QByteArray("PREN") << true;
+        QTest::newRow("zeros") << QByteArray(5, '\0') << true;
+        QTest::newRow("something else") << QByteArray("PRX") << false;
+        QTest::newRow("magic, then not") << QByteArray("PRENDALX") << false;
+    }
+    void aShortFileIsEmptyOnlyWhenItStartsAsAJournal() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, vazio);
+        const ParseResult p = parseJournal(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        QCOMPARE(p.empty, vazio);
+        QCOMPARE(p.error.has_value(), !vazio);
+        if (p.error)
+            QCOMPARE(QString::fromStdString(*p.error), QString("não é um registro de recuperação"));
+    }
+
     void damageMakesTheJournalUnreadable_data() {
         QTest::addColumn<int>("posicao");  // from the end when negative
         QTest::addColumn<int>("xorMask");
