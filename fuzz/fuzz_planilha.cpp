@@ -5,47 +5,21 @@
 // XML reader alone, every event and text decoded; anything else is a whole file (an archive, or
 // text read as .csv).
 
-#include <zip.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "arquivos.h"
 #include "planilha/planilha.h"
 #include "planilha/xml.h"
 
 namespace {
 
-using Entradas = std::vector<std::pair<std::string, std::string>>;
-
-std::string empacota(const Entradas& entradas) {
-    zip_error_t erro;
-    zip_error_init(&erro);
-    zip_source_t* fonte = zip_source_buffer_create(nullptr, 0, 0, &erro);
-    zip_t* z = fonte ? zip_open_from_source(fonte, ZIP_TRUNCATE, &erro) : nullptr;
-    if (!z) __builtin_trap();
-    zip_source_keep(fonte);
-    for (const auto& [nome, dados] : entradas) {
-        zip_source_t* s = zip_source_buffer(z, dados.data(), dados.size(), 0);
-        if (!s || zip_file_add(z, nome.c_str(), s, 0) < 0) __builtin_trap();
-    }
-    if (zip_close(z) != 0 || zip_source_open(fonte) != 0) __builtin_trap();
-    zip_source_seek(fonte, 0, SEEK_END);
-    std::string out(static_cast<size_t>(zip_source_tell(fonte)), '\0');
-    zip_source_seek(fonte, 0, SEEK_SET);
-    if (zip_source_read(fonte, out.data(), out.size()) != static_cast<zip_int64_t>(out.size()))
-        __builtin_trap();
-    zip_source_close(fonte);
-    zip_source_free(fonte);
-    zip_error_fini(&erro);
-    return out;
-}
-
 std::string xlsx(std::string folha, std::string textos) {
     const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    Entradas e = {
+    arquivos::Entradas e = {
         {"xl/workbook.xml",
          "<workbook xmlns:r=\"" + r + "\"><sheets><sheet name=\"A\" r:id=\"f\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
@@ -54,7 +28,7 @@ std::string xlsx(std::string folha, std::string textos) {
              "sharedStrings\" Target=\"t.xml\"/></Relationships>"},
         {"xl/f.xml", std::move(folha)},
         {"xl/t.xml", std::move(textos)}};
-    return empacota(e);
+    return arquivos::zip(e);
 }
 
 void le(const std::string& bytes) {
@@ -80,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     resto));
             break;
         case 'O':
-            le(empacota({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            le(arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                          {"content.xml", resto}}));
             break;
         case 'V':
