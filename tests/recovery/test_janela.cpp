@@ -524,6 +524,16 @@ class TestJanelaRecuperacao : public QObject {
         }
     }
 
+    // The child runs `cenario` to its end, its writer is given more than a turn to put it on the
+    // disk by itself, and it is killed.
+    bool terminaEMata(const QString& cenario, const std::vector<std::string>& arquivos) {
+        Filho f(cenario, pasta_, arquivos);
+        if (!f.espera(QStringLiteral("FIM"))) return false;
+        QTest::qWait(1300);
+        f.mata();
+        return true;
+    }
+
   private slots:
     void init() { pasta_ = dir_.path("recuperacao-" + std::to_string(std::rand())); }
 
@@ -633,10 +643,7 @@ class TestJanelaRecuperacao : public QObject {
     // No discards the journal and applies nothing.
     void aChangedFileIsOfferedWithTheWarning() {
         const std::string path = cotacaoItens(dir_.path("mudou.xml"));
-        Filho f(QStringLiteral("itens"), pasta_, {path});
-        QVERIFY(f.espera(QStringLiteral("FIM")));
-        QTest::qWait(1300);
-        f.mata();
+        QVERIFY(terminaEMata(QStringLiteral("itens"), {path}));
         // Saved again by the entity's system, say: another modification time.
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
         Janela j(pasta_);
@@ -657,10 +664,7 @@ class TestJanelaRecuperacao : public QObject {
     // A journal damaged on the disk: nothing of it applied, kept aside under another name, told.
     void aDamagedJournalIsKeptAside() {
         const std::string path = cotacaoItens(dir_.path("danificado.xml"));
-        Filho f(QStringLiteral("itens"), pasta_, {path});
-        QVERIFY(f.espera(QStringLiteral("FIM")));
-        QTest::qWait(1300);
-        f.mata();
+        QVERIFY(terminaEMata(QStringLiteral("itens"), {path}));
         const std::string diario = recovery::journalPath(pasta_, path);
         std::string bytes = le(diario);
         QVERIFY(bytes.size() > 200);
@@ -687,10 +691,7 @@ class TestJanelaRecuperacao : public QObject {
     void twoQuotationsKeepSeparateJournals() {
         const std::string a = cotacaoItens(dir_.path("primeira.xml"));
         const std::string b = cotacaoItens(dir_.path("segunda.xml"));
-        Filho f(QStringLiteral("preco"), pasta_, {a, b});
-        QVERIFY(f.espera(QStringLiteral("FIM")));
-        QTest::qWait(1300);
-        f.mata();
+        QVERIFY(terminaEMata(QStringLiteral("preco"), {a, b}));
         QVERIFY(recovery::journalPath(pasta_, a) != recovery::journalPath(pasta_, b));
         for (const auto& [path, preco] : {std::pair{a, 11.0}, std::pair{b, 22.0}}) {
             Janela j(pasta_);
