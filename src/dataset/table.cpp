@@ -269,9 +269,25 @@ Value* Table::buffer() {
 
 void Table::fieldAssigned(int field) {
     modified_ = true;
+    if (state_ == TableState::Edit) {
+        if (writtenMark_.size() != layout_->fields.size()) {
+            writtenMark_.assign(layout_->fields.size(), 0);
+            written_.clear();
+        }
+        if (!writtenMark_[field]) {
+            writtenMark_[field] = 1;
+            written_.push_back(field);
+        }
+    }
     if (disabled_ > 0 || observers_.empty()) return;
     const int row = state_ == TableState::Insert ? -1 : cur_;
     forObservers([&](TableObserver& o) { o.rowChanged(*this, row, field); });
+}
+
+void Table::forgetWritten() noexcept {
+    for (const int f : written_)
+        if (static_cast<size_t>(f) < writtenMark_.size()) writtenMark_[f] = 0;
+    written_.clear();
 }
 
 void Table::setState(TableState s) {
@@ -424,6 +440,7 @@ void Table::edit() {
         throw DatasetError(name_ + ": um registro excluído não pode ser alterado");
     if (beforeEdit) beforeEdit(*this);
     buf_ = copyValues(*layout_, view_[cur_]->values.get(), false);
+    forgetWritten();
     setState(TableState::Edit);
 }
 
@@ -480,11 +497,13 @@ void Table::commitEdit() {
         before = row->original.get();
     }
     // Tell every cursor which columns changed, so that each can re-place the row in its order.
+    // Only the fields assigned during the edit can differ: the others are copies of the old values.
+    std::sort(written_.begin(), written_.end());
     std::vector<int> changed;
-    for (size_t i = 0; i < layout_->fields.size(); ++i) {
-        if (!layout_->nested[i] && !(before[i] == row->values[i]))
-            changed.push_back(static_cast<int>(i));
+    for (const int i : written_) {
+        if (!layout_->nested[i] && !(before[i] == row->values[i])) changed.push_back(i);
     }
+    forgetWritten();
     store_->keepForSavepoint(row, status, old);
     store_->notifyChanged(row, changed);
     forObservers([&](TableObserver& o) { o.stateChanged(*this); });

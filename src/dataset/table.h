@@ -419,6 +419,7 @@ class Table {
     const Value& currentValue(int field) const;
     void commitEdit();
     void fieldAssigned(int field);
+    void forgetWritten() noexcept;
 
     template <typename F>
     void forObservers(F&& f) {
@@ -463,6 +464,10 @@ class Table {
     bool eof_ = true, bof_ = true;
     std::unique_ptr<Value[]> buf_;  // edit or insert buffer
     bool modified_ = false;
+    // The fields assigned since the row went into edit state, each once, and a mark per field:
+    // the others still hold the row's own values, so a store compares only these.
+    std::vector<int> written_;
+    std::vector<uint8_t> writtenMark_;
 
     std::string filterText_;
     bool filtered_ = false;

@@ -1,14 +1,33 @@
 #include "dataset/value.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "dataset/table.h"
 
 namespace dataset {
 
 // Layout of raw_: bytes 0..13 inline text or payload; byte 14 inline length, kHeap for heap text,
-// or 1 when a Nested value owns its rows; byte 15 the kind.
+// or 1 when a Nested value owns its rows; byte 15 the kind. Heap text: bytes 0..7 the block, 8..11
+// the length. The block starts with the count of the values sharing it; the bytes follow. The
+// count is atomic because values are freed on other threads (the import frees what it read on a
+// thread of its own).
+
+namespace {
+
+struct HeapText {
+    std::atomic<uint64_t> refs;  // never wraps: each sharer is a 16-byte value
+};
+constexpr size_t kHeapHeader = 8;
+static_assert(sizeof(HeapText) <= kHeapHeader);
+
+}  // namespace
+
+const char* Value::heapBytes() const noexcept {
+    return load<const char*>() + kHeapHeader;
+}
 
 Value::Value(const Value& other) {
     copyFrom(other);
@@ -72,7 +91,7 @@ std::string_view Value::asBytes() const noexcept {
     const auto k = kind();
     if (k != ValueKind::Text && k != ValueKind::Bytes) return {};
     if (raw_[14] == kHeap) {
-        const char* p = load<const char*>();
+        const char* p = heapBytes();
         uint32_t len;
         std::memcpy(&len, raw_ + 8, sizeof len);
         return {p, len};
@@ -84,9 +103,10 @@ void Value::setBlob(ValueKind k, std::string_view bytes) {
     if (bytes.size() > 0xFFFFFFFFu) throw std::length_error("valor grande demais para um campo");
     char* heap = nullptr;
     if (bytes.size() > 14) {
-        heap = static_cast<char*>(std::malloc(bytes.size()));
+        heap = static_cast<char*>(std::malloc(kHeapHeader + bytes.size()));
         if (!heap) throw std::bad_alloc();
-        std::memcpy(heap, bytes.data(), bytes.size());
+        new (heap) HeapText{1};
+        std::memcpy(heap + kHeapHeader, bytes.data(), bytes.size());
     }
     release();
     clearRaw();
@@ -111,21 +131,26 @@ void Value::setNested(RowStore* rows) noexcept {
 }
 
 void Value::freeOwned() noexcept {
-    if (kind() == ValueKind::Nested)
+    if (kind() == ValueKind::Nested) {
         delete load<RowStore*>();
-    else
-        std::free(load<char*>());
+        return;
+    }
+    auto* block = load<HeapText*>();
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~HeapText();
+        std::free(block);
+    }
 }
 
 void Value::copyFrom(const Value& other) {
+    std::memcpy(raw_, other.raw_, sizeof raw_);
     const auto k = other.kind();
-    if (k == ValueKind::Text || k == ValueKind::Bytes) {
-        clearRaw();
-        setBlob(k, other.asBytes());
-    } else {
-        std::memcpy(raw_, other.raw_, sizeof raw_);
+    if ((k == ValueKind::Text || k == ValueKind::Bytes) && raw_[14] == kHeap) {
+        // The text is shared, not copied: it is never written in place.
+        load<HeapText*>()->refs.fetch_add(1, std::memory_order_relaxed);
+    } else if (k == ValueKind::Nested) {
         // A copy of a nested value refers to the same rows without owning them.
-        if (k == ValueKind::Nested) raw_[14] = 0;
+        raw_[14] = 0;
     }
 }
 
@@ -140,6 +165,10 @@ bool Value::operator==(const Value& other) const noexcept {
             return asFloat() == other.asFloat();
         case ValueKind::Text:
         case ValueKind::Bytes:
+            // Copies share their heap text: the same block is the same text.
+            if (raw_[14] == kHeap && other.raw_[14] == kHeap &&
+                load<const char*>() == other.load<const char*>())
+                return true;
             return asBytes() == other.asBytes();
         case ValueKind::Nested:
             return asNested() == other.asNested();

@@ -1,6 +1,8 @@
 #pragma once
 // A single field value, 16 bytes: null, a number, a date or time, text, bytes or a nested table.
-// Text up to 14 bytes lives inside the value; longer text is one heap block.
+// Text up to 14 bytes lives inside the value; longer text is one heap block, never changed once
+// written and shared by the copies of the value (a row's edit copies every value of the row, so a
+// copy must not copy its text).
 
 #include <cstdint>
 #include <cstring>
@@ -117,6 +119,7 @@ class Value {
     }
     void freeOwned() noexcept;
     void copyFrom(const Value& other);
+    const char* heapBytes() const noexcept;
 
     alignas(8) unsigned char raw_[16];
 };

@@ -8,12 +8,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace dataset;
 
 Q_DECLARE_METATYPE(dataset::StatusSet)
+Q_DECLARE_METATYPE(dataset::RowStatus)
 Q_DECLARE_METATYPE(std::vector<int64_t>)
 Q_DECLARE_METATYPE(std::function<void(dataset::Table&, dataset::Table&)>)
+Q_DECLARE_METATYPE(std::function<void(dataset::Table&)>)
+Q_DECLARE_METATYPE(std::function<void(dataset::Table&, dataset::Savepoint&)>)
 
 namespace {
 
@@ -658,6 +662,196 @@ class TestTable : public QObject {
         QCOMPARE(t["ITEM"].asInteger(), 5);
         t.setIndexFieldNames("");
         QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{3, 1, 9, 4, 5}));
+    }
+
+    // A store tells the cursors which columns changed, so that each re-places the row in its own
+    // order: a column written and changed, by the person or by a rule, moves the row; one written
+    // back to what it held, or an edit cancelled, leaves it where it was.
+    void storeReplacesTheRowByWhatChanged_data() {
+        using Edita = std::function<void(Table&)>;
+        QTest::addColumn<Edita>("edita");
+        QTest::addColumn<std::vector<int64_t>>("porValor");
+        QTest::addColumn<std::vector<int64_t>>("porTotal");
+        QTest::addColumn<RowStatus>("status");
+        const std::vector<int64_t> comoEstava{1, 2, 3};
+        QTest::newRow("written and changed")
+            << Edita([](Table& t) {
+                   t.edit();
+                   t["VALOR"].setFloat(50);
+                   t.post();
+               })
+            << std::vector<int64_t>{2, 3, 1} << std::vector<int64_t>{2, 1, 3}
+            << RowStatus::Modified;
+        QTest::newRow("written twice, back to what it held")
+            << Edita([](Table& t) {
+                   t.edit();
+                   t["VALOR"].setFloat(50);
+                   t["VALOR"].setFloat(10);
+                   t.post();
+               })
+            << comoEstava << comoEstava << RowStatus::Modified;
+        QTest::newRow("changed only by a rule")
+            << Edita([](Table& t) {
+                   t.edit();
+                   t["QTD"].setFloat(10);
+                   t.post();
+               })
+            << comoEstava << std::vector<int64_t>{2, 3, 1} << RowStatus::Modified;
+        QTest::newRow("cancelled")
+            << Edita([](Table& t) {
+                   t.edit();
+                   t["VALOR"].setFloat(50);
+                   t["VALOR"].setFloat(60);
+                   t.cancel();
+               })
+            << comoEstava << comoEstava << RowStatus::Unmodified;
+        QTest::newRow("cancelled, then written again")
+            << Edita([](Table& t) {
+                   t.edit();
+                   t["VALOR"].setFloat(50);
+                   t.cancel();
+                   t.edit();
+                   t["VALOR"].setFloat(50);
+                   t.post();
+               })
+            << std::vector<int64_t>{2, 3, 1} << std::vector<int64_t>{2, 1, 3}
+            << RowStatus::Modified;
+        QTest::newRow("stored, then edited again")
+            << Edita([](Table& t) {
+                   t.edit();
+                   t["VALOR"].setFloat(50);
+                   t.post();
+                   t.edit();
+                   t["QTD"].setFloat(10);
+                   t.post();
+               })
+            << std::vector<int64_t>{2, 3, 1} << std::vector<int64_t>{2, 3, 1}
+            << RowStatus::Modified;
+    }
+
+    void storeReplacesTheRowByWhatChanged() {
+        QFETCH(std::function<void(Table&)>, edita);
+        QFETCH(std::vector<int64_t>, porValor);
+        QFETCH(std::vector<int64_t>, porTotal);
+        QFETCH(RowStatus, status);
+        Table t;
+        t.createDataSet(itemSchema());
+        const auto total = [](Field& f) {
+            Table& tb = f.table();
+            tb["TOTAL"].setFloat(tb["QTD"].asFloat() * tb["VALOR"].asFloat());
+        };
+        t["QTD"].onChange = total;
+        t["VALOR"].onChange = total;
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 2, 20);
+        addItem(t, 3, "A", 3, 30);
+        t.mergeChangeLog();
+        t.setIndexFieldNames("VALOR");
+        Table porTotalCursor;
+        porTotalCursor.cloneCursor(t);
+        porTotalCursor.setIndexFieldNames("TOTAL");
+        const QString antes = rows(t);
+        QVERIFY(t.locate("ITEM", Value::integer(1)));
+        edita(t);
+        QCOMPARE(column(t, "ITEM"), porValor);
+        QCOMPARE(column(porTotalCursor, "ITEM"), porTotal);
+        QVERIFY(t.locate("ITEM", Value::integer(1)));
+        QCOMPARE(t.updateStatus(), status);
+        QCOMPARE(t.changeCount(), status == RowStatus::Unmodified ? 0 : 1);
+        // Whatever was written, cancelling the change log gives the rows as they were.
+        t.cancelUpdates();
+        QCOMPARE(rows(t), antes);
+        QCOMPARE(column(t, "ITEM"), (std::vector<int64_t>{1, 2, 3}));
+        QCOMPARE(column(porTotalCursor, "ITEM"), (std::vector<int64_t>{1, 2, 3}));
+    }
+
+    // Long text lives outside the value and is shared by its copies (a row's edit copies all of
+    // them): each way back gives the row its old text, and a value copied out of the row keeps
+    // the text it had, whatever the row does afterwards.
+    void longTextComesBackEveryWay_data() {
+        using Volta = std::function<void(Table&, Savepoint&)>;
+        QTest::addColumn<Volta>("volta");
+        QTest::addColumn<bool>("editando");  // the way back runs with the row still in edit state
+        QTest::newRow("edit cancelled") << Volta([](Table& t, Savepoint&) { t.cancel(); }) << true;
+        QTest::newRow("change log cancelled")
+            << Volta([](Table& t, Savepoint& sp) {
+                   sp.release();
+                   t.cancelUpdates();
+               })
+            << false;
+        QTest::newRow("savepoint taken back")
+            << Volta([](Table&, Savepoint& sp) { QVERIFY(sp.rollback()); }) << false;
+        QTest::newRow("inner savepoint kept, outer taken back")
+            << Volta([](Table&, Savepoint& sp) { sp.release(); }) << false;
+    }
+
+    void longTextComesBackEveryWay() {
+        QFETCH(std::function<void(Table&, Savepoint&)>, volta);
+        QFETCH(bool, editando);
+        const std::string velho(100, 'a'), novo(100, 'b');
+        Table t;
+        t.createDataSet({FieldDef::of("ITEM", FieldType::Integer),
+                         FieldDef::string("DESCRICAO", 200)});
+        t.append();
+        t["ITEM"].setInteger(1);
+        t["DESCRICAO"].setString(velho);
+        t.post();
+        Table twin;
+        twin.cloneCursor(t);
+        t.mergeChangeLog();
+        const QString antes = rows(t);
+        const Value copiaAntes = t["DESCRICAO"].value();
+        Value copiaDepois;
+        {
+            std::optional<Savepoint> outer;
+            if (QTest::currentDataTag() == QByteArray("inner savepoint kept, outer taken back"))
+                outer.emplace(std::initializer_list<Table*>{&t});
+            Savepoint sp{&t};
+            t.edit();
+            t["DESCRICAO"].setString(novo);
+            t["DESCRICAO"].setString(novo + "c");
+            t["DESCRICAO"].setString(novo);
+            copiaDepois = t["DESCRICAO"].value();
+            if (!editando) t.post();
+            QCOMPARE(std::string(twin.valueAt(0, 1).asBytes()), editando ? velho : novo);
+            volta(t, sp);
+            if (outer) QVERIFY(outer->rollback());
+        }
+        QCOMPARE(rows(t), antes);
+        QCOMPARE(t.changeCount(), 0);
+        QCOMPARE(std::string(twin.valueAt(0, 1).asBytes()), velho);
+        QCOMPARE(std::string(copiaAntes.asBytes()), velho);
+        QCOMPARE(std::string(copiaDepois.asBytes()), novo);
+        QVERIFY(copiaAntes == twin.valueAt(0, 1));
+        QVERIFY(!(copiaDepois == copiaAntes));
+    }
+
+    // Copies of a value share its long text: each stays what it was copied as when another is
+    // assigned, set or freed, in any order.
+    void copiesOfLongTextStandAlone() {
+        const std::string a(40, 'a'), b(40, 'b');
+        auto original = std::make_unique<Value>(Value::text(a));
+        Value copia(*original);
+        Value atribuida;
+        atribuida = copia;
+        Value movida(std::move(copia));
+        QVERIFY(copia.isNull());
+        QVERIFY(movida == *original && atribuida == *original);
+        QVERIFY(Value::text(a) == *original);  // the same text in another block
+        QVERIFY(!(Value::text(b) == *original));
+        original->setText(b);
+        QCOMPARE(std::string(atribuida.asBytes()), a);
+        QCOMPARE(std::string(movida.asBytes()), a);
+        original.reset();
+        atribuida = atribuida;  // a self-assignment keeps the text
+        QCOMPARE(std::string(atribuida.asBytes()), a);
+        atribuida = Value::bytes(b);
+        QCOMPARE(std::string(movida.asBytes()), a);
+        QCOMPARE(atribuida.kind(), ValueKind::Bytes);
+        // Text and bytes of one content are not one value.
+        QVERIFY(!(Value::text(b) == atribuida));
+        movida.setNull();
+        QCOMPARE(std::string(atribuida.asBytes()), b);
     }
 
     void navigationAndScrollEvents() {
