@@ -73,13 +73,12 @@ void keepNested(const Layout& layout, Value* from, Value* to) {
 std::unique_ptr<Value[]> copyValues(const Layout& layout, const Value* src, bool deepNested) {
     const size_t n = layout.fields.size();
     auto out = std::make_unique<Value[]>(n);
+    Value::copyInto(out.get(), src, n);
+    if (!deepNested) return out;
     for (size_t i = 0; i < n; ++i) {
-        if (layout.nested[i] && deepNested) {
-            const RowStore* child = src[i].asNested();
-            if (child) out[i].setNested(child->deepCopy().release());
-        } else {
-            out[i] = src[i];
-        }
+        if (!layout.nested[i]) continue;
+        out[i].setNull();
+        if (const RowStore* child = src[i].asNested()) out[i].setNested(child->deepCopy().release());
     }
     return out;
 }
@@ -239,28 +238,40 @@ void RowStore::detach(Table* cursor) {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
 }
 
+// Calls `f` on each cursor open when the call begins, from a copy of the list (a cursor may open
+// or close meanwhile); the copy is on the stack for the few cursors a store usually has, since
+// every store of a row goes through here.
+template <typename F>
+void RowStore::forCursorsAsTheyWere(F&& f) {
+    constexpr size_t kFew = 8;
+    const size_t n = cursors_.size();
+    Table* few[kFew];
+    std::vector<Table*> many;
+    Table* const* list = few;
+    if (n <= kFew) {
+        std::copy(cursors_.begin(), cursors_.end(), few);
+    } else {
+        many = cursors_;
+        list = many.data();
+    }
+    for (size_t i = 0; i < n; ++i)
+        f(*list[i]);
+}
+
 void RowStore::notifyInserted(Row* row, Table* origin) {
-    auto cursors = cursors_;
-    for (Table* c : cursors)
-        c->onStoreInserted(row, origin);
+    forCursorsAsTheyWere([&](Table& c) { c.onStoreInserted(row, origin); });
 }
 
 void RowStore::notifyRemoved(Row* row, Table*) {
-    auto cursors = cursors_;
-    for (Table* c : cursors)
-        c->onStoreRemoved(row);
+    forCursorsAsTheyWere([&](Table& c) { c.onStoreRemoved(row); });
 }
 
 void RowStore::notifyChanged(Row* row, const std::vector<int>& changedFields) {
-    auto cursors = cursors_;
-    for (Table* c : cursors)
-        c->onStoreChanged(row, changedFields);
+    forCursorsAsTheyWere([&](Table& c) { c.onStoreChanged(row, changedFields); });
 }
 
 void RowStore::notifyReset() {
-    auto cursors = cursors_;
-    for (Table* c : cursors)
-        c->onStoreReset();
+    forCursorsAsTheyWere([&](Table& c) { c.onStoreReset(); });
 }
 
 }  // namespace dataset

@@ -487,7 +487,8 @@ void Table::commitEdit() {
     state_ = TableState::Browse;
     Row* row = view_[cur_];
     auto old = std::move(row->values);
-    keepNested(*layout_, old.get(), values.get());
+    for (const int i : store_->nestedFields_)
+        values[i] = std::move(old[i]);
     row->values = std::move(values);
     const Value* before = old.get();
     const RowStatus status = row->status;
@@ -500,12 +501,15 @@ void Table::commitEdit() {
     // Only the fields assigned during the edit can differ: the others are copies of the old values.
     std::sort(written_.begin(), written_.end());
     std::vector<int> changed;
+    changed.swap(changedSpare_);  // a store inside this one's notice takes an empty one
+    changed.clear();
     for (const int i : written_) {
         if (!layout_->nested[i] && !(before[i] == row->values[i])) changed.push_back(i);
     }
     forgetWritten();
     store_->keepForSavepoint(row, status, old);
     store_->notifyChanged(row, changed);
+    changedSpare_.swap(changed);
     forObservers([&](TableObserver& o) { o.stateChanged(*this); });
 }
 

@@ -145,6 +145,8 @@ class RowStore {
     // row's original) for the innermost savepoint, the first time the row changes under it.
     void keepForSavepoint(Row* row, RowStatus before, std::unique_ptr<Value[]>& old);
     void detach(Table* cursor);
+    template <typename F>
+    void forCursorsAsTheyWere(F&& f);
     void notifyInserted(Row* row, Table* origin);
     void notifyRemoved(Row* row, Table* origin);
     void notifyChanged(Row* row, const std::vector<int>& changedFields);
@@ -431,6 +433,7 @@ class Table {
     // notification ends.
     template <typename F>
     void notifyObservers(F&& f) {
+        if (observers_.empty()) return;
         struct Scope {
             Table& t;
             explicit Scope(Table& table) : t(table) { ++t.notifying_; }
@@ -468,6 +471,7 @@ class Table {
     // the others still hold the row's own values, so a store compares only these.
     std::vector<int> written_;
     std::vector<uint8_t> writtenMark_;
+    std::vector<int> changedSpare_;  // room for the changed fields of the next store
 
     std::string filterText_;
     bool filtered_ = false;

@@ -154,6 +154,19 @@ void Value::copyFrom(const Value& other) {
     }
 }
 
+void Value::copyInto(Value* to, const Value* from, size_t n) noexcept {
+    if (n == 0) return;
+    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(Value));
+    for (size_t i = 0; i < n; ++i) {
+        Value& v = to[i];
+        const auto k = v.kind();
+        if ((k == ValueKind::Text || k == ValueKind::Bytes) && v.raw_[14] == kHeap)
+            v.load<HeapText*>()->refs.fetch_add(1, std::memory_order_relaxed);
+        else if (k == ValueKind::Nested)
+            v.raw_[14] = 0;
+    }
+}
+
 bool Value::operator==(const Value& other) const noexcept {
     const auto k = kind();
     if (k != other.kind()) return false;

@@ -86,6 +86,10 @@ class Value {
     // Same kind and same content (nested tables compare by identity).
     bool operator==(const Value& other) const noexcept;
 
+    // Copies `n` values into `to`, which must hold nulls: a row's values copied at once, as
+    // copies made one by one would be.
+    static void copyInto(Value* to, const Value* from, size_t n) noexcept;
+
   private:
     static constexpr uint8_t kHeap = 0xFF;  // raw_[14] when the text lives on the heap
 

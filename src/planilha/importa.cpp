@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <span>
 #include <system_error>
 
 #include <initializer_list>
@@ -27,18 +28,23 @@ using dataset::Table;
 
 namespace {
 
-// A value assigned to a field, as the grid assigns what is typed.
+// A value of the sheet assigned to a field, as the grid assigns what is typed. The sheet's rows
+// as read live until the trial is over.
 struct Atribuicao {
     int campo;
-    bool texto;
-    double numero;
-    std::string utf8;
+    const ValorLido* valor;
+};
+
+// A row's assignments, in one array for every row of the plan (no array per row).
+struct Faixa {
+    size_t primeira = 0;
+    size_t quantas = 0;
 };
 
 struct UnidadeLote {
     size_t linha;  // the lot item's place in its table's rows
     std::string rotulo;
-    std::vector<Atribuicao> valores;
+    Faixa valores;
 };
 
 // One item row and what the sheets change in it: its own values and its lot's items.
@@ -46,7 +52,7 @@ struct Unidade {
     size_t linha;  // the item's place in the item table's rows
     size_t ordem;  // its place in the grid's order when the plan was made
     std::string rotulo;
-    std::vector<Atribuicao> valores;
+    Faixa valores;
     std::vector<UnidadeLote> lote;
 };
 
@@ -69,7 +75,8 @@ class Registro : public quotation::Dialogs {
 };
 
 // Rows of a store by a whole-number field (an item's number, a lot item's item), several rows per
-// number allowed: one sorted array, no allocation per row.
+// number allowed: one sorted array, no allocation per row. Numbers are mostly 1 to the number of
+// rows: then where each number's rows begin is kept by number, and found without a search.
 class IndiceNumerico {
   public:
     IndiceNumerico(const dataset::RowStore& store, int campo) {
@@ -79,6 +86,17 @@ class IndiceNumerico {
             if (!v.isNull()) pares_.push_back({v.asInt(), k});
         }
         std::sort(pares_.begin(), pares_.end());
+        if (pares_.empty()) return;
+        menor_ = pares_.front().numero;
+        const int64_t faixa = pares_.back().numero - menor_;
+        if (faixa < 0 || static_cast<uint64_t>(faixa) > 4 * pares_.size() + 64) return;
+        inicio_.assign(static_cast<size_t>(faixa) + 2, 0);
+        size_t i = 0;
+        for (size_t n = 0; n < inicio_.size(); ++n) {
+            while (i < pares_.size() && pares_[i].numero - menor_ < static_cast<int64_t>(n))
+                ++i;
+            inicio_[n] = static_cast<uint32_t>(i);
+        }
     }
     struct Par {
         int64_t numero;
@@ -89,9 +107,15 @@ class IndiceNumerico {
     };
     // The rows holding `numero`, in the store's order.
     std::pair<const Par*, const Par*> linhas(int64_t numero) const {
-        const auto menor = [](const Par& a, int64_t n) { return a.numero < n; };
         const Par* b = pares_.data();
         const Par* e = b + pares_.size();
+        if (!inicio_.empty()) {
+            if (numero < menor_ || numero - menor_ >= static_cast<int64_t>(inicio_.size()) - 1)
+                return {e, e};
+            const auto n = static_cast<size_t>(numero - menor_);
+            return {b + inicio_[n], b + inicio_[n + 1]};
+        }
+        const auto menor = [](const Par& a, int64_t n) { return a.numero < n; };
         const Par* i = std::lower_bound(b, e, numero, menor);
         const Par* j = i;
         while (j != e && j->numero == numero)
@@ -105,6 +129,8 @@ class IndiceNumerico {
 
   private:
     std::vector<Par> pares_;
+    int64_t menor_ = 0;
+    std::vector<uint32_t> inicio_;  // by number - menor_: where its rows begin in pares_
 };
 
 // Moves a table to a given row, wherever the order has put it: the rows' places are remembered
@@ -143,12 +169,14 @@ class Posicionador {
     std::unordered_map<const Row*, int> lugares_;
 };
 
-void atribui(Table& t, const Atribuicao& a) {
-    dataset::Field& f = t.field(a.campo);
-    if (a.texto)
-        f.setString(a.utf8);
-    else
-        f.setFloat(a.numero);
+void atribui(Table& t, std::span<const Atribuicao> todas, Faixa faixa) {
+    for (const Atribuicao& a : todas.subspan(faixa.primeira, faixa.quantas)) {
+        dataset::Field& f = t.field(a.campo);
+        if (a.valor->texto)
+            f.setString(a.valor->utf8);
+        else
+            f.setFloat(a.valor->numero);
+    }
 }
 
 struct Mensagem {
@@ -159,7 +187,8 @@ struct Mensagem {
 // Stores one unit in `p`'s tables: its lot items first, each through the lot items' guards, then
 // the item row, which takes its lot's total as the lot window's OK gives it. False when a guard
 // refused: the rows being typed are cancelled, and `mensagens` says why.
-bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u, Registro& reg,
+bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u,
+             std::span<const Atribuicao> atribuicoes, Registro& reg,
              std::vector<Mensagem>& mensagens) {
     Table& itens = p.cdsItens();
     Table& lote = p.cdsItensDoLote();
@@ -194,15 +223,13 @@ bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u, Regist
             }
             lote.setRecNo(i + 1);
             lote.edit();
-            for (const Atribuicao& a : l.valores)
-                atribui(lote, a);
+            atribui(lote, atribuicoes, l.valores);
             lote.post();
             colhe(rotulo);
         }
         rotulo = u.rotulo;
         itens.edit();
-        for (const Atribuicao& a : u.valores)
-            atribui(itens, a);
+        atribui(itens, atribuicoes, u.valores);
         if (u.lote.empty()) {
             itens.post();
         } else if (!pricing::confirmaPrecoDoLote(p)) {
@@ -367,6 +394,8 @@ class Casamento {
 
     void itens(const FolhaLida& f) {
         unidades_.reserve(unidades_.size() + f.linhas.size());
+        atribuicoes_.reserve(atribuicoes_.size() + f.valores.size());
+        const std::vector<dataset::Field*> destinos = destinosDe(p_.cdsItens(), f);
         std::vector<std::pair<size_t, const LinhaLida*>> achadas;
         achadas.reserve(f.linhas.size());
         for (const LinhaLida& l : f.linhas) {
@@ -397,17 +426,18 @@ class Casamento {
                                               "); a linha não é importada.");
                 continue;
             }
-            std::vector<Atribuicao> valores = diferentes(p_.cdsItens(), row, f, l);
-            if (valores.empty()) {
+            const Faixa valores = diferentes(destinos, row, f, l);
+            if (valores.quantas == 0) {
                 ++previa_.semAlteracao;
                 continue;
             }
-            unidade(k).valores = std::move(valores);
+            unidade(k).valores = valores;
         }
     }
 
     void itensDoLote(const FolhaLida& f) {
         const dataset::RowStore& lote = p_.cdsItensDoLote().store();
+        const std::vector<dataset::Field*> destinos = destinosDe(p_.cdsItensDoLote(), f);
         const dataset::Layout& layout = lote.layout();
         const int numero = layout.indexOf("ITEM"), cadpro = layout.indexOf("CADPRO");
         std::map<std::pair<size_t, size_t>, std::vector<const LinhaLida*>> porLinha;
@@ -458,8 +488,8 @@ class Casamento {
                     " (" + textoDe(row.values[cadpro]) + "); a linha não é importada.");
                 continue;
             }
-            std::vector<Atribuicao> valores = diferentes(p_.cdsItensDoLote(), row, f, l);
-            if (valores.empty()) {
+            const Faixa valores = diferentes(destinos, row, f, l);
+            if (valores.quantas == 0) {
                 ++previa_.semAlteracao;
                 continue;
             }
@@ -467,11 +497,14 @@ class Casamento {
             u.lote.push_back(
                 {chave.second,
                  rotuloItem(*l.item) + ", item do lote " + std::to_string(*l.itemDoLote),
-                 std::move(valores)});
+                 valores});
         }
     }
 
     // The units in the grid's order, their lot items in the lot's order.
+    // What the units assign, in the ranges they name (their sheets must outlive them).
+    std::vector<Atribuicao> atribuicoes() && { return std::move(atribuicoes_); }
+
     std::vector<Unidade> unidades() {
         std::vector<Unidade> out;
         out.reserve(unidades_.size());
@@ -582,17 +615,26 @@ class Casamento {
         return f;
     }
 
+    // The field of `t` each column of `f` fills, in the order of its columns.
+    std::vector<dataset::Field*> destinosDe(Table& t, const FolhaLida& f) {
+        std::vector<dataset::Field*> out;
+        for (const ColunaLida& c : f.colunas)
+            out.push_back(&campo(t, c.campo));
+        return out;
+    }
+
     // The values of the sheet's row `l` that `row` does not hold already, ready to assign.
-    std::vector<Atribuicao> diferentes(Table& t, const Row& row, const FolhaLida& f,
-                                       const LinhaLida& l) {
-        std::vector<Atribuicao> out;
+    Faixa diferentes(const std::vector<dataset::Field*>& destinos, const Row& row,
+                     const FolhaLida& f, const LinhaLida& l) {
+        Faixa out{atribuicoes_.size(), 0};
         for (const ValorLido& v : f.valoresDe(l)) {
-            dataset::Field& destino = campo(t, f.colunas[v.coluna].campo);
+            const dataset::Field& destino = *destinos[v.coluna];
             const dataset::FieldDef& def = destino.def();
             const dataset::Value novo =
                 v.texto ? dataset::fromText(def, v.utf8) : dataset::fromFloat(def, v.numero);
             if (novo == row.values[destino.index()]) continue;
-            out.push_back({destino.index(), v.texto, v.numero, v.utf8});
+            atribuicoes_.push_back({destino.index(), &v});
+            ++out.quantas;
         }
         return out;
     }
@@ -613,6 +655,7 @@ class Casamento {
     IndiceNumerico porNumero_;  // item rows by ITEMORC
     IndiceNumerico doLote_;     // lot-item rows by the ITEM of their item (ITEMP)
     std::vector<Unidade> unidades_;
+    std::vector<Atribuicao> atribuicoes_;  // of every unit, each unit's together
     std::vector<int> unidadeDe_;  // the unit of each item row, -1 when none
     std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
@@ -645,6 +688,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
         casamento.itensDoLote(*leitura.itensDoLote);
     }
     std::vector<Unidade> unidades = casamento.unidades();
+    std::vector<Atribuicao> atribuicoes = std::move(casamento).atribuicoes();
 
     plano_->itens = &itens.store();
     plano_->itensDoLote = &lote.store();
@@ -670,8 +714,12 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
         Posicionador pos(itens);
         std::vector<Mensagem> mensagens;
         std::vector<dataset::Value> antes;
-        // Mostly a price and its total, or a brand, per row.
-        previa_.mudancas.reserve(unidades.size() * 2);
+        // At most every shown field of every row tried: room for all of them at once, so that
+        // the list is never moved while it grows.
+        size_t mostradosNoMaximo = 0;
+        for (const Unidade& u : unidades)
+            mostradosNoMaximo += mostrados.size() + u.lote.size() * mostradosDoLote.size();
+        previa_.mudancas.reserve(mostradosNoMaximo);
         for (Unidade& u : unidades) {
             quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
             antes.clear();
@@ -679,7 +727,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
             for (const UnidadeLote& l : u.lote)
                 guardaMostrados(*lote.store().rows()[l.linha], mostradosDoLote, antes);
             mensagens.clear();
-            const bool aceita = executa(p, pos, u, reg, mensagens);
+            const bool aceita = executa(p, pos, u, atribuicoes, reg, mensagens);
             for (const Mensagem& m : mensagens)
                 (aceita ? previa_.avisos : previa_.recusados).push_back(m.rotulo + ": " + m.texto);
             if (!aceita) {
@@ -704,6 +752,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
         if (atual) pos.vaiPara(atual, static_cast<size_t>(atualIndice));
     }
     descarta(*plano_, std::move(unidades));
+    descarta(*plano_, std::move(atribuicoes));
     descarta(*plano_, std::move(leitura));
     plano_->alterados = previa_.itensAlterados;
     if (plano_->alterados == 0) {
