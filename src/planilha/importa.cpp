@@ -1,6 +1,7 @@
 #include "planilha/importa.h"
 
 #include <algorithm>
+#include <charconv>
 #include <future>
 #include <memory>
 #include <span>
@@ -332,8 +333,11 @@ bool mesmoCodigo(std::string_view a, std::string_view b) {
     return a == b;
 }
 
+// Written in place: every unit of the plan has one.
 std::string rotuloItem(int64_t item) {
-    return "Item " + std::to_string(item);
+    char buf[32] = "Item ";
+    const auto fim = std::to_chars(buf + 5, buf + sizeof buf, item).ptr;
+    return std::string(buf, fim);
 }
 
 }  // namespace
