@@ -264,6 +264,13 @@ void TestImporta::previaDoQueNaoEntra_data() {
                                       "importada.";
     QTest::newRow("item que não existe") << "item3" << QVariant(99.0) << "naoEncontrados"
                                          << "Linha 4: o item 99 não existe na cotação.";
+    // Just outside the quotation's numbers, on either side.
+    QTest::newRow("item logo depois do último") << "item3" << QVariant(4.0) << "naoEncontrados"
+                                                << "Linha 4: o item 4 não existe na cotação.";
+    QTest::newRow("item zero") << "item3" << QVariant(0.0) << "naoEncontrados"
+                               << "Linha 4: o item 0 não existe na cotação.";
+    QTest::newRow("item negativo") << "item3" << QVariant(-2.0) << "naoEncontrados"
+                                   << "Linha 4: o item -2 não existe na cotação.";
     QTest::newRow("item que não é número")
         << "item3" << QVariant(QStringLiteral("três")) << "naoEncontrados"
         << "Linha 4: \"três\" não é um número de item.";
