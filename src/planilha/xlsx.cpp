@@ -112,21 +112,57 @@ struct Textos {
     }
 };
 
+// A shared string as spreadsheet programs write it, `<si><t>text</t></si>` (its blanks marked as
+// kept or not): how many bytes of `xml` it takes, with its text as written; 0 for any other shape,
+// which the general reading takes.
+size_t textoComum(std::string_view xml, std::string_view& texto) {
+    static constexpr std::string_view kInicios[] = {"<si><t>", "<si><t xml:space=\"preserve\">"};
+    static constexpr std::string_view kFim = "</t></si>";
+    for (const std::string_view inicio : kInicios) {
+        if (!xml.starts_with(inicio)) continue;
+        const size_t fim = xml.find('<', inicio.size());
+        if (fim == std::string_view::npos || xml.compare(fim, kFim.size(), kFim) != 0) return 0;
+        texto = xml.substr(inicio.size(), fim - inicio.size());
+        return fim + kFim.size();
+    }
+    return 0;
+}
+
 Textos textosCompartilhados(std::string_view xml) {
     Textos out;
     VarreduraXml x(xml, "a lista de textos");
     out.dados.reserve(xml.size() / 2);
-    for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
+    const auto guarda = [&] {
+        if (out.dados.size() > UINT32_MAX)
+            throw ErroPlanilha("a planilha tem textos demais para ser importada.");
+        out.fim.push_back(static_cast<uint32_t>(out.dados.size()));
+    };
+    const auto conta = [&] {
+        if (out.fim.size() >= kMaxCelulas)
+            throw ErroPlanilha("a planilha tem textos demais para ser importada.");
+    };
+    for (;;) {
+        std::string_view cru;
+        if (x.profundidade() == 1) {
+            if (const size_t n = textoComum(x.adiante(), cru)) {
+                conta();
+                // The same decoding, and the same complaint, as the general reading's.
+                if (!decodificaXml(cru, out.dados)) x.invalido();
+                x.avanca(n);
+                guarda();
+                continue;
+            }
+        }
+        const VarreduraXml::Evento e = x.proximo();
+        if (e == VarreduraXml::Evento::Fim) break;
         if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
         if (x.profundidade() != 2 || nomeLocal(x.nome()) != "si") {
             x.pula();
             continue;
         }
-        if (out.fim.size() >= kMaxCelulas)
-            throw ErroPlanilha("a planilha tem textos demais para ser importada.");
+        conta();
         textoDe(x, out.dados);
-        if (out.dados.size() > UINT32_MAX) throw ErroPlanilha("a planilha tem textos demais para ser importada.");
-        out.fim.push_back(static_cast<uint32_t>(out.dados.size()));
+        guarda();
     }
     return out;
 }
@@ -205,6 +241,63 @@ bool numero(std::string_view texto, double& v) {
     return r.ec == std::errc() && r.ptr == texto.data() + texto.size() && std::isfinite(v);
 }
 
+// A cell as spreadsheet programs write it: `<c r="B2" s="1" t="s"><v>12</v></c>`, a formula
+// `<f>...</f>` before its value or not, or empty (`<c r="B2" s="1"/>`), each attribute after one
+// blank and in double quotes, the formula and the value plain text (no reference, no line end to
+// turn). What a cell holds, as written.
+struct CelulaComum {
+    std::optional<std::string_view> r, s, t, v, f;
+};
+
+// How many bytes of `xml` the cell at its start takes when it has that shape, 0 otherwise: any
+// other shape, and anything malformed, is left to the general reading, which gives the same cell
+// or the same complaint. Most of a sheet is read here, without an event for each tag.
+size_t celulaComum(std::string_view xml, CelulaComum& c) {
+    const char* p = xml.data();
+    const char* const fim = p + xml.size();
+    if (xml.size() < 4 || p[0] != '<' || p[1] != 'c') return 0;
+    p += 2;
+    for (;;) {
+        if (p >= fim) return 0;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') return p + 1 < fim && p[1] == '>' ? static_cast<size_t>(p + 2 - xml.data()) : 0;
+        if (*p != ' ') return 0;
+        const char* const nome = ++p;
+        while (p < fim && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
+            ++p;
+        if (p == nome || fim - p < 2 || p[0] != '=' || p[1] != '"') return 0;
+        const std::string_view n(nome, static_cast<size_t>(p - nome));
+        p += 2;
+        const char* const valor = p;
+        while (p < fim && *p != '"' && *p != '<' && *p != '\0')
+            ++p;
+        if (p >= fim || *p != '"') return 0;
+        std::optional<std::string_view>* const destino =
+            n == "r" ? &c.r : n == "s" ? &c.s : n == "t" ? &c.t : nullptr;
+        // The first of a name is the one taken, as by the general reading.
+        if (destino && !*destino) *destino = std::string_view(valor, static_cast<size_t>(p - valor));
+        ++p;
+    }
+    for (;;) {
+        if (fim - p < 4 || p[0] != '<') return 0;
+        if (p[1] == '/') return p[2] == 'c' && p[3] == '>' ? static_cast<size_t>(p + 4 - xml.data()) : 0;
+        const char nome = p[1];
+        std::optional<std::string_view>* const destino =
+            nome == 'v' ? &c.v : nome == 'f' ? &c.f : nullptr;
+        if (!destino || *destino || p[2] != '>') return 0;
+        p += 3;
+        const char* const texto = p;
+        while (p < fim && *p != '<' && *p != '&' && *p != '\r' && *p != '\0')
+            ++p;
+        if (fim - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != nome || p[3] != '>') return 0;
+        *destino = std::string_view(texto, static_cast<size_t>(p - texto));
+        p += 4;
+    }
+}
+
 class LeitorXlsx {
   public:
     LeitorXlsx(const Textos& textos, const std::vector<bool>& percentuais)
@@ -252,27 +345,41 @@ class LeitorXlsx {
         celulas_.clear();
         size_t coluna = 0;
         bool primeiraCelula = true;
-        for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
-                                     x.profundidade() >= 3;) {
-            if (e != VarreduraXml::Evento::Abre) continue;
-            if (nomeLocal(x.nome()) != "c") {
-                x.pula();
-                continue;
+        for (;;) {
+            CelulaComum comum;
+            const size_t tamanho = celulaComum(x.adiante(), comum);
+            std::optional<std::string_view> ref;
+            if (tamanho) {
+                ref = comum.r;
+            } else {
+                const VarreduraXml::Evento e = x.proximo();
+                if (e == VarreduraXml::Evento::Fecha && x.profundidade() < 3) break;
+                if (e != VarreduraXml::Evento::Abre) continue;
+                if (nomeLocal(x.nome()) != "c") {
+                    x.pula();
+                    continue;
+                }
+                ref = x.atributo("r");
             }
             // Without a reference of its own (or with one that is no use), a cell follows the one
             // before it.
             const size_t seguinte = primeiraCelula ? 0 : coluna + 1;
             primeiraCelula = false;
             size_t col = seguinte, lin = linha;
-            if (const auto ref = x.atributo("r")) {
-                if (!referencia(*ref, col, lin) || lin != linha) col = seguinte;
-            }
+            if (ref && (!referencia(*ref, col, lin) || lin != linha)) col = seguinte;
             coluna = col;
-            if (col >= kMaxColunas) {
-                x.pula();
-                continue;
+            Celula celula;
+            if (tamanho) {
+                x.avanca(tamanho);
+                if (col >= kMaxColunas) continue;
+                celula = valor(comum.t.value_or(""), inteiroXml(comum.s, 0), comum.v, comum.f, {});
+            } else {
+                if (col >= kMaxColunas) {
+                    x.pula();
+                    continue;
+                }
+                celula = leCelula(x);
             }
-            Celula celula = leCelula(x);
             if (celula.tipo == Celula::Tipo::Vazia) continue;
             if (celulas_.size() <= col) celulas_.resize(col + 1);
             celulas_[col] = std::move(celula);
@@ -282,7 +389,6 @@ class LeitorXlsx {
 
     // The cell just opened, read to its end.
     Celula leCelula(VarreduraXml& x) {
-        Celula out;
         const std::string_view t = x.atributo("t").value_or("");
         const unsigned long long estilo = inteiroXml(x.atributo("s"), 0);
         bool temV = false, temF = false, temIs = false;
@@ -307,13 +413,24 @@ class LeitorXlsx {
                 x.pula();
             }
         }
+        return valor(t, estilo, temV ? std::optional<std::string_view>(v_) : std::nullopt,
+                     temF ? std::optional<std::string_view>(f_) : std::nullopt, is_);
+    }
+
+    // The cell of type `t` and format `estilo` with the value `v`, the formula `f` and the inline
+    // string `is` it holds (decoded).
+    Celula valor(std::string_view t, unsigned long long estilo, std::optional<std::string_view> v,
+                 std::optional<std::string_view> f, std::string_view is) const {
+        Celula out;
         const auto semValor = [&] {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = "=" + f_;
+            out.texto.reserve(f->size() + 1);
+            out.texto = '=';
+            out.texto += *f;
         };
         if (t == "s") {
-            if (!temV) return out;
-            const unsigned long long i = inteiroXml(std::string_view(v_), ~0ull);
+            if (!v) return out;
+            const unsigned long long i = inteiroXml(*v, ~0ull);
             if (i >= textos_.size())
                 throw ErroPlanilha(
                     "a planilha está danificada: uma célula aponta para um texto "
@@ -322,36 +439,36 @@ class LeitorXlsx {
             out.texto = textos_[static_cast<size_t>(i)];
         } else if (t == "inlineStr") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = is_;
+            out.texto = is;
         } else if (t == "str") {
-            if (!temV) {
-                if (temF) semValor();
+            if (!v) {
+                if (f) semValor();
                 return out;
             }
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v_;
+            out.texto = *v;
         } else if (t == "e") {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = v_;
+            out.texto = v.value_or("");
         } else if (t == "b") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v_ == "1" ? "VERDADEIRO" : "FALSO";
+            out.texto = v.value_or("") == "1" ? "VERDADEIRO" : "FALSO";
         } else if (t == "d") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v_;
+            out.texto = v.value_or("");
         } else {
-            if (!temV) {
-                if (temF) semValor();
+            if (!v) {
+                if (f) semValor();
                 return out;
             }
             double n = 0;
-            if (numero(v_, n)) {
+            if (numero(*v, n)) {
                 out.tipo = Celula::Tipo::Numero;
                 out.numero = n;
                 out.percentual = estilo < percentuais_.size() && percentuais_[estilo];
             } else {
                 out.tipo = Celula::Tipo::Texto;
-                out.texto = v_;
+                out.texto = *v;
             }
         }
         return out;

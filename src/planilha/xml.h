@@ -67,6 +67,15 @@ class VarreduraXml {
     // gives false. The common case of a value, taken without an event for each of its parts.
     bool textoSimples(std::string& out);
 
+    // For a reader that knows the shapes its part is usually written in: the text from the
+    // reader's place on (nothing while an empty element's end is still to be given), and a way
+    // past a piece of it that reader has read and checked itself. The piece must be whole
+    // elements, well-formed, such as `proximo` would have read without complaint.
+    std::string_view adiante() const {
+        return fechaPendente_ ? std::string_view() : t_.substr(i_);
+    }
+    void avanca(size_t n) { i_ += n; }
+
     // After an element is opened: reads on to its end tag, whatever it holds.
     void pula();
     // Reads on to the end of the element opened at `profundidade` (the reader inside it).

@@ -40,7 +40,14 @@ const char* const kTextos =
     "<si><t>P&amp;D &lt;novo&gt; &#8364;&#x20AC; &unknown;</t></si>"
     "<si><r><t xml:space=\"preserve\">Caneta </t></r><r><rPr><i/></rPr><t><![CDATA[<azul> & ]]>"
     "</t></r><r><t>fina</t></r></si>"
+    "<si><t xml:space=\"preserve\"> a&amp;b\r\n </t></si>"
     "</sst>";
+
+std::string substitui(std::string s, std::string_view de, std::string_view por) {
+    for (size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size()))
+        s.replace(i, de.size(), por);
+    return s;
+}
 
 // The offsets of a field in an archive's local headers ("PK\3\4") and central directory
 // ("PK\1\2"): the checksum and the size unpacked.
@@ -143,6 +150,38 @@ void TestLeitura::xlsxCelulas_data() {
                             << "VERDADEIRO" << false;
     QTest::newRow("vazia com formato")
         << "<c r=\"A2\" s=\"1\"/>" << Tipo::Vazia << 0.0 << "" << false;
+    // Shapes near the one spreadsheet programs write, each taken as the general reading takes it.
+    QTest::newRow("atributos noutra ordem, um desconhecido")
+        << "<c t=\"s\" cm=\"1\" s=\"0\" r=\"A2\"><v>0</v></c>" << Tipo::Texto << 0.0 << "Item"
+        << false;
+    QTest::newRow("texto compartilhado com espaços guardados, referência e fim de linha")
+        << "<c r=\"A2\" t=\"s\"><v>4</v></c>" << Tipo::Texto << 0.0 << " a&b\n " << false;
+    QTest::newRow("índice com espaços")
+        << "<c r=\"A2\" t=\"s\"><v> 0 </v></c>" << Tipo::Texto << 0.0 << "Item" << false;
+    QTest::newRow("número com espaços") << "<c r=\"A2\"><v> 12 </v></c>" << Tipo::Numero << 12.0
+                                        << "" << false;
+    QTest::newRow("valor que não é número")
+        << "<c r=\"A2\"><v>1,5</v></c>" << Tipo::Texto << 0.0 << "1,5" << false;
+    QTest::newRow("valor antes da fórmula")
+        << "<c r=\"A2\"><v>4</v><f>B2*2</f></c>" << Tipo::Numero << 4.0 << "" << false;
+    QTest::newRow("o primeiro valor é o que vale")
+        << "<c r=\"A2\"><v>1</v><v>2</v></c>" << Tipo::Numero << 1.0 << "" << false;
+    QTest::newRow("fórmula compartilhada") << "<c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>7</v></c>"
+                                           << Tipo::Numero << 7.0 << "" << false;
+    QTest::newRow("texto de fórmula com referência e fim de linha")
+        << "<c r=\"A2\" t=\"str\"><v>A&amp;B\r\nC</v></c>" << Tipo::Texto << 0.0 << "A&B\nC"
+        << false;
+    QTest::newRow("texto compartilhado sem valor")
+        << "<c r=\"A2\" t=\"s\"/>" << Tipo::Vazia << 0.0 << "" << false;
+    QTest::newRow("texto na célula vazio")
+        << "<c r=\"A2\" t=\"inlineStr\"/>" << Tipo::Texto << 0.0 << "" << false;
+    QTest::newRow("lógico falso") << "<c r=\"A2\" t=\"b\"><v>0</v></c>" << Tipo::Texto << 0.0
+                                  << "FALSO" << false;
+    QTest::newRow("data") << "<c r=\"A2\" t=\"d\"><v>2026-12-13</v></c>" << Tipo::Texto << 0.0
+                          << "2026-12-13" << false;
+    QTest::newRow("erro sem fórmula")
+        << "<c r=\"A2\" t=\"e\"><v>#N/A</v></c>" << Tipo::SemValor << 0.0 << "#N/A" << false;
+    QTest::newRow("célula sem nada") << "<c r=\"A2\"></c>" << Tipo::Vazia << 0.0 << "" << false;
 }
 
 void TestLeitura::xlsxCelulas() {
@@ -151,17 +190,27 @@ void TestLeitura::xlsxCelulas() {
     QFETCH(double, numero);
     QFETCH(QString, texto);
     QFETCH(bool, percentual);
-    const std::string linhas = "<row r=\"2\">" + celula.toStdString() + "</row>";
-    const planilha::Pasta p =
-        planilha::lePlanilha(arquivos::xlsx(linhas, kTextos, kEstilos, "Itens"));
-    QCOMPARE(p.formato, planilha::Formato::Xlsx);
-    QCOMPARE(p.folhas.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(p.folhas[0].nome), QStringLiteral("Itens"));
-    const Celula& c = p.folhas[0].celula(1, 0);
-    QCOMPARE(c.tipo, tipo);
-    QCOMPARE(c.numero, numero);
-    QCOMPARE(QString::fromStdString(c.texto), texto);
-    QCOMPARE(c.percentual, percentual);
+    // As written, and once more in a shape only the general reading takes (a tab after the
+    // element's name, a blank before an end tag's '>'), with the same cell from both.
+    for (const bool geral : {false, true}) {
+        std::string linhas = "<row r=\"2\">" + celula.toStdString() + "</row>";
+        std::string textos = kTextos;
+        if (geral) {
+            linhas = substitui(substitui(linhas, "<c ", "<c\t"), "</c>", "</c >");
+            textos = substitui(textos, "</si>", "</si >");
+        }
+        const planilha::Pasta p =
+            planilha::lePlanilha(arquivos::xlsx(linhas, textos, kEstilos, "Itens"));
+        QCOMPARE(p.formato, planilha::Formato::Xlsx);
+        QCOMPARE(p.folhas.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(p.folhas[0].nome), QStringLiteral("Itens"));
+        QCOMPARE(p.folhas[0].linhas.size(), size_t(tipo == Tipo::Vazia ? 0 : 2));
+        const Celula& c = p.folhas[0].celula(1, 0);
+        QCOMPARE(c.tipo, tipo);
+        QCOMPARE(c.numero, numero);
+        QCOMPARE(QString::fromStdString(c.texto), texto);
+        QCOMPARE(c.percentual, percentual);
+    }
 }
 
 // Sheets in the workbook's order, found through relationships however they are spelt: a prefix on
@@ -487,6 +536,22 @@ void TestLeitura::malformados_data() {
         QTest::newRow(caso)
             << QByteArray::fromStdString(arquivos::xlsx(celulas))
             << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    // Cells of the shape spreadsheet programs write, broken where that shape is looked for.
+    for (const auto& [caso, celulas] :
+         {std::pair{"célula sem fim", "<row><c r=\"A1\"><v>1</v></row>"},
+          std::pair{"fim de célula a mais", "<row><c r=\"A1\"><v>1</v></c></c></row>"},
+          std::pair{"valor sem fim", "<row><c r=\"A1\"><v>1</c></row>"},
+          std::pair{"valor cruzado com a fórmula", "<row><c r=\"A1\"><f>1<v>1</f></v></c></row>"},
+          std::pair{"aspas sem fim", "<row><c r=\"A1><v>1</v></c></row>"},
+          std::pair{"folha cortada depois de uma célula", "<row><c r=\"A1\"><v>1</v></c"}})
+        QTest::newRow(caso)
+            << QByteArray::fromStdString(arquivos::xlsx(celulas))
+            << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    QTest::newRow("NUL num texto compartilhado")
+        << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>0</v></c></row>",
+                                                    std::string("<sst><si><t>a") + '\0' +
+                                                        "b</t></si></sst>"))
+        << QStringLiteral("a planilha está danificada: a lista de textos não é um XML válido.");
     QTest::newRow("atributo sem aspas")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c r=A1><v>1</v></c></row>"))
         << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
