@@ -56,6 +56,74 @@ size_t repeticoes(std::optional<std::string_view> a, size_t maximo) {
 
 using Evento = VarreduraXml::Evento;
 
+// The attributes of a cell read straight from the text, looked up as the reader's own are.
+struct AtributosComuns {
+    static constexpr size_t kMax = 12;
+    std::pair<std::string_view, std::string_view> lista[kMax];
+    size_t n = 0;
+
+    std::optional<std::string_view> operator()(std::string_view nome) const {
+        for (size_t i = 0; i < n; ++i)
+            if (lista[i].first == nome) return lista[i].second;
+        return std::nullopt;
+    }
+};
+
+// A cell as spreadsheet programs write it: the element's name, attributes after one blank each,
+// in double quotes, and either nothing in it or one paragraph of plain text. How many bytes of
+// `xml` the cell takes, with its attributes and the paragraph as written (`paragrafo` false when
+// it has none); 0 for any other shape, and anything malformed, which the general reading takes
+// and gives the same cell or the same complaint. `abre` is "<" and the cell's name, `fecha` its
+// end tag, `abreP` and `fechaP` the paragraph's tags.
+size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view fecha,
+                   std::string_view abreP, std::string_view fechaP, AtributosComuns& atributos,
+                   std::string_view& texto, bool& paragrafo) {
+    if (!xml.starts_with(abre)) return 0;
+    const char* p = xml.data() + abre.size();
+    const char* const fim = xml.data() + xml.size();
+    const auto resto = [&] { return std::string_view(p, static_cast<size_t>(fim - p)); };
+    for (;;) {
+        if (p >= fim) return 0;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 >= fim || p[1] != '>') return 0;
+            paragrafo = false;
+            return static_cast<size_t>(p + 2 - xml.data());
+        }
+        if (*p != ' ' || atributos.n == AtributosComuns::kMax) return 0;
+        const char* const nome = ++p;
+        while (p < fim && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == ':' ||
+                           *p == '-' || (p > nome && *p >= '0' && *p <= '9')))
+            ++p;
+        if (p == nome || *nome == ':' || *nome == '-' || fim - p < 2 || p[0] != '=' ||
+            p[1] != '"')
+            return 0;
+        const std::string_view n(nome, static_cast<size_t>(p - nome));
+        p += 2;
+        const char* const valor = p;
+        while (p < fim && *p != '"' && *p != '<' && *p != '\0')
+            ++p;
+        if (p >= fim || *p != '"') return 0;
+        atributos.lista[atributos.n++] = {n, std::string_view(valor, static_cast<size_t>(p - valor))};
+        ++p;
+    }
+    paragrafo = resto().starts_with(abreP);
+    if (paragrafo) {
+        p += abreP.size();
+        const char* const inicio = p;
+        while (p < fim && *p != '<')
+            ++p;
+        texto = std::string_view(inicio, static_cast<size_t>(p - inicio));
+        if (!resto().starts_with(fechaP)) return 0;
+        p += fechaP.size();
+    }
+    if (!resto().starts_with(fecha)) return 0;
+    return static_cast<size_t>(p + fecha.size() - xml.data());
+}
+
 class LeitorOds {
   public:
     explicit LeitorOds(VarreduraXml& x)
@@ -87,6 +155,12 @@ class LeitorOds {
           quebra_(n_(kText, "line-break")) {
         for (const char* grupo : {"table-header-rows", "table-row-group", "table-rows"})
             grupos_.push_back(n_(kTable, grupo));
+        // Without the namespaces declared there is no cell to take straight from the text.
+        comum_ = celula_[0] != '\x01' && paragrafo_[0] != '\x01';
+        abreCelula_ = "<" + celula_;
+        fechaCelula_ = "</" + celula_ + ">";
+        abreParagrafo_ = "<" + paragrafo_ + ">";
+        fechaParagrafo_ = "</" + paragrafo_ + ">";
     }
 
     // The tables of the first spreadsheet of the first body, the reader inside the root.
@@ -153,14 +227,37 @@ class LeitorOds {
         const size_t dentro = x_.profundidade();
         celulas_.clear();
         size_t coluna = 0;
-        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
-            if (e != Evento::Abre) continue;
-            if (coluna >= kMaxColunas || (x_.nome() != celula_ && x_.nome() != coberta_)) {
-                x_.pula();
-                continue;
+        for (;;) {
+            AtributosComuns atributos;
+            std::string_view paragrafo;
+            bool temParagrafo = false;
+            const size_t tamanho =
+                comum_ ? celulaComum(x_.adiante(), abreCelula_, fechaCelula_, abreParagrafo_,
+                                     fechaParagrafo_, atributos, paragrafo, temParagrafo)
+                       : 0;
+            Celula celula;
+            size_t n = 1;
+            if (tamanho) {
+                x_.avanca(tamanho);
+                if (coluna >= kMaxColunas) continue;
+                n = repeticoes(atributos(colunasRepetidas_), kMaxColunas);
+                celula = celulaDe(atributos, [&] {
+                    std::string t;
+                    // The same decoding, and the same complaint, as the general reading's.
+                    if (temParagrafo && !decodificaXml(paragrafo, t)) x_.invalido();
+                    return t;
+                });
+            } else {
+                const Evento e = x_.proximo();
+                if (e == Evento::Fecha && x_.profundidade() < dentro) break;
+                if (e != Evento::Abre) continue;
+                if (coluna >= kMaxColunas || (x_.nome() != celula_ && x_.nome() != coberta_)) {
+                    x_.pula();
+                    continue;
+                }
+                n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
+                celula = leCelula();
             }
-            const size_t n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
-            Celula celula = leCelula();
             if (celula.tipo != Celula::Tipo::Vazia) {
                 const size_t ate = std::min(coluna + n, kMaxColunas);
                 celulas_.resize(ate);
@@ -182,24 +279,35 @@ class LeitorOds {
     // The cell just opened, read to its end: its paragraphs are decoded only when its value is
     // their text.
     Celula leCelula() {
+        bool leuTexto = false;
+        Celula out = celulaDe([&](std::string_view nome) { return x_.atributo(nome); },
+                              [&] {
+                                  leuTexto = true;
+                                  std::string t;
+                                  textoDosParagrafos(t);
+                                  return t;
+                              });
+        if (!leuTexto) x_.pula();
+        return out;
+    }
+
+    // The cell of the attributes `atributo` gives by name; `texto` gives the text of its
+    // paragraphs, asked for only when that is its value.
+    template <class Atributos, class Texto>
+    Celula celulaDe(const Atributos& atributo, Texto&& texto) const {
         Celula out;
-        const auto atributo = [&](const std::string& nome) {
-            return x_.atributo(nome).value_or(std::string_view());
+        const auto valor = [&](const std::string& nome) {
+            return atributo(nome).value_or(std::string_view());
         };
-        const std::string_view tipo = atributo(tipo_);
-        const std::optional<std::string_view> formula = x_.atributo(formula_);
-        const auto texto = [&] {
-            std::string t;
-            textoDosParagrafos(t);
-            return t;
-        };
-        if (atributo(tipoExtra_) == "error") {
+        const std::string_view tipo = valor(tipo_);
+        const std::optional<std::string_view> formula = atributo(formula_);
+        if (valor(tipoExtra_) == "error") {
             out.tipo = Celula::Tipo::SemValor;
             out.texto = texto();
             return out;
         }
         if (tipo == "float" || tipo == "percentage" || tipo == "currency") {
-            const std::string_view v = atributo(valor_);
+            const std::string_view v = valor(valor_);
             double n = 0;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
             if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(n)) {
@@ -213,18 +321,16 @@ class LeitorOds {
             out.percentual = tipo == "percentage";
         } else if (tipo == "string") {
             out.tipo = Celula::Tipo::Texto;
-            if (const auto v = x_.atributo(textoValor_)) {
+            if (const auto v = atributo(textoValor_))
                 decodificaXml(*v, out.texto, true);
-            } else {
+            else
                 out.texto = texto();
-                return out;
-            }
         } else if (tipo == "boolean") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = atributo(booleano_) == "true" ? "VERDADEIRO" : "FALSO";
+            out.texto = valor(booleano_) == "true" ? "VERDADEIRO" : "FALSO";
         } else if (tipo == "date" || tipo == "time") {
             out.tipo = Celula::Tipo::Texto;
-            decodificaXml(atributo(tipo == "date" ? data_ : hora_), out.texto, true);
+            decodificaXml(valor(tipo == "date" ? data_ : hora_), out.texto, true);
         } else if (formula) {
             return semValor(*formula);
         } else {
@@ -233,20 +339,17 @@ class LeitorOds {
                 out.tipo = Celula::Tipo::Texto;
                 out.texto = std::move(t);
             }
-            return out;
         }
-        x_.pula();
         return out;
     }
 
-    Celula semValor(std::string_view formula) {
+    static Celula semValor(std::string_view formula) {
         Celula out;
         out.tipo = Celula::Tipo::SemValor;
         decodificaXml(formula, out.texto, true);
         // "of:=A1*2": the formula without its namespace.
         if (const size_t dois = out.texto.find(":="); dois != std::string::npos)
             out.texto.erase(0, dois + 1);
-        x_.pula();
         return out;
     }
 
@@ -308,6 +411,8 @@ class LeitorOds {
         linhasRepetidas_, colunasRepetidas_, formula_, tipo_, tipoExtra_, valor_, textoValor_,
         booleano_, data_, hora_, anotacao_, paragrafo_, titulo_, espacos_, quantos_, tab_, quebra_;
     std::vector<std::string> grupos_;
+    bool comum_ = false;
+    std::string abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_;
     std::vector<Celula> celulas_;
     size_t linhaAtual_ = 0;
     Limite limite_;

@@ -310,6 +310,41 @@ void TestLeitura::odsCelulas_data() {
     QTest::newRow("lógico") << "<table:table-cell office:value-type=\"boolean\" "
                                "office:boolean-value=\"false\"/>"
                             << Tipo::Texto << 0.0 << "FALSO" << false;
+    // Shapes near the one spreadsheet programs write, each taken as the general reading takes it.
+    QTest::newRow("número com o texto mostrado, como o LibreOffice grava")
+        << "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+           "office:value=\"3.1\" calcext:value-type=\"float\"><text:p>3,1 &amp; &#0;"
+           "</text:p></table:table-cell>"
+        << Tipo::Numero << 3.1 << "" << false;
+    QTest::newRow("texto com referências e fim de linha")
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>P&amp;D\r\n&#233;</text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "P&D\né" << false;
+    QTest::newRow("parágrafo vazio")
+        << "<table:table-cell office:value-type=\"string\"><text:p></text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "" << false;
+    QTest::newRow("sem tipo, com texto")
+        << "<table:table-cell><text:p>ACME</text:p></table:table-cell>" << Tipo::Texto << 0.0
+        << "ACME" << false;
+    QTest::newRow("sem tipo nem texto") << "<table:table-cell table:style-name=\"ce1\"/>"
+                                        << Tipo::Vazia << 0.0 << "" << false;
+    QTest::newRow("número que não é número, com o texto mostrado")
+        << "<table:table-cell office:value-type=\"float\" office:value=\"1,5\">"
+           "<text:p>1,5</text:p></table:table-cell>"
+        << Tipo::Texto << 0.0 << "1,5" << false;
+    QTest::newRow("fórmula com referência e valor que não é número")
+        << "<table:table-cell table:formula=\"of:=[.B1]&amp;&quot;x&quot;\" "
+           "office:value-type=\"float\" office:value=\"x\"><text:p>x</text:p>"
+           "</table:table-cell>"
+        << Tipo::SemValor << 0.0 << "=[.B1]&\"x\"" << false;
+    QTest::newRow("data") << "<table:table-cell office:value-type=\"date\" "
+                             "office:date-value=\"2026-12-13\"><text:p>13/12/26</text:p>"
+                             "</table:table-cell>"
+                          << Tipo::Texto << 0.0 << "2026-12-13" << false;
+    QTest::newRow("o primeiro de dois atributos iguais")
+        << "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+           "office:value=\"2\"/>"
+        << Tipo::Numero << 1.0 << "" << false;
 }
 
 void TestLeitura::odsCelulas() {
@@ -323,24 +358,35 @@ void TestLeitura::odsCelulas() {
     c.replace(QStringLiteral("table:"), QStringLiteral("tb:"))
         .replace(QStringLiteral("office:"), QStringLiteral("of:"))
         .replace(QStringLiteral("of:="), QStringLiteral("office:="));
-    const std::string conteudo =
-        "<of:document-content xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:tb=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
-        "<of:body><of:spreadsheet><tb:table tb:name=\"Itens\"><tb:table-row>"
-        "<tb:covered-table-cell/>" +
-        c.toStdString() +
-        "</tb:table-row></tb:table></of:spreadsheet></of:body></of:document-content>";
-    const planilha::Pasta p = planilha::lePlanilha(
-        arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                       {"content.xml", conteudo}}));
-    QCOMPARE(p.formato, planilha::Formato::Ods);
-    const Celula& cel = p.folhas.at(0).celula(0, 1);
-    QCOMPARE(cel.tipo, tipo);
-    QCOMPARE(cel.numero, numero);
-    QCOMPARE(QString::fromStdString(cel.texto), texto);
-    QCOMPARE(cel.percentual, percentual);
+    // As written, and once more in a shape only the general reading takes (a tab after the
+    // element's name, a blank before its end tag's '>'), with the same cell from both.
+    for (const bool geral : {false, true}) {
+        std::string celulas = c.toStdString();
+        if (geral)
+            celulas = substitui(substitui(celulas, "<tb:table-cell ", "<tb:table-cell\t"),
+                                "</tb:table-cell>", "</tb:table-cell >");
+        const std::string conteudo =
+            "<of:document-content xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:tb=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+            "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+            "<of:body><of:spreadsheet><tb:table tb:name=\"Itens\"><tb:table-row>"
+            "<tb:covered-table-cell/>" +
+            celulas +
+            "<tb:table-cell of:value-type=\"float\" of:value=\"9\"/>"
+            "</tb:table-row></tb:table></of:spreadsheet></of:body></of:document-content>";
+        const planilha::Pasta p = planilha::lePlanilha(
+            arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                           {"content.xml", conteudo}}));
+        QCOMPARE(p.formato, planilha::Formato::Ods);
+        const Celula& cel = p.folhas.at(0).celula(0, 1);
+        QCOMPARE(cel.tipo, tipo);
+        QCOMPARE(cel.numero, numero);
+        QCOMPARE(QString::fromStdString(cel.texto), texto);
+        QCOMPARE(cel.percentual, percentual);
+        // The cell after it is in its place.
+        QCOMPARE(p.folhas.at(0).celula(0, 2).numero, 9.0);
+    }
 }
 
 // Runs of equal cells and rows: empty runs move on without being spelt out (a sheet saved to its
@@ -547,6 +593,31 @@ void TestLeitura::malformados_data() {
         QTest::newRow(caso)
             << QByteArray::fromStdString(arquivos::xlsx(celulas))
             << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    const auto ods = [](const std::string& celulas) {
+        return QByteArray::fromStdString(arquivos::zip(
+            {{"content.xml",
+              "<office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+              "<office:spreadsheet><table:table><table:table-row>" +
+                  celulas +
+                  "</table:table-row></table:table></office:spreadsheet></office:body>"
+                  "</office:document-content>"}}));
+    };
+    for (const auto& [caso, celulas] :
+         {std::pair{"célula .ods sem fim", std::string("<table:table-cell><text:p>a</text:p>")},
+          std::pair{"parágrafo .ods sem fim",
+                    std::string("<table:table-cell><text:p>a</table:table-cell>")},
+          std::pair{"aspas sem fim numa célula .ods",
+                    std::string("<table:table-cell office:value-type=\"float/><text:p>a</text:p>"
+                                "</table:table-cell>")},
+          std::pair{"NUL no texto de uma célula .ods",
+                    std::string("<table:table-cell><text:p>a") + '\0' +
+                        "</text:p></table:table-cell>"}})
+        QTest::newRow(caso) << ods(celulas)
+                            << QStringLiteral(
+                                   "a planilha está danificada: o conteúdo não é um XML válido.");
     QTest::newRow("NUL num texto compartilhado")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>0</v></c></row>",
                                                     std::string("<sst><si><t>a") + '\0' +
