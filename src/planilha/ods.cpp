@@ -424,15 +424,23 @@ Pasta leOds(std::string_view bytes) {
     ArquivoZip zip(bytes);
     std::optional<EntradaZip> entrada = zip.retira("content.xml");
     if (!entrada) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
-    const Bloco xml = std::move(*entrada).descompacta();
-    VarreduraXml x(xml, "o conteúdo");
+    // Unpacked on another core while it is read.
+    Descompactacao xml(std::move(*entrada));
     Pasta pasta;
     pasta.formato = Formato::Ods;
-    // The root's namespaces name everything in it.
-    Evento e;
-    while ((e = x.proximo()) != Evento::Abre && e != Evento::Fim) {
+    try {
+        VarreduraXml x(xml, "o conteúdo");
+        // The root's namespaces name everything in it.
+        Evento e;
+        while ((e = x.proximo()) != Evento::Abre && e != Evento::Fim) {
+        }
+        if (e == Evento::Abre) LeitorOds(x).leDocumento(pasta);
+    } catch (const ErroPlanilha&) {
+        // A damaged entry is told as such, whatever its bytes looked like.
+        xml.confere();
+        throw;
     }
-    if (e == Evento::Abre) LeitorOds(x).leDocumento(pasta);
+    xml.confere();
     if (pasta.folhas.empty()) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
     return pasta;
 }

@@ -303,7 +303,7 @@ class LeitorXlsx {
     LeitorXlsx(const Textos& textos, const std::vector<bool>& percentuais)
         : textos_(textos), percentuais_(percentuais) {}
 
-    void leFolha(std::string_view xml, Folha& folha, Limite& limite) {
+    void leFolha(TextoEmCurso& xml, Folha& folha, Limite& limite) {
         VarreduraXml x(xml, "a folha \"" + folha.nome + "\"");
         bool dados = false;
         for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fim;) {
@@ -546,11 +546,19 @@ Pasta leXlsx(std::string_view bytes) {
             if (r == rels.end() || !terminaCom(r->second.tipo, "/worksheet")) continue;
             std::optional<EntradaZip> entrada = zip.retira(r->second.alvo);
             if (!entrada) continue;
-            const Bloco folhaXml = std::move(*entrada).descompacta();
+            // Unpacked on another core while it is read.
+            Descompactacao folhaXml(std::move(*entrada));
             esperaTextos();
             Folha folha;
             folha.nome = s.attribute("name").value();
-            leitor.leFolha(folhaXml, folha, limite);
+            try {
+                leitor.leFolha(folhaXml, folha, limite);
+            } catch (const ErroPlanilha&) {
+                // A damaged entry is told as such, whatever its bytes looked like.
+                folhaXml.confere();
+                throw;
+            }
+            folhaXml.confere();
             pasta.folhas.push_back(std::move(folha));
         }
     } catch (...) {

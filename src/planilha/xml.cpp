@@ -150,7 +150,16 @@ unsigned long long inteiroXml(std::string_view v, unsigned long long seNada) {
 }
 
 VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
-    : t_(texto), oque_(std::move(oque)) {
+    : total_(texto.size()), t_(texto), oque_(std::move(oque)) {
+    if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+
+    pilha_.reserve(16);
+    atributos_.reserve(8);
+}
+
+VarreduraXml::VarreduraXml(TextoEmCurso& fonte, std::string oque)
+    : fonte_(&fonte), total_(fonte.inteiro().size()), oque_(std::move(oque)) {
+    t_ = std::string_view(fonte.inteiro().data(), fonte.espera(std::min<size_t>(total_, 3)));
     if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
 
     pilha_.reserve(16);
@@ -159,6 +168,29 @@ VarreduraXml::VarreduraXml(std::string_view texto, std::string oque)
 
 void VarreduraXml::invalido() const {
     throw ErroPlanilha("a planilha está danificada: " + oque_ + " não é um XML válido.");
+}
+
+void VarreduraXml::faltaOuInvalido() const {
+    if (t_.size() < total_) throw Falta{};
+    invalido();
+}
+
+void VarreduraXml::cresce() {
+    // At least twice what the piece has now, so that a long one is read again only a few times.
+    const size_t ha = t_.size();
+    const size_t quer = std::min(total_, ha + std::max<size_t>(1, ha - i_));
+    t_ = std::string_view(t_.data(), fonte_->espera(quer));
+}
+
+VarreduraXml::Evento VarreduraXml::proximo() {
+    if (!fonte_) return le();
+    for (;;) {
+        try {
+            return le();
+        } catch (const Falta&) {
+            cresce();
+        }
+    }
 }
 
 void VarreduraXml::texto(std::string& out) const {
@@ -219,10 +251,10 @@ void VarreduraXml::pulaDeclaracao() {
             return;
         }
     }
-    invalido();
+    faltaOuInvalido();
 }
 
-VarreduraXml::Evento VarreduraXml::proximo() {
+VarreduraXml::Evento VarreduraXml::le() {
     if (fechaPendente_) {
         fechaPendente_ = false;
         nome_ = pilha_.back();
@@ -231,11 +263,13 @@ VarreduraXml::Evento VarreduraXml::proximo() {
     }
     for (;;) {
         if (i_ >= t_.size()) {
+            if (t_.size() < total_) throw Falta{};
             if (!pilha_.empty() || !raiz_) invalido();
             return Evento::Fim;
         }
         if (t_[i_] != '<') {
             const void* menor = std::memchr(t_.data() + i_, '<', t_.size() - i_);
+            if (!menor && t_.size() < total_) throw Falta{};
             const size_t fim =
                 menor ? static_cast<size_t>(static_cast<const char*>(menor) - t_.data())
                       : t_.size();
@@ -250,7 +284,7 @@ VarreduraXml::Evento VarreduraXml::proximo() {
             cdata_ = false;
             return Evento::Texto;
         }
-        if (i_ + 1 >= t_.size()) invalido();
+        if (i_ + 1 >= t_.size()) faltaOuInvalido();
         const char c = t_[i_ + 1];
         if (c == '/') {
             const size_t fimNome = fimDoNome(t_, i_ + 2);
@@ -258,8 +292,8 @@ VarreduraXml::Evento VarreduraXml::proximo() {
             size_t k = fimNome;
             while (k < t_.size() && branco(t_[k]))
                 ++k;
-            if (k >= t_.size() || t_[k] != '>' || pilha_.empty() || pilha_.back() != nome)
-                invalido();
+            if (k >= t_.size()) faltaOuInvalido();
+            if (t_[k] != '>' || pilha_.empty() || pilha_.back() != nome) invalido();
             i_ = k + 1;
             nome_ = nome;
             pilha_.pop_back();
@@ -267,21 +301,24 @@ VarreduraXml::Evento VarreduraXml::proximo() {
         }
         if (c == '?') {
             const size_t fim = t_.find("?>", i_ + 2);
-            if (fim == std::string_view::npos) invalido();
+            if (fim == std::string_view::npos) faltaOuInvalido();
             i_ = fim + 2;
             continue;
         }
         if (c == '!') {
             const std::string_view resto = t_.substr(i_);
+            // What kind of declaration it is shows in its first nine characters.
+            if (resto.size() < 9 && t_.size() < total_) throw Falta{};
             if (resto.substr(0, 4) == "<!--") {
                 const size_t fim = t_.find("-->", i_ + 4);
-                if (fim == std::string_view::npos) invalido();
+                if (fim == std::string_view::npos) faltaOuInvalido();
                 i_ = fim + 3;
                 continue;
             }
             if (resto.substr(0, 9) == "<![CDATA[") {
                 const size_t fim = t_.find("]]>", i_ + 9);
-                if (fim == std::string_view::npos || pilha_.empty()) invalido();
+                if (fim == std::string_view::npos) faltaOuInvalido();
+                if (pilha_.empty()) invalido();
                 texto_ = t_.substr(i_ + 9, fim - i_ - 9);
                 i_ = fim + 3;
                 cdata_ = true;
@@ -301,6 +338,7 @@ VarreduraXml::Evento VarreduraXml::abre() {
     // One root only.
     if (pilha_.empty() && raiz_) invalido();
     const size_t fimNome = fimDoNome(t_, i_ + 1);
+    if (fimNome >= t_.size()) faltaOuInvalido();
     // A name starts with a letter, '_', ':' or a character past ASCII.
     if (fimNome == i_ + 1 || (t_[i_ + 1] >= '0' && t_[i_ + 1] <= '9') || t_[i_ + 1] == '-' ||
         t_[i_ + 1] == '.')
@@ -314,13 +352,14 @@ VarreduraXml::Evento VarreduraXml::abre() {
     for (;;) {
         while (k < t_.size() && branco(t_[k]))
             ++k;
-        if (k >= t_.size()) invalido();
+        if (k >= t_.size()) faltaOuInvalido();
         if (t_[k] == '>') {
             ++k;
             break;
         }
         if (t_[k] == '/') {
-            if (k + 1 >= t_.size() || t_[k + 1] != '>') invalido();
+            if (k + 1 >= t_.size()) faltaOuInvalido();
+            if (t_[k + 1] != '>') invalido();
             k += 2;
             fechaPendente_ = true;
             break;
@@ -331,11 +370,13 @@ VarreduraXml::Evento VarreduraXml::abre() {
         k = fimAtributo;
         while (k < t_.size() && branco(t_[k]))
             ++k;
-        if (k >= t_.size() || t_[k] != '=') invalido();
+        if (k >= t_.size()) faltaOuInvalido();
+        if (t_[k] != '=') invalido();
         ++k;
         while (k < t_.size() && branco(t_[k]))
             ++k;
-        if (k >= t_.size() || (t_[k] != '"' && t_[k] != '\'')) invalido();
+        if (k >= t_.size()) faltaOuInvalido();
+        if (t_[k] != '"' && t_[k] != '\'') invalido();
         // A '<' or a NUL in a value is not XML; refusing the '<' also keeps a lost quote from
         // taking the next tags into the value.
         const char aspas = t_[k];
@@ -343,7 +384,8 @@ VarreduraXml::Evento VarreduraXml::abre() {
         while (fimValor < t_.size() && t_[fimValor] != aspas && t_[fimValor] != '<' &&
                t_[fimValor] != '\0')
             ++fimValor;
-        if (fimValor >= t_.size() || t_[fimValor] != aspas) invalido();
+        if (fimValor >= t_.size()) faltaOuInvalido();
+        if (t_[fimValor] != aspas) invalido();
         atributos_.emplace_back(nome, t_.substr(k + 1, fimValor - k - 1));
         k = fimValor + 1;
     }

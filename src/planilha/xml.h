@@ -30,6 +30,18 @@ inline std::string_view nomeLocal(std::string_view n) {
 pugi::xml_node filho(pugi::xml_node no, std::string_view local);
 pugi::xml_attribute atributo(pugi::xml_node no, std::string_view local);
 
+// A text another thread is still writing, from its start on: a large part being unpacked while it
+// is read.
+class TextoEmCurso {
+  public:
+    virtual ~TextoEmCurso() = default;
+    // Where the whole text will be; only what `espera` has handed over may be read.
+    virtual std::string_view inteiro() const = 0;
+    // Waits until the first `ate` bytes are written, or all of them, and gives how many are (0
+    // waits for nothing). Throws ErroPlanilha when the text ends damaged before that.
+    virtual size_t espera(size_t ate) = 0;
+};
+
 // One pass over the XML of a large part (a sheet, the shared strings, an .ods content), without a
 // tree: each call to `proximo` gives the next start tag, end tag or piece of text, with names and
 // values as views into the text. The text must be well-formed as far as the reader goes (tags
@@ -42,6 +54,9 @@ class VarreduraXml {
 
     // `texto` must outlive the reader; `oque` names the part for the message.
     VarreduraXml(std::string_view texto, std::string oque);
+    // The text as it is written: the reader waits for what it has not got yet, and never reads
+    // past what has been handed over. `fonte` must outlive the reader.
+    VarreduraXml(TextoEmCurso& fonte, std::string oque);
 
     Evento proximo();
 
@@ -71,8 +86,12 @@ class VarreduraXml {
     // reader's place on (nothing while an empty element's end is still to be given), and a way
     // past a piece of it that reader has read and checked itself. The piece must be whole
     // elements, well-formed, such as `proximo` would have read without complaint.
-    std::string_view adiante() const {
-        return fechaPendente_ ? std::string_view() : t_.substr(i_);
+    std::string_view adiante() {
+        if (fechaPendente_) return {};
+        // What has been written meanwhile, taken without waiting.
+        if (fonte_ && t_.size() - i_ < kPerto && t_.size() < total_)
+            t_ = std::string_view(t_.data(), fonte_->espera(0));
+        return t_.substr(i_);
     }
     void avanca(size_t n) { i_ += n; }
 
@@ -84,9 +103,21 @@ class VarreduraXml {
     [[noreturn]] void invalido() const;
 
   private:
+    // A piece met the end of what has been written before its own end: it is read again, whole,
+    // once more has been written.
+    struct Falta {};
+    static constexpr size_t kPerto = 4096;
+
+    Evento le();
     Evento abre();
     void pulaDeclaracao();
+    // At the end of what has been written: waits for more when more is coming, otherwise the
+    // text ends where it should not.
+    [[noreturn]] void faltaOuInvalido() const;
+    void cresce();
 
+    TextoEmCurso* fonte_ = nullptr;
+    size_t total_ = 0;
     std::string_view t_;
     std::string oque_;
     size_t i_ = 0;

@@ -1,5 +1,6 @@
 #include "planilha/zip.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -159,6 +160,97 @@ std::string ArquivoZip::leStream(long long indice) {
     if (!f.fecha()) throw ErroPlanilha(kDanificado);
     lidos_ += dados.size();
     return dados;
+}
+
+}  // namespace planilha
+
+namespace planilha {
+
+Descompactacao::Descompactacao(EntradaZip entrada, size_t passo)
+    : entrada_(std::move(entrada)), passo_(std::max<size_t>(passo, 1)) {
+    if (!entrada_.deflate_ || entrada_.verificada_) {
+        // Stored, or already unpacked by libzip: there is nothing to wait for.
+        bloco_ = std::move(entrada_).descompacta();
+        pronto_ = bloco_.size();
+        terminou_ = true;
+        return;
+    }
+    bloco_ = Bloco(entrada_.tamanho_);
+    thread_ = std::thread([this] { descompacta(); });
+}
+
+Descompactacao::~Descompactacao() {
+    para_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+size_t Descompactacao::espera(size_t ate) {
+    ate = std::min(ate, bloco_.size());
+    size_t pronto = pronto_.load(std::memory_order_acquire);
+    if (pronto < ate) {
+        std::unique_lock trava(m_);
+        cv_.wait(trava, [&] {
+            pronto = pronto_.load(std::memory_order_acquire);
+            return pronto >= ate || terminou_;
+        });
+    }
+    if (pronto < ate) throw ErroPlanilha(kDanificado);
+    return pronto;
+}
+
+void Descompactacao::confere() {
+    if (!terminou_) {
+        std::unique_lock trava(m_);
+        cv_.wait(trava, [&] { return terminou_.load(); });
+    }
+    if (danificada_) throw ErroPlanilha(kDanificado);
+}
+
+void Descompactacao::descompacta() {
+    const auto entrega = [&](size_t pronto, bool fim, bool danificada) {
+        {
+            const std::lock_guard trava(m_);
+            pronto_.store(pronto, std::memory_order_release);
+            danificada_ = danificada;
+            terminou_ = fim;
+        }
+        cv_.notify_all();
+    };
+    const std::unique_ptr<inflate_state> s(new inflate_state);
+    isal_inflate_init(s.get());
+    s->crc_flag = ISAL_GZIP_NO_HDR;  // the checksum zip uses
+    s->next_in = reinterpret_cast<uint8_t*>(entrada_.dados_.data());
+    s->avail_in = static_cast<uint32_t>(entrada_.dados_.size());
+    const size_t total = bloco_.size();
+    size_t feito = 0;
+    bool inteira = false;
+    while (!para_) {
+        const size_t passo = std::min(passo_, total - feito);
+        s->next_out = reinterpret_cast<uint8_t*>(bloco_.data()) + feito;
+        s->avail_out = static_cast<uint32_t>(passo);
+        if (isal_inflate(s.get()) != ISAL_DECOMP_OK) break;
+        const size_t novos = passo - s->avail_out;
+        if (s->block_state == ISAL_BLOCK_FINISH || feito + novos == total) {
+            // The end of the entry's data and the end of its size must meet: one more byte
+            // asked for is a byte too many.
+            uint8_t mais;
+            s->next_out = &mais;
+            s->avail_out = 1;
+            inteira = feito + novos == total &&
+                      (s->block_state == ISAL_BLOCK_FINISH ||
+                       (isal_inflate(s.get()) == ISAL_DECOMP_OK && s->avail_out == 1 &&
+                        s->block_state == ISAL_BLOCK_FINISH)) &&
+                      s->crc == entrada_.crc_;
+            feito += novos;
+            break;
+        }
+        if (novos == 0 && s->avail_in == 0) break;  // the data ends before the entry does
+        feito += novos;
+        entrega(feito, false, false);
+    }
+    entrada_.dados_ = {};
+    // Only a whole, checked entry is handed over to its end.
+    entrega(inteira ? total : std::min(feito, total - (total > 0)), true, !inteira);
 }
 
 }  // namespace planilha

@@ -4,13 +4,18 @@
 // its limit, or entries that together pass theirs, are refused before the memory is taken, however
 // small the archive says they are.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "planilha/planilha.h"
+#include "planilha/xml.h"
 
 namespace planilha {
 
@@ -39,11 +44,45 @@ class EntradaZip {
 
   private:
     friend class ArquivoZip;
+    friend class Descompactacao;
     std::string dados_;  // deflated, or already as they are
     size_t tamanho_ = 0;
     uint32_t crc_ = 0;
     bool deflate_ = false;
     bool verificada_ = false;  // libzip checked it as it unpacked it
+};
+
+// An entry unpacked on another thread while this one reads it: the bytes are written in order into
+// one block of the entry's size and handed over as far as they are written, so that reading a large
+// part costs about its reading, not its unpacking and then its reading. Whether the entry is
+// damaged (unpacks to more or less than the archive says, or to other bytes) is known at its end.
+class Descompactacao : public TextoEmCurso {
+  public:
+    // `passo`: how many bytes are unpacked between two hand-overs (small enough for the reader to
+    // start soon, large enough for the hand-overs to cost nothing).
+    explicit Descompactacao(EntradaZip entrada, size_t passo = 256 << 10);
+    // Stops the unpacking where it is and waits for its thread.
+    ~Descompactacao() override;
+    Descompactacao(const Descompactacao&) = delete;
+    Descompactacao& operator=(const Descompactacao&) = delete;
+
+    std::string_view inteiro() const override { return bloco_; }
+    size_t espera(size_t ate) override;
+    // Waits for the end of the unpacking; throws ErroPlanilha when the entry is damaged. What was
+    // read from the entry counts only once this has passed.
+    void confere();
+
+  private:
+    void descompacta();
+
+    EntradaZip entrada_;
+    size_t passo_;
+    Bloco bloco_;
+    std::atomic<size_t> pronto_{0};
+    std::atomic<bool> terminou_{false}, danificada_{false}, para_{false};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
 };
 
 class ArquivoZip {

@@ -264,7 +264,8 @@ class TestPackage : public QObject {
         QVERIFY2(o.code == 0, qPrintable(describe(o)));
         QVERIFY(o.out.contains("libQt6Widgets"));
         for (const char* library :
-             {"libQt6Qml", "libQt6PrintSupport", "libpodofo", "libzip", "libdeflate", "libxlsxwriter"})
+             {"libQt6Qml", "libQt6PrintSupport", "libpodofo", "libzip", "libdeflate", "libisal",
+              "libxlsxwriter"})
             QVERIFY2(!o.out.contains(library), library);
     }
 

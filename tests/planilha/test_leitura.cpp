@@ -9,6 +9,8 @@
 
 #include "arquivos.h"
 #include "planilha/planilha.h"
+#include "planilha/xml.h"
+#include "planilha/zip.h"
 
 using planilha::Celula;
 using Tipo = planilha::Celula::Tipo;
@@ -72,6 +74,80 @@ std::string altera(std::string bytes, const std::string& nome, Campo campo, uint
     return bytes;
 }
 
+// A text handed over `passo` bytes at a time, as the unpacking thread hands a part over. What is
+// not handed over yet is not there: the block holds '<' in its place, so a reader that looked past
+// what it was given would read other XML.
+class TextoAosPoucos : public planilha::TextoEmCurso {
+  public:
+    TextoAosPoucos(std::string texto, size_t passo)
+        : texto_(std::move(texto)), bloco_(texto_.size(), '<'), passo_(passo) {}
+    std::string_view inteiro() const override { return bloco_; }
+    size_t espera(size_t ate) override {
+        const size_t novo = std::min(texto_.size(), std::max(ate, pronto_ + passo_));
+        std::copy(texto_.begin() + long(pronto_), texto_.begin() + long(novo),
+                  bloco_.begin() + long(pronto_));
+        pronto_ = novo;
+        return pronto_;
+    }
+    const char* fimDoPronto() const { return bloco_.data() + pronto_; }
+
+  private:
+    std::string texto_, bloco_;
+    size_t passo_, pronto_ = 0;
+};
+
+// Every event of a reading, names, attributes and texts decoded (the text of an element named "v"
+// taken as the readers take a value), ending with the complaint if there is one. With `fonte`, the
+// reader must never be found past what it has handed over.
+std::string eventos(planilha::VarreduraXml& x, const TextoAosPoucos* fonte = nullptr) {
+    using Evento = planilha::VarreduraXml::Evento;
+    std::string out;
+    try {
+        for (;;) {
+            if (fonte) {
+                const std::string_view a = x.adiante();
+                if (a.data() + a.size() > fonte->fimDoPronto()) return out + "!lido adiante";
+            }
+            const Evento e = x.proximo();
+            if (e == Evento::Fim) return out;
+            if (e == Evento::Fecha) {
+                out += "</" + std::string(x.nome()) + ">";
+            } else if (e == Evento::Texto) {
+                out += "[";
+                x.texto(out);
+                out += "]";
+            } else {
+                out += "<" + std::string(x.nome());
+                for (const auto& [n, v] : x.atributos()) {
+                    out += " " + std::string(n) + "=";
+                    planilha::decodificaXml(v, out, true);
+                }
+                out += ">";
+                if (x.nome() == "v") {
+                    // As the readers take a value: in one step, or else its pieces of text.
+                    std::string v;
+                    if (!x.textoSimples(v)) {
+                        const size_t dentro = x.profundidade();
+                        for (Evento f; (f = x.proximo()) != Evento::Fecha ||
+                                       x.profundidade() >= dentro;)
+                            if (f == Evento::Texto && x.profundidade() == dentro) x.texto(v);
+                    }
+                    out += "{" + v + "}</v>";
+                }
+            }
+        }
+    } catch (const planilha::ErroPlanilha& e) {
+        return out + "!" + e.what();
+    }
+}
+
+const char* const kXmlCompleto =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<!DOCTYPE r [<!ENTITY e \"x>y\"><!-- x -->]><!-- um > no comentário -->"
+    "<r a=\"1\" b='dois &amp; três' c = \"ç€\tx\"><v>12</v><v>a&lt;b &#233;&#x20AC; &unknown;</v>"
+    "<v>um<![CDATA[<não é> ]]]]><x/></v><?pi a>b?><y z=\"&quot;\"/>"
+    "texto com ç e 😀\r\nfim<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row></r>\n";
+
 }  // namespace
 
 class TestLeitura : public QObject {
@@ -92,6 +168,12 @@ class TestLeitura : public QObject {
     void malformados_data();
     void malformados();
     void entidadesNaoSaoExpandidas();
+    void xmlEntregueAosPoucos_data();
+    void xmlEntregueAosPoucos();
+    void descompactacaoAosPoucos_data();
+    void descompactacaoAosPoucos();
+    void folhasGrandes_data();
+    void folhasGrandes();
 };
 
 // One row of cells, each written as a spreadsheet program writes it.
@@ -689,6 +771,148 @@ void TestLeitura::entidadesNaoSaoExpandidas() {
     const planilha::Pasta p =
         planilha::lePlanilha(arquivos::zip(arquivos::Entradas(e.begin(), e.end())));
     QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 0).texto), QStringLiteral("&j;&x;"));
+}
+
+// A part read as it is unpacked gives the same events, texts and complaints as read whole, wherever
+// the hand-overs fall: inside a tag, a name, a value, a reference, a character of several bytes,
+// a comment, a CDATA section or the document type.
+void TestLeitura::xmlEntregueAosPoucos_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("de tudo um pouco") << QByteArray(kXmlCompleto);
+    QTest::newRow("cortado numa marca") << QByteArray("<r><a b=\"1\"");
+    QTest::newRow("cortado num nome") << QByteArray("<r><ab");
+    QTest::newRow("cortado num valor") << QByteArray("<r><a b=\"1");
+    QTest::newRow("cortado num texto") << QByteArray("<r>abc");
+    QTest::newRow("cortado numa marca de fim") << QByteArray("<r></r");
+    QTest::newRow("fim que não fecha") << QByteArray("<r><a></b></r>");
+    QTest::newRow("atributo sem aspas") << QByteArray("<r a=1/>");
+    QTest::newRow("comentário sem fim") << QByteArray("<r><!-- x -");
+    QTest::newRow("CDATA sem fim") << QByteArray("<r><![CDATA[x]]</r>");
+    QTest::newRow("instrução sem fim") << QByteArray("<r><?x ?</r>");
+    QTest::newRow("declaração desconhecida") << QByteArray("<r><!ELEMENT x></r>");
+    QTest::newRow("declaração cortada") << QByteArray("<r><!-");
+    QTest::newRow("NUL num texto") << QByteArray("<r>a\0b</r>", 10);
+    QTest::newRow("texto fora da raiz") << QByteArray("<r/>x");
+    QTest::newRow("duas raízes") << QByteArray("<r/><s/>");
+    QTest::newRow("vazio") << QByteArray("");
+    QTest::newRow("só o começo do BOM") << QByteArray("\xEF\xBB");
+}
+
+void TestLeitura::xmlEntregueAosPoucos() {
+    QFETCH(QByteArray, xml);
+    const std::string texto = xml.toStdString();
+    planilha::VarreduraXml inteiro(texto, "o teste");
+    const std::string esperado = eventos(inteiro);
+    for (const size_t passo : {1, 2, 3, 5, 8, 13, 1000}) {
+        TextoAosPoucos fonte(texto, passo);
+        planilha::VarreduraXml x(fonte, "o teste");
+        QCOMPARE(QString::fromStdString(eventos(x, &fonte)), QString::fromStdString(esperado));
+    }
+    if (QTest::currentDataTag() == QLatin1String("de tudo um pouco"))
+        QVERIFY2(esperado.find('!') == std::string::npos, esperado.c_str());
+}
+
+// An entry unpacked on the other core in small steps: read as it comes it is the entry read
+// whole; an entry whose size or checksum does not match is damaged, whatever was read of it.
+void TestLeitura::descompactacaoAosPoucos_data() {
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<QString>("erro");
+    const std::string bom = arquivos::zip({{"a.xml", kXmlCompleto}});
+    const QString danificado = QStringLiteral("o arquivo compactado da planilha está danificado.");
+    QTest::newRow("inteira") << QByteArray::fromStdString(bom) << QString();
+    QTest::newRow("armazenada")
+        << QByteArray::fromStdString(arquivos::zip({{"a.xml", kXmlCompleto}}, true)) << QString();
+    QTest::newRow("soma de verificação errada")
+        << QByteArray::fromStdString(altera(bom, "a.xml", kCrc, 12345)) << danificado;
+    QTest::newRow("tamanho declarado menor")
+        << QByteArray::fromStdString(altera(bom, "a.xml", kTamanho, 100)) << danificado;
+    QTest::newRow("tamanho declarado maior")
+        << QByteArray::fromStdString(altera(bom, "a.xml", kTamanho, 100000)) << danificado;
+    QTest::newRow("tamanho declarado zero")
+        << QByteArray::fromStdString(altera(bom, "a.xml", kTamanho, 0)) << danificado;
+}
+
+void TestLeitura::descompactacaoAosPoucos() {
+    QFETCH(QByteArray, zip);
+    QFETCH(QString, erro);
+    const std::string bytes = zip.toStdString();
+    planilha::VarreduraXml inteiro(kXmlCompleto, "o teste");
+    const std::string esperado = eventos(inteiro);
+    for (const size_t passo : {1, 7, 100, 1 << 20}) {
+        planilha::ArquivoZip arquivo(bytes);
+        std::optional<planilha::EntradaZip> entrada = arquivo.retira("a.xml");
+        QVERIFY(entrada);
+        planilha::Descompactacao d(std::move(*entrada), passo);
+        QString obtido;
+        std::string lido;
+        try {
+            planilha::VarreduraXml x(d, "o teste");
+            lido = eventos(x);
+            d.confere();
+        } catch (const planilha::ErroPlanilha& e) {
+            obtido = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(obtido, erro);
+        if (erro.isEmpty()) QCOMPARE(QString::fromStdString(lido), QString::fromStdString(esperado));
+    }
+    // Dropped while it is still being unpacked: its thread stops.
+    planilha::ArquivoZip arquivo(bytes);
+    planilha::Descompactacao largada(std::move(*arquivo.retira("a.xml")), 1);
+}
+
+// Sheets large enough to be handed over in many steps, every cell where it was written: the
+// hand-overs fall in all kinds of places inside the cells of the shape read straight from the text.
+void TestLeitura::folhasGrandes_data() {
+    QTest::addColumn<int>("linhas");
+    QTest::newRow("3001 linhas") << 3001;
+    QTest::newRow("4099 linhas") << 4099;
+}
+
+void TestLeitura::folhasGrandes() {
+    QFETCH(int, linhas);
+    std::string xlsx, textos = "<sst>", ods;
+    for (int r = 1; r <= linhas; ++r) {
+        const std::string n = std::to_string(r);
+        textos += "<si><t>Descrição &amp; " + n + "</t></si>";
+        xlsx += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                "\" t=\"s\"><v>" + std::to_string(r - 1) + "</v></c><c r=\"C" + n +
+                "\" s=\"0\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c><c r=\"D" + n +
+                "\" t=\"inlineStr\"><is><t>Marca ç " + n + "</t></is></c></row>";
+        ods += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
+               n + "\" calcext:value-type=\"float\"><text:p>" + n +
+               "</text:p></table:table-cell><table:table-cell office:value-type=\"string\" "
+               "calcext:value-type=\"string\"><text:p>Descrição &amp; " +
+               n + "</text:p></table:table-cell><table:table-cell table:formula=\"of:=[.A" + n +
+               "]*2\" office:value-type=\"float\" office:value=\"" + std::to_string(2 * r) +
+               "\"><text:p>x</text:p></table:table-cell><table:table-cell "
+               "office:value-type=\"string\"><text:p>Marca ç " +
+               n + "</text:p><text:p>2</text:p></table:table-cell></table:table-row>";
+    }
+    const std::string conteudo =
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
+        ods + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    for (const auto& [forma, bytes] :
+         {std::pair{"xlsx", arquivos::xlsx(xlsx, textos + "</sst>")},
+          std::pair{"ods", arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                          {"content.xml", conteudo}})}}) {
+        const planilha::Pasta p = planilha::lePlanilha(bytes);
+        const planilha::Folha& f = p.folhas.at(0);
+        QCOMPARE(f.linhas.size(), size_t(linhas));
+        const bool ehOds = std::string_view(forma) == "ods";
+        for (int r = 1; r <= linhas; ++r) {
+            const size_t l = size_t(r - 1);
+            const std::string n = std::to_string(r);
+            QCOMPARE(f.celula(l, 0).numero, double(r));
+            QCOMPARE(f.celula(l, 1).texto, "Descrição & " + n);
+            QCOMPARE(f.celula(l, 2).numero, double(2 * r));
+            QCOMPARE(f.celula(l, 3).texto, "Marca ç " + n + (ehOds ? "\n2" : ""));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestLeitura)
