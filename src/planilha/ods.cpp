@@ -227,8 +227,9 @@ class LeitorOds {
         const size_t dentro = x_.profundidade();
         celulas_.clear();
         size_t coluna = 0;
+        AtributosComuns atributos;
         for (;;) {
-            AtributosComuns atributos;
+            atributos.n = 0;
             std::string_view paragrafo;
             bool temParagrafo = false;
             const size_t tamanho =

@@ -246,13 +246,20 @@ bool numero(std::string_view texto, double& v) {
 // blank and in double quotes, the formula and the value plain text (no reference, no line end to
 // turn). What a cell holds, as written.
 struct CelulaComum {
-    std::optional<std::string_view> r, s, t, v, f;
+    enum Parte : unsigned { R = 1, S = 2, T = 4, V = 8, F = 16 };
+    unsigned tem = 0;  // the parts found; the others' views are stale
+    std::string_view r, s, t, v, f;
+
+    const std::string_view* se(Parte parte, const std::string_view& x) const {
+        return tem & parte ? &x : nullptr;
+    }
 };
 
 // How many bytes of `xml` the cell at its start takes when it has that shape, 0 otherwise: any
 // other shape, and anything malformed, is left to the general reading, which gives the same cell
 // or the same complaint. Most of a sheet is read here, without an event for each tag.
 size_t celulaComum(std::string_view xml, CelulaComum& c) {
+    c.tem = 0;
     const char* p = xml.data();
     const char* const fim = p + xml.size();
     if (xml.size() < 4 || p[0] != '<' || p[1] != 'c') return 0;
@@ -275,25 +282,32 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
         while (p < fim && *p != '"' && *p != '<' && *p != '\0')
             ++p;
         if (p >= fim || *p != '"') return 0;
-        std::optional<std::string_view>* const destino =
-            n == "r" ? &c.r : n == "s" ? &c.s : n == "t" ? &c.t : nullptr;
+        const CelulaComum::Parte parte = n == "r"   ? CelulaComum::R
+                                         : n == "s" ? CelulaComum::S
+                                         : n == "t" ? CelulaComum::T
+                                                    : CelulaComum::Parte(0);
         // The first of a name is the one taken, as by the general reading.
-        if (destino && !*destino) *destino = std::string_view(valor, static_cast<size_t>(p - valor));
+        if (parte && !(c.tem & parte)) {
+            c.tem |= parte;
+            (parte == CelulaComum::R ? c.r : parte == CelulaComum::S ? c.s : c.t) =
+                std::string_view(valor, static_cast<size_t>(p - valor));
+        }
         ++p;
     }
     for (;;) {
         if (fim - p < 4 || p[0] != '<') return 0;
         if (p[1] == '/') return p[2] == 'c' && p[3] == '>' ? static_cast<size_t>(p + 4 - xml.data()) : 0;
         const char nome = p[1];
-        std::optional<std::string_view>* const destino =
-            nome == 'v' ? &c.v : nome == 'f' ? &c.f : nullptr;
-        if (!destino || *destino || p[2] != '>') return 0;
+        const CelulaComum::Parte parte =
+            nome == 'v' ? CelulaComum::V : nome == 'f' ? CelulaComum::F : CelulaComum::Parte(0);
+        if (!parte || (c.tem & parte) || p[2] != '>') return 0;
         p += 3;
         const char* const texto = p;
         while (p < fim && *p != '<' && *p != '&' && *p != '\r' && *p != '\0')
             ++p;
         if (fim - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != nome || p[3] != '>') return 0;
-        *destino = std::string_view(texto, static_cast<size_t>(p - texto));
+        c.tem |= parte;
+        (parte == CelulaComum::V ? c.v : c.f) = std::string_view(texto, static_cast<size_t>(p - texto));
         p += 4;
     }
 }
@@ -345,12 +359,12 @@ class LeitorXlsx {
         celulas_.clear();
         size_t coluna = 0;
         bool primeiraCelula = true;
+        CelulaComum comum;
         for (;;) {
-            CelulaComum comum;
             const size_t tamanho = celulaComum(x.adiante(), comum);
             std::optional<std::string_view> ref;
             if (tamanho) {
-                ref = comum.r;
+                if (comum.tem & CelulaComum::R) ref = comum.r;
             } else {
                 const VarreduraXml::Evento e = x.proximo();
                 if (e == VarreduraXml::Evento::Fecha && x.profundidade() < 3) break;
@@ -368,18 +382,18 @@ class LeitorXlsx {
             size_t col = seguinte, lin = linha;
             if (ref && (!referencia(*ref, col, lin) || lin != linha)) col = seguinte;
             coluna = col;
-            Celula celula;
             if (tamanho) {
                 x.avanca(tamanho);
-                if (col >= kMaxColunas) continue;
-                celula = valor(comum.t.value_or(""), inteiroXml(comum.s, 0), comum.v, comum.f, {});
-            } else {
-                if (col >= kMaxColunas) {
-                    x.pula();
-                    continue;
-                }
-                celula = leCelula(x);
+            } else if (col >= kMaxColunas) {
+                x.pula();
             }
+            if (col >= kMaxColunas) continue;
+            Celula celula =
+                tamanho ? valor(comum.tem & CelulaComum::T ? comum.t : std::string_view(),
+                                comum.tem & CelulaComum::S ? inteiroXml(comum.s, 0) : 0,
+                                comum.se(CelulaComum::V, comum.v), comum.se(CelulaComum::F, comum.f),
+                                {})
+                        : leCelula(x);
             if (celula.tipo == Celula::Tipo::Vazia) continue;
             if (celulas_.size() <= col) celulas_.resize(col + 1);
             celulas_[col] = std::move(celula);
@@ -413,15 +427,16 @@ class LeitorXlsx {
                 x.pula();
             }
         }
-        return valor(t, estilo, temV ? std::optional<std::string_view>(v_) : std::nullopt,
-                     temF ? std::optional<std::string_view>(f_) : std::nullopt, is_);
+        const std::string_view v = v_, f = f_;
+        return valor(t, estilo, temV ? &v : nullptr, temF ? &f : nullptr, is_);
     }
 
-    // The cell of type `t` and format `estilo` with the value `v`, the formula `f` and the inline
-    // string `is` it holds (decoded).
-    Celula valor(std::string_view t, unsigned long long estilo, std::optional<std::string_view> v,
-                 std::optional<std::string_view> f, std::string_view is) const {
+    // The cell of type `t` and format `estilo` with the value `v`, the formula `f` (null when it
+    // has none) and the inline string `is` it holds, decoded.
+    Celula valor(std::string_view t, unsigned long long estilo, const std::string_view* v,
+                 const std::string_view* f, std::string_view is) const {
         Celula out;
+        const std::string_view valorOuNada = v ? *v : std::string_view();
         const auto semValor = [&] {
             out.tipo = Celula::Tipo::SemValor;
             out.texto.reserve(f->size() + 1);
@@ -449,13 +464,13 @@ class LeitorXlsx {
             out.texto = *v;
         } else if (t == "e") {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = v.value_or("");
+            out.texto = valorOuNada;
         } else if (t == "b") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v.value_or("") == "1" ? "VERDADEIRO" : "FALSO";
+            out.texto = valorOuNada == "1" ? "VERDADEIRO" : "FALSO";
         } else if (t == "d") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = v.value_or("");
+            out.texto = valorOuNada;
         } else {
             if (!v) {
                 if (f) semValor();
