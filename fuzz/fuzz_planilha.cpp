@@ -2,8 +2,8 @@
 // never in a crash, a hang or memory past the limits. The first byte chooses where the rest goes:
 // 'X' the XML of an .xlsx sheet, 'S' its shared strings (the sheet pointing at the first ones),
 // 'O' the content of an .ods, each packed in an archive as a spreadsheet program packs it; 'V' the
-// XML reader alone, every event and text decoded; anything else is a whole file (an archive, or
-// text read as .csv).
+// XML reader alone, every event and text decoded, read whole and handed over in pieces (the two
+// must agree); anything else is a whole file (an archive, or text read as .csv).
 
 #include <cstdint>
 #include <string>
@@ -57,21 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             le(arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                          {"content.xml", resto}}));
             break;
-        case 'V':
-            try {
-                planilha::VarreduraXml x(resto, "o texto");
-                std::string texto;
-                for (planilha::VarreduraXml::Evento e;
-                     (e = x.proximo()) != planilha::VarreduraXml::Evento::Fim;) {
-                    if (e == planilha::VarreduraXml::Evento::Texto) x.texto(texto);
-                    if (e == planilha::VarreduraXml::Evento::Abre)
-                        for (const auto& [nome, valor] : x.atributos())
-                            planilha::decodificaXml(valor, texto, true);
-                    if (texto.size() > (1u << 20)) texto.clear();
-                }
-            } catch (const planilha::ErroPlanilha&) {
-            }
+        case 'V': {
+            // The XML reader alone, every event and text decoded; and read again as handed over
+            // in pieces (of the size the next byte says), which must read the same.
+            if (resto.empty()) break;
+            const std::string xml = resto.substr(1);
+            planilha::VarreduraXml inteiro(xml, "o texto");
+            const std::string esperado = arquivos::eventos(inteiro);
+            arquivos::TextoAosPoucos fonte(xml, 1 + static_cast<unsigned char>(resto[0]) % 17);
+            planilha::VarreduraXml aosPoucos(fonte, "o texto");
+            if (arquivos::eventos(aosPoucos, &fonte) != esperado) __builtin_trap();
             break;
+        }
         default:
             le(std::string(tudo));
     }

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <pugixml.hpp>
@@ -277,6 +278,59 @@ std::string ods(const std::vector<FolhaOds>& folhas) {
     return zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                 {"META-INF/manifest.xml", manifesto},
                 {"content.xml", xml(doc)}});
+}
+
+TextoAosPoucos::TextoAosPoucos(std::string texto, size_t passo)
+    : texto_(std::move(texto)), bloco_(texto_.size(), '<'), passo_(passo) {}
+
+size_t TextoAosPoucos::espera(size_t ate) {
+    const size_t novo = std::min(texto_.size(), std::max(ate, pronto_ + passo_));
+    std::copy(texto_.begin() + long(pronto_), texto_.begin() + long(novo),
+              bloco_.begin() + long(pronto_));
+    pronto_ = novo;
+    return pronto_;
+}
+
+std::string eventos(planilha::VarreduraXml& x, const TextoAosPoucos* fonte) {
+    using Evento = planilha::VarreduraXml::Evento;
+    std::string out;
+    try {
+        for (;;) {
+            if (fonte) {
+                const std::string_view a = x.adiante();
+                if (a.data() + a.size() > fonte->fimDoPronto()) return out + "!lido adiante";
+            }
+            const Evento e = x.proximo();
+            if (e == Evento::Fim) return out;
+            if (e == Evento::Fecha) {
+                out += "</" + std::string(x.nome()) + ">";
+            } else if (e == Evento::Texto) {
+                out += "[";
+                x.texto(out);
+                out += "]";
+            } else {
+                out += "<" + std::string(x.nome());
+                for (const auto& [n, v] : x.atributos()) {
+                    out += " " + std::string(n) + "=";
+                    planilha::decodificaXml(v, out, true);
+                }
+                out += ">";
+                if (x.nome() == "v") {
+                    // As the readers take a value: in one step, or else its pieces of text.
+                    std::string v;
+                    if (!x.textoSimples(v)) {
+                        const size_t dentro = x.profundidade();
+                        for (Evento f; (f = x.proximo()) != Evento::Fecha ||
+                                       x.profundidade() >= dentro;)
+                            if (f == Evento::Texto && x.profundidade() == dentro) x.texto(v);
+                    }
+                    out += "{" + v + "}</v>";
+                }
+            }
+        }
+    } catch (const planilha::ErroPlanilha& e) {
+        return out + "!" + e.what();
+    }
 }
 
 }  // namespace arquivos

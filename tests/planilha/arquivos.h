@@ -1,13 +1,16 @@
 #pragma once
 // Spreadsheet files made by the tests: zip archives in memory (libzip), an .xlsx filled by editing
 // the cells of an exported one, an .ods written from rows of cells, and the cells of a sheet read
-// back for checking.
+// back for checking; a part handed over in pieces, and the events read from it.
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "planilha/xml.h"
 
 namespace arquivos {
 
@@ -45,5 +48,25 @@ std::string xlsx(const std::string& celulas, const std::string& textos = "",
 
 // The text of the workbook part `parte` (for checks on styles and protection).
 std::string parte(const std::string& xlsx, const std::string& nome);
+
+// A text handed over `passo` bytes at a time, as the unpacking thread hands a part over. What is
+// not handed over yet is not there: the block holds '<' in its place, so a reader that looked past
+// what it was given would read other XML.
+class TextoAosPoucos : public planilha::TextoEmCurso {
+  public:
+    TextoAosPoucos(std::string texto, size_t passo);
+    std::string_view inteiro() const override { return bloco_; }
+    size_t espera(size_t ate) override;
+    const char* fimDoPronto() const { return bloco_.data() + pronto_; }
+
+  private:
+    std::string texto_, bloco_;
+    size_t passo_, pronto_ = 0;
+};
+
+// Every event of a reading, names, attributes and texts decoded (the text of an element named "v"
+// taken as the readers take a value), ending with the complaint if there is one. With `fonte`, the
+// reader must never be found past what it has handed over.
+std::string eventos(planilha::VarreduraXml& x, const TextoAosPoucos* fonte = nullptr);
 
 }  // namespace arquivos

@@ -74,73 +74,6 @@ std::string altera(std::string bytes, const std::string& nome, Campo campo, uint
     return bytes;
 }
 
-// A text handed over `passo` bytes at a time, as the unpacking thread hands a part over. What is
-// not handed over yet is not there: the block holds '<' in its place, so a reader that looked past
-// what it was given would read other XML.
-class TextoAosPoucos : public planilha::TextoEmCurso {
-  public:
-    TextoAosPoucos(std::string texto, size_t passo)
-        : texto_(std::move(texto)), bloco_(texto_.size(), '<'), passo_(passo) {}
-    std::string_view inteiro() const override { return bloco_; }
-    size_t espera(size_t ate) override {
-        const size_t novo = std::min(texto_.size(), std::max(ate, pronto_ + passo_));
-        std::copy(texto_.begin() + long(pronto_), texto_.begin() + long(novo),
-                  bloco_.begin() + long(pronto_));
-        pronto_ = novo;
-        return pronto_;
-    }
-    const char* fimDoPronto() const { return bloco_.data() + pronto_; }
-
-  private:
-    std::string texto_, bloco_;
-    size_t passo_, pronto_ = 0;
-};
-
-// Every event of a reading, names, attributes and texts decoded (the text of an element named "v"
-// taken as the readers take a value), ending with the complaint if there is one. With `fonte`, the
-// reader must never be found past what it has handed over.
-std::string eventos(planilha::VarreduraXml& x, const TextoAosPoucos* fonte = nullptr) {
-    using Evento = planilha::VarreduraXml::Evento;
-    std::string out;
-    try {
-        for (;;) {
-            if (fonte) {
-                const std::string_view a = x.adiante();
-                if (a.data() + a.size() > fonte->fimDoPronto()) return out + "!lido adiante";
-            }
-            const Evento e = x.proximo();
-            if (e == Evento::Fim) return out;
-            if (e == Evento::Fecha) {
-                out += "</" + std::string(x.nome()) + ">";
-            } else if (e == Evento::Texto) {
-                out += "[";
-                x.texto(out);
-                out += "]";
-            } else {
-                out += "<" + std::string(x.nome());
-                for (const auto& [n, v] : x.atributos()) {
-                    out += " " + std::string(n) + "=";
-                    planilha::decodificaXml(v, out, true);
-                }
-                out += ">";
-                if (x.nome() == "v") {
-                    // As the readers take a value: in one step, or else its pieces of text.
-                    std::string v;
-                    if (!x.textoSimples(v)) {
-                        const size_t dentro = x.profundidade();
-                        for (Evento f; (f = x.proximo()) != Evento::Fecha ||
-                                       x.profundidade() >= dentro;)
-                            if (f == Evento::Texto && x.profundidade() == dentro) x.texto(v);
-                    }
-                    out += "{" + v + "}</v>";
-                }
-            }
-        }
-    } catch (const planilha::ErroPlanilha& e) {
-        return out + "!" + e.what();
-    }
-}
-
 const char* const kXmlCompleto =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
     "<!DOCTYPE r [<!ENTITY e \"x>y\"><!-- x -->]><!-- um > no comentário -->"
@@ -802,11 +735,11 @@ void TestLeitura::xmlEntregueAosPoucos() {
     QFETCH(QByteArray, xml);
     const std::string texto = xml.toStdString();
     planilha::VarreduraXml inteiro(texto, "o teste");
-    const std::string esperado = eventos(inteiro);
+    const std::string esperado = arquivos::eventos(inteiro);
     for (const size_t passo : {1, 2, 3, 5, 8, 13, 1000}) {
-        TextoAosPoucos fonte(texto, passo);
+        arquivos::TextoAosPoucos fonte(texto, passo);
         planilha::VarreduraXml x(fonte, "o teste");
-        QCOMPARE(QString::fromStdString(eventos(x, &fonte)), QString::fromStdString(esperado));
+        QCOMPARE(QString::fromStdString(arquivos::eventos(x, &fonte)), QString::fromStdString(esperado));
     }
     if (QTest::currentDataTag() == QLatin1String("de tudo um pouco"))
         QVERIFY2(esperado.find('!') == std::string::npos, esperado.c_str());
@@ -837,7 +770,7 @@ void TestLeitura::descompactacaoAosPoucos() {
     QFETCH(QString, erro);
     const std::string bytes = zip.toStdString();
     planilha::VarreduraXml inteiro(kXmlCompleto, "o teste");
-    const std::string esperado = eventos(inteiro);
+    const std::string esperado = arquivos::eventos(inteiro);
     for (const size_t passo : {1, 7, 100, 1 << 20}) {
         planilha::ArquivoZip arquivo(bytes);
         std::optional<planilha::EntradaZip> entrada = arquivo.retira("a.xml");
@@ -847,7 +780,7 @@ void TestLeitura::descompactacaoAosPoucos() {
         std::string lido;
         try {
             planilha::VarreduraXml x(d, "o teste");
-            lido = eventos(x);
+            lido = arquivos::eventos(x);
             d.confere();
         } catch (const planilha::ErroPlanilha& e) {
             obtido = QString::fromUtf8(e.what());
