@@ -93,22 +93,10 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
             paragrafo = false;
             return static_cast<size_t>(p + 2 - xml.data());
         }
-        if (*p != ' ' || atributos.n == AtributosComuns::kMax) return 0;
-        const char* const nome = ++p;
-        while (p < fim && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == ':' ||
-                           *p == '-' || (p > nome && *p >= '0' && *p <= '9')))
-            ++p;
-        if (p == nome || *nome == ':' || *nome == '-' || fim - p < 2 || p[0] != '=' ||
-            p[1] != '"')
+        std::string_view nome, valor;
+        if (atributos.n == AtributosComuns::kMax || !(p = atributoComum(p, fim, nome, valor)))
             return 0;
-        const std::string_view n(nome, static_cast<size_t>(p - nome));
-        p += 2;
-        const char* const valor = p;
-        while (p < fim && *p != '"' && *p != '<' && *p != '\0')
-            ++p;
-        if (p >= fim || *p != '"') return 0;
-        atributos.lista[atributos.n++] = {n, std::string_view(valor, static_cast<size_t>(p - valor))};
-        ++p;
+        atributos.lista[atributos.n++] = {nome, valor};
     }
     paragrafo = resto().starts_with(abreP);
     if (paragrafo) {

@@ -270,18 +270,10 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
             ++p;
             break;
         }
-        if (*p == '/') return p + 1 < fim && p[1] == '>' ? static_cast<size_t>(p + 2 - xml.data()) : 0;
-        if (*p != ' ') return 0;
-        const char* const nome = ++p;
-        while (p < fim && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
-            ++p;
-        if (p == nome || fim - p < 2 || p[0] != '=' || p[1] != '"') return 0;
-        const std::string_view n(nome, static_cast<size_t>(p - nome));
-        p += 2;
-        const char* const valor = p;
-        while (p < fim && *p != '"' && *p != '<' && *p != '\0')
-            ++p;
-        if (p >= fim || *p != '"') return 0;
+        if (*p == '/')
+            return p + 1 < fim && p[1] == '>' ? static_cast<size_t>(p + 2 - xml.data()) : 0;
+        std::string_view n, valor;
+        if (!(p = atributoComum(p, fim, n, valor))) return 0;
         const CelulaComum::Parte parte = n == "r"   ? CelulaComum::R
                                          : n == "s" ? CelulaComum::S
                                          : n == "t" ? CelulaComum::T
@@ -289,17 +281,17 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
         // The first of a name is the one taken, as by the general reading.
         if (parte && !(c.tem & parte)) {
             c.tem |= parte;
-            (parte == CelulaComum::R ? c.r : parte == CelulaComum::S ? c.s : c.t) =
-                std::string_view(valor, static_cast<size_t>(p - valor));
+            (parte == CelulaComum::R ? c.r : parte == CelulaComum::S ? c.s : c.t) = valor;
         }
-        ++p;
     }
     for (;;) {
         if (fim - p < 4 || p[0] != '<') return 0;
-        if (p[1] == '/') return p[2] == 'c' && p[3] == '>' ? static_cast<size_t>(p + 4 - xml.data()) : 0;
+        if (p[1] == '/')
+            return p[2] == 'c' && p[3] == '>' ? static_cast<size_t>(p + 4 - xml.data()) : 0;
         const char nome = p[1];
-        const CelulaComum::Parte parte =
-            nome == 'v' ? CelulaComum::V : nome == 'f' ? CelulaComum::F : CelulaComum::Parte(0);
+        const CelulaComum::Parte parte = nome == 'v'   ? CelulaComum::V
+                                         : nome == 'f' ? CelulaComum::F
+                                                       : CelulaComum::Parte(0);
         if (!parte || (c.tem & parte) || p[2] != '>') return 0;
         p += 3;
         const char* const texto = p;
@@ -307,7 +299,8 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
             ++p;
         if (fim - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != nome || p[3] != '>') return 0;
         c.tem |= parte;
-        (parte == CelulaComum::V ? c.v : c.f) = std::string_view(texto, static_cast<size_t>(p - texto));
+        (parte == CelulaComum::V ? c.v : c.f) =
+            std::string_view(texto, static_cast<size_t>(p - texto));
         p += 4;
     }
 }
@@ -388,12 +381,12 @@ class LeitorXlsx {
                 x.pula();
             }
             if (col >= kMaxColunas) continue;
-            Celula celula =
-                tamanho ? valor(comum.tem & CelulaComum::T ? comum.t : std::string_view(),
-                                comum.tem & CelulaComum::S ? inteiroXml(comum.s, 0) : 0,
-                                comum.se(CelulaComum::V, comum.v), comum.se(CelulaComum::F, comum.f),
-                                {})
-                        : leCelula(x);
+            Celula celula = tamanho
+                                ? valor(comum.tem & CelulaComum::T ? comum.t : std::string_view(),
+                                        comum.tem & CelulaComum::S ? inteiroXml(comum.s, 0) : 0,
+                                        comum.se(CelulaComum::V, comum.v),
+                                        comum.se(CelulaComum::F, comum.f), {})
+                                : leCelula(x);
             if (celula.tipo == Celula::Tipo::Vazia) continue;
             if (celulas_.size() <= col) celulas_.resize(col + 1);
             celulas_[col] = std::move(celula);

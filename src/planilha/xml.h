@@ -127,6 +127,29 @@ class VarreduraXml {
     std::vector<std::pair<std::string_view, std::string_view>> atributos_;
 };
 
+// For the readers of the shapes programs usually write: the attribute ` name="value"` starting at
+// `p` (at its blank), its name and value as written, and where it ends; null when what is there
+// has any other shape (another blank, single quotes, a name of other characters than letters,
+// digits past the first, ':' and '-' past the first) or breaks off, or when the value holds a '<'
+// or a NUL. What it accepts the general reading takes alike.
+inline const char* atributoComum(const char* p, const char* fim, std::string_view& nome,
+                                 std::string_view& valor) {
+    if (p >= fim || *p != ' ') return nullptr;
+    const char* const n = ++p;
+    while (p < fim && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+                       (p > n && ((*p >= '0' && *p <= '9') || *p == ':' || *p == '-'))))
+        ++p;
+    if (p == n || fim - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
+    nome = std::string_view(n, static_cast<size_t>(p - n));
+    p += 2;
+    const char* const v = p;
+    while (p < fim && *p != '"' && *p != '<' && *p != '\0')
+        ++p;
+    if (p >= fim || *p != '"') return nullptr;
+    valor = std::string_view(v, static_cast<size_t>(p - v));
+    return p + 1;
+}
+
 // Appends raw XML text to `out` with the five predefined entities and character references
 // decoded, line ends as "\n"; any other reference is kept as written (no entity is declared).
 // In an attribute's value (`atributo`), tabs and line breaks are blanks, as XML reads them.

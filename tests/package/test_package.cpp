@@ -263,9 +263,8 @@ class TestPackage : public QObject {
         const Proc o = exec("objdump", {"-p", at("usr/bin/prendal")});
         QVERIFY2(o.code == 0, qPrintable(describe(o)));
         QVERIFY(o.out.contains("libQt6Widgets"));
-        for (const char* library :
-             {"libQt6Qml", "libQt6PrintSupport", "libpodofo", "libzip", "libdeflate", "libisal",
-              "libxlsxwriter"})
+        for (const char* library : {"libQt6Qml", "libQt6PrintSupport", "libpodofo", "libzip",
+                                    "libdeflate", "libisal", "libxlsxwriter"})
             QVERIFY2(!o.out.contains(library), library);
     }
 

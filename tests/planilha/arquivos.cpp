@@ -320,8 +320,8 @@ std::string eventos(planilha::VarreduraXml& x, const TextoAosPoucos* fonte) {
                     std::string v;
                     if (!x.textoSimples(v)) {
                         const size_t dentro = x.profundidade();
-                        for (Evento f; (f = x.proximo()) != Evento::Fecha ||
-                                       x.profundidade() >= dentro;)
+                        for (Evento f;
+                             (f = x.proximo()) != Evento::Fecha || x.profundidade() >= dentro;)
                             if (f == Evento::Texto && x.profundidade() == dentro) x.texto(v);
                     }
                     out += "{" + v + "}</v>";

@@ -173,8 +173,8 @@ void TestLeitura::xlsxCelulas_data() {
         << "<c r=\"A2\" t=\"s\"><v>4</v></c>" << Tipo::Texto << 0.0 << " a&b\n " << false;
     QTest::newRow("índice com espaços")
         << "<c r=\"A2\" t=\"s\"><v> 0 </v></c>" << Tipo::Texto << 0.0 << "Item" << false;
-    QTest::newRow("número com espaços") << "<c r=\"A2\"><v> 12 </v></c>" << Tipo::Numero << 12.0
-                                        << "" << false;
+    QTest::newRow("número com espaços")
+        << "<c r=\"A2\"><v> 12 </v></c>" << Tipo::Numero << 12.0 << "" << false;
     QTest::newRow("valor que não é número")
         << "<c r=\"A2\"><v>1,5</v></c>" << Tipo::Texto << 0.0 << "1,5" << false;
     QTest::newRow("valor antes da fórmula")
@@ -341,8 +341,8 @@ void TestLeitura::odsCelulas_data() {
     QTest::newRow("sem tipo, com texto")
         << "<table:table-cell><text:p>ACME</text:p></table:table-cell>" << Tipo::Texto << 0.0
         << "ACME" << false;
-    QTest::newRow("sem tipo nem texto") << "<table:table-cell table:style-name=\"ce1\"/>"
-                                        << Tipo::Vazia << 0.0 << "" << false;
+    QTest::newRow("sem tipo nem texto")
+        << "<table:table-cell table:style-name=\"ce1\"/>" << Tipo::Vazia << 0.0 << "" << false;
     QTest::newRow("número que não é número, com o texto mostrado")
         << "<table:table-cell office:value-type=\"float\" office:value=\"1,5\">"
            "<text:p>1,5</text:p></table:table-cell>"
@@ -384,7 +384,8 @@ void TestLeitura::odsCelulas() {
             "<of:document-content xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
             "xmlns:tb=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-            "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+            "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1."
+            "0\">"
             "<of:body><of:spreadsheet><tb:table tb:name=\"Itens\"><tb:table-row>"
             "<tb:covered-table-cell/>" +
             celulas +
@@ -627,16 +628,15 @@ void TestLeitura::malformados_data() {
           std::pair{"aspas sem fim numa célula .ods",
                     std::string("<table:table-cell office:value-type=\"float/><text:p>a</text:p>"
                                 "</table:table-cell>")},
-          std::pair{"NUL no texto de uma célula .ods",
-                    std::string("<table:table-cell><text:p>a") + '\0' +
-                        "</text:p></table:table-cell>"}})
+          std::pair{"NUL no texto de uma célula .ods", std::string("<table:table-cell><text:p>a") +
+                                                           '\0' + "</text:p></table:table-cell>"}})
         QTest::newRow(caso) << ods(celulas)
                             << QStringLiteral(
                                    "a planilha está danificada: o conteúdo não é um XML válido.");
     QTest::newRow("NUL num texto compartilhado")
-        << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>0</v></c></row>",
-                                                    std::string("<sst><si><t>a") + '\0' +
-                                                        "b</t></si></sst>"))
+        << QByteArray::fromStdString(
+               arquivos::xlsx("<row><c t=\"s\"><v>0</v></c></row>",
+                              std::string("<sst><si><t>a") + '\0' + "b</t></si></sst>"))
         << QStringLiteral("a planilha está danificada: a lista de textos não é um XML válido.");
     QTest::newRow("atributo sem aspas")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c r=A1><v>1</v></c></row>"))
@@ -739,7 +739,8 @@ void TestLeitura::xmlEntregueAosPoucos() {
     for (const size_t passo : {1, 2, 3, 5, 8, 13, 1000}) {
         arquivos::TextoAosPoucos fonte(texto, passo);
         planilha::VarreduraXml x(fonte, "o teste");
-        QCOMPARE(QString::fromStdString(arquivos::eventos(x, &fonte)), QString::fromStdString(esperado));
+        QCOMPARE(QString::fromStdString(arquivos::eventos(x, &fonte)),
+                 QString::fromStdString(esperado));
     }
     if (QTest::currentDataTag() == QLatin1String("de tudo um pouco"))
         QVERIFY2(esperado.find('!') == std::string::npos, esperado.c_str());
@@ -753,8 +754,9 @@ void TestLeitura::descompactacaoAosPoucos_data() {
     const std::string bom = arquivos::zip({{"a.xml", kXmlCompleto}});
     const QString danificado = QStringLiteral("o arquivo compactado da planilha está danificado.");
     QTest::newRow("inteira") << QByteArray::fromStdString(bom) << QString();
-    QTest::newRow("armazenada")
-        << QByteArray::fromStdString(arquivos::zip({{"a.xml", kXmlCompleto}}, true)) << QString();
+    QTest::newRow("armazenada") << QByteArray::fromStdString(
+                                       arquivos::zip({{"a.xml", kXmlCompleto}}, true))
+                                << QString();
     QTest::newRow("soma de verificação errada")
         << QByteArray::fromStdString(altera(bom, "a.xml", kCrc, 12345)) << danificado;
     QTest::newRow("tamanho declarado menor")
@@ -786,7 +788,8 @@ void TestLeitura::descompactacaoAosPoucos() {
             obtido = QString::fromUtf8(e.what());
         }
         QCOMPARE(obtido, erro);
-        if (erro.isEmpty()) QCOMPARE(QString::fromStdString(lido), QString::fromStdString(esperado));
+        if (erro.isEmpty())
+            QCOMPARE(QString::fromStdString(lido), QString::fromStdString(esperado));
     }
     // Dropped while it is still being unpacked: its thread stops.
     planilha::ArquivoZip arquivo(bytes);
@@ -809,8 +812,8 @@ void TestLeitura::folhasGrandes() {
         textos += "<si><t>Descrição &amp; " + n + "</t></si>";
         xlsx += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
                 "\" t=\"s\"><v>" + std::to_string(r - 1) + "</v></c><c r=\"C" + n +
-                "\" s=\"0\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c><c r=\"D" + n +
-                "\" t=\"inlineStr\"><is><t>Marca ç " + n + "</t></is></c></row>";
+                "\" s=\"0\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c><c r=\"D" +
+                n + "\" t=\"inlineStr\"><is><t>Marca ç " + n + "</t></is></c></row>";
         ods += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
                n + "\" calcext:value-type=\"float\"><text:p>" + n +
                "</text:p></table:table-cell><table:table-cell office:value-type=\"string\" "
@@ -831,8 +834,9 @@ void TestLeitura::folhasGrandes() {
         ods + "</table:table></office:spreadsheet></office:body></office:document-content>";
     for (const auto& [forma, bytes] :
          {std::pair{"xlsx", arquivos::xlsx(xlsx, textos + "</sst>")},
-          std::pair{"ods", arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                                          {"content.xml", conteudo}})}}) {
+          std::pair{"ods",
+                    arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                   {"content.xml", conteudo}})}}) {
         const planilha::Pasta p = planilha::lePlanilha(bytes);
         const planilha::Folha& f = p.folhas.at(0);
         QCOMPARE(f.linhas.size(), size_t(linhas));
