@@ -52,18 +52,23 @@ void RowStore::keepForSavepoint(Row* row, RowStatus before, std::unique_ptr<Valu
 }
 
 Savepoint::Savepoint(std::initializer_list<Table*> tables) {
-    logs_.reserve(tables.size());
+    RowStore::SavepointLog* room = few_.data();
+    if (tables.size() > few_.size()) {
+        more_.resize(tables.size());
+        room = more_.data();
+    }
+    size_t n = 0;
     for (Table* t : tables) {
         if (!t || !t->active() || !t->store_) continue;
         RowStore* s = t->store_;
-        if (std::any_of(logs_.begin(), logs_.end(), [&](const auto& l) { return l.store == s; }))
-            continue;
+        if (std::any_of(room, room + n, [&](const auto& l) { return l.store == s; })) continue;
         if (s->savepoints_.size() >= kMaxDepth)
             throw DatasetError("alterações que podem ser desfeitas aninhadas demais");
-        RowStore::SavepointLog& log = logs_.emplace_back();
+        RowStore::SavepointLog& log = room[n++];
         log.store = s;
         log.owner = this;
     }
+    logs_ = {room, n};
     for (auto& log : logs_)
         log.store->savepoints_.push_back(&log);
     for (auto& log : logs_)

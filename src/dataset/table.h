@@ -12,10 +12,12 @@
 // shows), table.cpp (life cycle, nested cursors, navigation, editing, observers) and savepoint.cpp
 // (a run of stores that can be taken back).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -542,7 +544,11 @@ class Savepoint {
     bool end(bool kept);
     static void endLog(RowStore::SavepointLog& log, bool kept);
 
-    std::vector<RowStore::SavepointLog> logs_;  // never reallocated: the stores point into it
+    // One per store, never moved (the stores point into it): in `few_` for the few tables a
+    // savepoint is usually over, so that beginning one takes no memory, else in `more_`.
+    std::array<RowStore::SavepointLog, 6> few_;
+    std::vector<RowStore::SavepointLog> more_;
+    std::span<RowStore::SavepointLog> logs_;
     bool open_ = true;
 };
 

@@ -435,7 +435,7 @@ class Casamento {
                 ++previa_.semAlteracao;
                 continue;
             }
-            unidade(k).valores = valores;
+            unidade(k, *l.item).valores = valores;
         }
     }
 
@@ -497,7 +497,7 @@ class Casamento {
                 ++previa_.semAlteracao;
                 continue;
             }
-            Unidade& u = unidade(chave.first);
+            Unidade& u = unidade(chave.first, *l.item);
             u.lote.push_back(
                 {chave.second,
                  rotuloItem(*l.item) + ", item do lote " + std::to_string(*l.itemDoLote),
@@ -643,13 +643,13 @@ class Casamento {
         return out;
     }
 
-    Unidade& unidade(size_t k) {
+    // The unit of item row `k`, whose number (ITEMORC, by which it was found) is `item`.
+    Unidade& unidade(size_t k, int64_t item) {
         if (unidadeDe_[k] >= 0) return unidades_[static_cast<size_t>(unidadeDe_[k])];
         unidadeDe_[k] = static_cast<int>(unidades_.size());
         Unidade& u = unidades_.emplace_back();
-        const Row* row = p_.cdsItens().store().rows()[k].get();
         u.linha = k;
-        u.rotulo = rotuloItem(row->values[itemorc_].asInt());
+        u.rotulo = rotuloItem(item);
         return u;
     }
 

@@ -117,6 +117,23 @@ std::string comoEscrito(const Celula& c) {
     return c.texto;
 }
 
+}  // namespace
+
+double arredondaCelula(double v) {
+    if (v != 0 && std::isfinite(v)) {
+        // n / 10^k, with n and 10^k exact, is the double nearest the decimal n·10^-k; with at
+        // most 15 digits that decimal is what the 15-digit rounding of the double writes, and
+        // reading it back gives the same double.
+        for (const double escala : {1e2, 1e6}) {
+            const double n = std::nearbyint(v * escala);
+            if (std::fabs(n) < 1e15 && n / escala == v) return v;
+        }
+    }
+    return arredonda15(v);
+}
+
+namespace {
+
 std::optional<int64_t> inteiro(const Celula& c, char decimal) {
     double v = 0;
     if (c.tipo == Celula::Tipo::Numero) {
@@ -151,7 +168,7 @@ bool valor(const Celula& c, const Papeis::Preenche& col, char decimal, ValorLido
     const bool percentual = col.tipo == TipoColuna::Percentual;
     if (c.tipo == Celula::Tipo::Numero) {
         // A percentage cell holds 0.1 for what shows as 10%.
-        out.numero = arredonda15(c.percentual && percentual ? c.numero * 100 : c.numero);
+        out.numero = arredondaCelula(c.percentual && percentual ? c.numero * 100 : c.numero);
         return true;
     }
     double v = 0;

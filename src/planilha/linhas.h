@@ -68,6 +68,11 @@ struct Leitura {
 // takes.
 Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p);
 
+// A number cell's value rounded to 15 significant digits, as the spreadsheet program shows it
+// (arredonda15), without writing it out and reading it back when it is already such a number (a
+// price with a few decimals, as nearly every cell is).
+double arredondaCelula(double v);
+
 // "Linha 9" in the items sheet, "Itens dos lotes, linha 9" in the lot-items sheet.
 std::string rotuloLinha(bool itensDoLote, size_t linha);
 

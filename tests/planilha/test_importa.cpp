@@ -11,7 +11,13 @@
 #include "dataset/conversions.h"
 #include "planilha/exporta.h"
 #include "planilha/importa.h"
+#include "planilha/linhas.h"
+#include "planilha/texto.h"
 #include "planilhas.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
 
 using namespace testkit;
 using planilhas::Caso;
@@ -190,6 +196,8 @@ class TestImporta : public QObject {
     void cancelarDeixaTudoComoEstava();
     void loteRecusadoNaoDeixaMetade();
     void previaAnteriorDescartadaDepois();
+    void numeroDaCelulaComoMostrado_data();
+    void numeroDaCelulaComoMostrado();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -579,6 +587,42 @@ void TestImporta::previaAnteriorDescartadaDepois() {
              QStringLiteral("a cotação mudou depois que a planilha foi lida: importe-a de novo."));
     QCOMPARE(estado(c.p), inicial);
     QVERIFY(!c.p.alteracoesPendentes());
+}
+
+// A number cell is taken rounded to 15 digits, as the spreadsheet program shows it; the quick way
+// for numbers that need no rounding must give the very same double as the long way, bit for bit,
+// also for those that do need it (0.1 + 0.2) and those just past what the quick way takes.
+void TestImporta::numeroDaCelulaComoMostrado_data() {
+    QTest::addColumn<double>("base");
+    QTest::addColumn<double>("passo");
+    QTest::newRow("centavos somados") << 0.0 << 0.01;
+    QTest::newRow("décimos somados") << 0.1 << 0.1;
+    QTest::newRow("preços com 3 casas") << 2.675 << 0.001;
+    QTest::newRow("negativos") << -1000.0 << 0.07;
+    QTest::newRow("seis casas") << 1.0000005 << 0.0000003;
+    QTest::newRow("perto de 15 dígitos") << 9999999999990.0 << 0.01;
+    QTest::newRow("além de 15 dígitos") << 99999999999990.0 << 0.01;
+    QTest::newRow("terços") << 1.0 / 3 << 1.0 / 3;
+    QTest::newRow("minúsculos") << 1e-300 << 1e-301;
+    QTest::newRow("enormes") << 1e300 << 1e299;
+}
+
+void TestImporta::numeroDaCelulaComoMostrado() {
+    QFETCH(double, base);
+    QFETCH(double, passo);
+    double v = base;
+    for (int i = 0; i < 20000; ++i, v += passo) {
+        for (const double x : {v, -v, v / 100, v * 1e6}) {
+            const double rapido = planilha::arredondaCelula(x), longo = planilha::arredonda15(x);
+            if (std::bit_cast<uint64_t>(rapido) != std::bit_cast<uint64_t>(longo))
+                QFAIL(qPrintable(QString::asprintf("%.17g: %.17g em vez de %.17g", x, rapido, longo)));
+        }
+    }
+    for (const double x : {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::denorm_min(), 0.1 + 0.2})
+        QCOMPARE(std::bit_cast<uint64_t>(planilha::arredondaCelula(x)),
+                 std::bit_cast<uint64_t>(planilha::arredonda15(x)));
 }
 
 QTEST_APPLESS_MAIN(TestImporta)
