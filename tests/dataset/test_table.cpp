@@ -16,7 +16,6 @@ Q_DECLARE_METATYPE(dataset::StatusSet)
 Q_DECLARE_METATYPE(dataset::RowStatus)
 Q_DECLARE_METATYPE(std::vector<int64_t>)
 Q_DECLARE_METATYPE(std::function<void(dataset::Table&, dataset::Table&)>)
-Q_DECLARE_METATYPE(std::function<void(dataset::Table&)>)
 Q_DECLARE_METATYPE(std::function<void(dataset::Table&, dataset::Savepoint&)>)
 
 namespace {
@@ -668,69 +667,34 @@ class TestTable : public QObject {
     // order: a column written and changed, by the person or by a rule, moves the row; one written
     // back to what it held, or an edit cancelled, leaves it where it was.
     void storeReplacesTheRowByWhatChanged_data() {
-        using Edita = std::function<void(Table&)>;
-        QTest::addColumn<Edita>("edita");
+        QTest::addColumn<QStringList>("passos");  // "edit", "post", "cancel" or "FIELD=value"
         QTest::addColumn<std::vector<int64_t>>("porValor");
         QTest::addColumn<std::vector<int64_t>>("porTotal");
         QTest::addColumn<RowStatus>("status");
         const std::vector<int64_t> comoEstava{1, 2, 3};
         QTest::newRow("written and changed")
-            << Edita([](Table& t) {
-                   t.edit();
-                   t["VALOR"].setFloat(50);
-                   t.post();
-               })
-            << std::vector<int64_t>{2, 3, 1} << std::vector<int64_t>{2, 1, 3}
-            << RowStatus::Modified;
+            << QStringList{"edit", "VALOR=50", "post"} << std::vector<int64_t>{2, 3, 1}
+            << std::vector<int64_t>{2, 1, 3} << RowStatus::Modified;
         QTest::newRow("written twice, back to what it held")
-            << Edita([](Table& t) {
-                   t.edit();
-                   t["VALOR"].setFloat(50);
-                   t["VALOR"].setFloat(10);
-                   t.post();
-               })
-            << comoEstava << comoEstava << RowStatus::Modified;
+            << QStringList{"edit", "VALOR=50", "VALOR=10", "post"} << comoEstava << comoEstava
+            << RowStatus::Modified;
         QTest::newRow("changed only by a rule")
-            << Edita([](Table& t) {
-                   t.edit();
-                   t["QTD"].setFloat(10);
-                   t.post();
-               })
-            << comoEstava << std::vector<int64_t>{2, 3, 1} << RowStatus::Modified;
-        QTest::newRow("cancelled")
-            << Edita([](Table& t) {
-                   t.edit();
-                   t["VALOR"].setFloat(50);
-                   t["VALOR"].setFloat(60);
-                   t.cancel();
-               })
-            << comoEstava << comoEstava << RowStatus::Unmodified;
+            << QStringList{"edit", "QTD=10", "post"} << comoEstava
+            << std::vector<int64_t>{2, 3, 1} << RowStatus::Modified;
+        QTest::newRow("cancelled") << QStringList{"edit", "VALOR=50", "VALOR=60", "cancel"}
+                                   << comoEstava << comoEstava << RowStatus::Unmodified;
         QTest::newRow("cancelled, then written again")
-            << Edita([](Table& t) {
-                   t.edit();
-                   t["VALOR"].setFloat(50);
-                   t.cancel();
-                   t.edit();
-                   t["VALOR"].setFloat(50);
-                   t.post();
-               })
+            << QStringList{"edit", "VALOR=50", "cancel", "edit", "VALOR=50", "post"}
             << std::vector<int64_t>{2, 3, 1} << std::vector<int64_t>{2, 1, 3}
             << RowStatus::Modified;
         QTest::newRow("stored, then edited again")
-            << Edita([](Table& t) {
-                   t.edit();
-                   t["VALOR"].setFloat(50);
-                   t.post();
-                   t.edit();
-                   t["QTD"].setFloat(10);
-                   t.post();
-               })
+            << QStringList{"edit", "VALOR=50", "post", "edit", "QTD=10", "post"}
             << std::vector<int64_t>{2, 3, 1} << std::vector<int64_t>{2, 3, 1}
             << RowStatus::Modified;
     }
 
     void storeReplacesTheRowByWhatChanged() {
-        QFETCH(std::function<void(Table&)>, edita);
+        QFETCH(QStringList, passos);
         QFETCH(std::vector<int64_t>, porValor);
         QFETCH(std::vector<int64_t>, porTotal);
         QFETCH(RowStatus, status);
@@ -752,7 +716,18 @@ class TestTable : public QObject {
         porTotalCursor.setIndexFieldNames("TOTAL");
         const QString antes = rows(t);
         QVERIFY(t.locate("ITEM", Value::integer(1)));
-        edita(t);
+        for (const QString& passo : passos) {
+            if (passo == "edit") {
+                t.edit();
+            } else if (passo == "post") {
+                t.post();
+            } else if (passo == "cancel") {
+                t.cancel();
+            } else {
+                const QStringList campoValor = passo.split(u'=');
+                t[campoValor[0].toStdString()].setFloat(campoValor[1].toDouble());
+            }
+        }
         QCOMPARE(column(t, "ITEM"), porValor);
         QCOMPARE(column(porTotalCursor, "ITEM"), porTotal);
         QVERIFY(t.locate("ITEM", Value::integer(1)));
