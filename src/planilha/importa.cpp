@@ -301,7 +301,8 @@ void comparaLinha(const dataset::Layout& layout, dataset::Value*& antes, const R
         dataset::Value& a = *antes++;
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
-        out.push_back({rotulo, titulo, &layout.fields[i], std::move(a), d});
+        // Built where it goes: the labels are written once.
+        out.emplace_back(rotulo, titulo, &layout.fields[i], std::move(a), d);
     }
 }
 
