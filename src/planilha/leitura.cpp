@@ -1,6 +1,9 @@
 #include "planilha/leitura.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "planilha/zip.h"
@@ -62,6 +65,38 @@ void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celula
             if (celulas[c].tipo != Celula::Tipo::Vazia) destino[c] = std::move(celulas[c]);
     }
     celulas.clear();
+}
+
+bool numeroSalvo(std::string_view texto, double& v) {
+    // Up to 15 digits, a point among them or not: the digits make an integer a double holds
+    // exactly, and dividing it by a power of ten a double holds exactly is rounded once, as
+    // from_chars rounds.
+    static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = texto.data();
+    const char* const fim = p + texto.size();
+    const bool negativo = p < fim && *p == '-';
+    p += negativo;
+    uint64_t m = 0;
+    int digitos = 0, decimais = -1;
+    for (; p < fim; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+            ++digitos;
+            decimais += decimais >= 0;
+        } else if (*p == '.' && decimais < 0 && digitos > 0) {
+            decimais = 0;
+        } else {
+            break;
+        }
+    }
+    if (p == fim && digitos > 0 && digitos <= 15 && decimais != 0) {
+        const double d = static_cast<double>(m) / kPotencias[decimais < 0 ? 0 : decimais];
+        v = negativo ? -d : d;
+        return true;
+    }
+    const auto r = std::from_chars(texto.data(), fim, v);
+    return r.ec == std::errc() && r.ptr == fim && std::isfinite(v);
 }
 
 std::string nomeColuna(size_t coluna) {

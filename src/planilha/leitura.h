@@ -1,9 +1,16 @@
 #pragma once
 // What the readers of the three forms share: the cells kept, under the limits.
 
+#include <string_view>
+
 #include "planilha/planilha.h"
 
 namespace planilha {
+
+// The number a spreadsheet saved, written as C writes it ("12", "-3.25", "1.5E-3"): true when the
+// whole of `texto` is one and it is finite. The same value std::from_chars gives, found without it
+// for the short decimals most cells hold.
+bool numeroSalvo(std::string_view texto, double& v);
 
 // Puts cells into sheets and counts them against kMaxCelulas over the whole file.
 class Limite {

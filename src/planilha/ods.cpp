@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -102,8 +103,9 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
     if (paragrafo) {
         p += abreP.size();
         const char* const inicio = p;
-        while (p < fim && *p != '<')
-            ++p;
+        const void* menor = std::memchr(p, '<', static_cast<size_t>(fim - p));
+        if (!menor) return 0;
+        p = static_cast<const char*>(menor);
         texto = std::string_view(inicio, static_cast<size_t>(p - inicio));
         if (!resto().starts_with(fechaP)) return 0;
         p += fechaP.size();
@@ -298,8 +300,7 @@ class LeitorOds {
         if (tipo == "float" || tipo == "percentage" || tipo == "currency") {
             const std::string_view v = valor(valor_);
             double n = 0;
-            const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(n)) {
+            if (!numeroSalvo(v, n)) {
                 if (formula) return semValor(*formula);
                 out.tipo = Celula::Tipo::Texto;
                 out.texto = texto();

@@ -237,8 +237,7 @@ bool numero(std::string_view texto, double& v) {
     while (!texto.empty() && texto.back() == ' ')
         texto.remove_suffix(1);
     if (!texto.empty() && texto.front() == '+') texto.remove_prefix(1);
-    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-    return r.ec == std::errc() && r.ptr == texto.data() + texto.size() && std::isfinite(v);
+    return numeroSalvo(texto, v);
 }
 
 // A cell as spreadsheet programs write it: `<c r="B2" s="1" t="s"><v>12</v></c>`, a formula

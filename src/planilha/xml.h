@@ -5,6 +5,9 @@
 // a file cannot make the reader fetch or multiply anything.
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -132,18 +135,86 @@ class VarreduraXml {
 // has any other shape (another blank, single quotes, a name of other characters than letters,
 // digits past the first, ':' and '-' past the first) or breaks off, or when the value holds a '<'
 // or a NUL. What it accepts the general reading takes alike.
+namespace detalhe {
+// What each byte is to `atributoComum`: it may start a name, go on with one, or end a value.
+enum : uint8_t { kComecaNome = 1, kSegueNome = 2, kFimDeValor = 4 };
+struct TabelaComum {
+    uint8_t de[256] = {};
+    constexpr TabelaComum() {
+        for (int c = 0; c < 256; ++c) {
+            const bool letra = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool segue = letra || (c >= '0' && c <= '9') || c == ':' || c == '-';
+            de[c] = uint8_t((letra ? kComecaNome : 0) | (segue ? kSegueNome : 0) |
+                            (c == '"' || c == '<' || c == 0 ? kFimDeValor : 0));
+        }
+    }
+};
+inline constexpr TabelaComum kComum;
+
+inline uint8_t de(const char* c) {
+    return kComum.de[static_cast<unsigned char>(*c)];
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time (never past `fim`, which may be where another thread is writing): the
+// first that does not go on with a name, or the first that ends a value.
+inline const char* fimDoNome16(const char* p, const char* fim) {
+    const __m128i a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
+                  zero = _mm_set1_epi8('0' - 1), nove = _mm_set1_epi8('9' + 1),
+                  dois = _mm_set1_epi8(':'), traco = _mm_set1_epi8('-'),
+                  caixa = _mm_set1_epi8(0x20);
+    while (fim - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i baixa = _mm_or_si128(x, caixa);
+        const __m128i letra = _mm_and_si128(_mm_cmpgt_epi8(baixa, a), _mm_cmplt_epi8(baixa, z));
+        const __m128i digito = _mm_and_si128(_mm_cmpgt_epi8(x, zero), _mm_cmplt_epi8(x, nove));
+        const __m128i segue =
+            _mm_or_si128(_mm_or_si128(letra, digito),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, dois), _mm_cmpeq_epi8(x, traco)));
+        const unsigned fora = ~static_cast<unsigned>(_mm_movemask_epi8(segue)) & 0xFFFF;
+        if (fora) return p + __builtin_ctz(fora);
+        p += 16;
+    }
+    return p;
+}
+
+inline const char* fimDoValor16(const char* p, const char* fim) {
+    const __m128i aspas = _mm_set1_epi8('"'), menor = _mm_set1_epi8('<'), nul = _mm_setzero_si128();
+    while (fim - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i fimDe =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, aspas), _mm_cmpeq_epi8(x, menor)),
+                         _mm_cmpeq_epi8(x, nul));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(fimDe)))
+            return p + __builtin_ctz(m);
+        p += 16;
+    }
+    return p;
+}
+#else
+inline const char* fimDoNome16(const char* p, const char*) {
+    return p;
+}
+inline const char* fimDoValor16(const char* p, const char*) {
+    return p;
+}
+#endif
+}  // namespace detalhe
+
 inline const char* atributoComum(const char* p, const char* fim, std::string_view& nome,
                                  std::string_view& valor) {
-    if (p >= fim || *p != ' ') return nullptr;
+    using namespace detalhe;
+    if (fim - p < 2 || *p != ' ' || !(de(p + 1) & kComecaNome)) return nullptr;
     const char* const n = ++p;
-    while (p < fim && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
-                       (p > n && ((*p >= '0' && *p <= '9') || *p == ':' || *p == '-'))))
+    p = fimDoNome16(p + 1, fim);
+    while (p < fim && (de(p) & kSegueNome))
         ++p;
-    if (p == n || fim - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
+    if (fim - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
     nome = std::string_view(n, static_cast<size_t>(p - n));
     p += 2;
     const char* const v = p;
-    while (p < fim && *p != '"' && *p != '<' && *p != '\0')
+    p = fimDoValor16(p, fim);
+    while (p < fim && !(de(p) & kFimDeValor))
         ++p;
     if (p >= fim || *p != '"') return nullptr;
     valor = std::string_view(v, static_cast<size_t>(p - v));

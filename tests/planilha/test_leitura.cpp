@@ -4,10 +4,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "arquivos.h"
+#include "planilha/leitura.h"
 #include "planilha/planilha.h"
 #include "planilha/xml.h"
 #include "planilha/zip.h"
@@ -101,6 +105,8 @@ class TestLeitura : public QObject {
     void malformados_data();
     void malformados();
     void entidadesNaoSaoExpandidas();
+    void numerosSalvos_data();
+    void numerosSalvos();
     void xmlEntregueAosPoucos_data();
     void xmlEntregueAosPoucos();
     void descompactacaoAosPoucos_data();
@@ -197,6 +203,15 @@ void TestLeitura::xlsxCelulas_data() {
     QTest::newRow("erro sem fórmula")
         << "<c r=\"A2\" t=\"e\"><v>#N/A</v></c>" << Tipo::SemValor << 0.0 << "#N/A" << false;
     QTest::newRow("célula sem nada") << "<c r=\"A2\"></c>" << Tipo::Vazia << 0.0 << "" << false;
+    // A cell written twice: the last one stays, whether it is the shared string or the number.
+    QTest::newRow("texto compartilhado trocado por número")
+        << "<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"A2\"><v>5</v></c>" << Tipo::Numero << 5.0 << ""
+        << false;
+    QTest::newRow("número trocado por texto compartilhado")
+        << "<c r=\"A2\"><v>5</v></c><c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0
+        << "Item" << false;
+    QTest::newRow("índice que não é número: o primeiro texto")
+        << "<c r=\"A2\" t=\"s\"><v>-1</v></c>" << Tipo::Texto << 0.0 << "Item" << false;
 }
 
 void TestLeitura::xlsxCelulas() {
@@ -356,6 +371,23 @@ void TestLeitura::odsCelulas_data() {
                              "office:date-value=\"2026-12-13\"><text:p>13/12/26</text:p>"
                              "</table:table-cell>"
                           << Tipo::Texto << 0.0 << "2026-12-13" << false;
+    // Long names and values, read sixteen bytes at a time: what ends them at every place.
+    QTest::newRow("atributo de nome longo e desconhecido")
+        << "<table:table-cell table:content-validation-name=\"val1\" "
+           "office:value-type=\"float\" office:value=\"2\"/>"
+        << Tipo::Numero << 2.0 << "" << false;
+    QTest::newRow("texto longo no atributo, com referência")
+        << "<table:table-cell office:value-type=\"string\" office:string-value=\"abcdefghijklmn"
+           "opq&amp;rstuvwxyz0123456789\"/>"
+        << Tipo::Texto << 0.0 << "abcdefghijklmnopq&rstuvwxyz0123456789" << false;
+    QTest::newRow("nome com letra acentuada depois do décimo sexto caractere")
+        << "<table:table-cell office:value-type=\"float\" office:value=\"3\" "
+           "calcext:nome-muito-longoçx=\"1\"/>"
+        << Tipo::Numero << 3.0 << "" << false;
+    QTest::newRow("valor de dezesseis caracteres")
+        << "<table:table-cell office:value-type=\"string\" "
+           "office:string-value=\"0123456789abcdef\"/>"
+        << Tipo::Texto << 0.0 << "0123456789abcdef" << false;
     QTest::newRow("o primeiro de dois atributos iguais")
         << "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
            "office:value=\"2\"/>"
@@ -598,6 +630,14 @@ void TestLeitura::malformados_data() {
         QTest::newRow(caso)
             << QByteArray::fromStdString(arquivos::xlsx(celulas))
             << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    for (const auto& [caso, valor] :
+         {std::pair{"< no décimo sétimo caractere de um valor", std::string("0123456789abcdef<")},
+          std::pair{"NUL no vigésimo caractere de um valor",
+                    std::string("0123456789abcdefghi") + '\0' + "j"}})
+        QTest::newRow(caso)
+            << QByteArray::fromStdString(
+                   arquivos::xlsx("<row><c r=\"A1\" cm=\"" + valor + "\"><v>1</v></c></row>"))
+            << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
     // Cells of the shape spreadsheet programs write, broken where that shape is looked for.
     for (const auto& [caso, celulas] :
          {std::pair{"célula sem fim", "<row><c r=\"A1\"><v>1</v></row>"},
@@ -640,6 +680,25 @@ void TestLeitura::malformados_data() {
         << QStringLiteral("a planilha está danificada: a lista de textos não é um XML válido.");
     QTest::newRow("atributo sem aspas")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c r=A1><v>1</v></c></row>"))
+        << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    // The sheet is read while the shared strings are decoded: what is wrong is still told in the
+    // file's order.
+    QTest::newRow("texto que não existe antes de um XML inválido")
+        << QByteArray::fromStdString(arquivos::xlsx(
+               "<row><c t=\"s\"><v>4</v></c><c t=\"s\"><v>5</v></c></row><row><c><v>1</c></row>",
+               kTextos))
+        << QStringLiteral(
+               "a planilha está danificada: uma célula aponta para um texto que não "
+               "existe.");
+    QTest::newRow("texto que não existe na linha que o XML inválido interrompe")
+        << QByteArray::fromStdString(
+               arquivos::xlsx("<row><c t=\"s\"><v>99999999999</v></c><c><v>1</c></row>", kTextos))
+        << QStringLiteral(
+               "a planilha está danificada: uma célula aponta para um texto que não "
+               "existe.");
+    QTest::newRow("XML inválido antes de um texto que não existe")
+        << QByteArray::fromStdString(
+               arquivos::xlsx("<row><c><v>1</c></row><row><c t=\"s\"><v>5</v></c></row>", kTextos))
         << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
     QTest::newRow("texto compartilhado que não existe")
         << QByteArray::fromStdString(arquivos::xlsx("<row><c t=\"s\"><v>5</v></c></row>", kTextos))
@@ -704,6 +763,69 @@ void TestLeitura::entidadesNaoSaoExpandidas() {
     const planilha::Pasta p =
         planilha::lePlanilha(arquivos::zip(arquivos::Entradas(e.begin(), e.end())));
     QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 0).texto), QStringLiteral("&j;&x;"));
+}
+
+// A number a spreadsheet saved is read to the same double std::from_chars gives (and refused where
+// it refuses, or gives what is not finite), the short decimals most cells hold without it.
+void TestLeitura::numerosSalvos_data() {
+    QTest::addColumn<QString>("texto");
+    for (const char* t : {"12",
+                          "-3.25",
+                          "0.1",
+                          "0.3",
+                          "-0",
+                          "00012",
+                          "123456789012345",
+                          "1234567890123456",
+                          "999999999999999.9",
+                          "0.000000000000001",
+                          "3.14159265358979",
+                          "9007199254740993",
+                          "1.5E-3",
+                          "1e5",
+                          "1.7976931348623157e308",
+                          "1e400",
+                          "inf",
+                          "nan",
+                          "1.",
+                          ".5",
+                          "-",
+                          "",
+                          "1.2.3",
+                          "12a",
+                          "+1",
+                          " 1",
+                          "--1",
+                          "0x10"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+void TestLeitura::numerosSalvos() {
+    QFETCH(QString, texto);
+    // As from_chars reads it, and then every decimal of up to 15 digits written like it.
+    const auto confere = [](const std::string& t) {
+        double esperado = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), esperado);
+        const bool aceito =
+            r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(esperado);
+        double v = 0;
+        if (planilha::numeroSalvo(t, v) != aceito) return false;
+        return !aceito || std::memcmp(&v, &esperado, sizeof v) == 0;
+    };
+    QVERIFY(confere(texto.toStdString()));
+    if (QTest::currentDataTag() != QLatin1String("12")) return;
+    uint64_t x = 88172645463325252ull;  // xorshift: the same numbers every run
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const int digitos = 1 + int(x % 15), decimais = int((x >> 8) % uint64_t(digitos + 1));
+        std::string t = std::to_string((x >> 16) % 1000000000000000ull);
+        t = t.substr(0, size_t(digitos));
+        if (decimais > 0 && decimais < int(t.size())) t.insert(t.size() - size_t(decimais), ".");
+        if (x & 1) t.insert(0, "-");
+        QVERIFY2(confere(t), t.c_str());
+    }
 }
 
 // A part read as it is unpacked gives the same events, texts and complaints as read whole, wherever
