@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 
 #include "planilha/zip.h"
 
@@ -56,14 +55,17 @@ void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celula
     if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
     std::vector<Celula>& destino = folha.linhas[linha];
     if (destino.empty()) {
-        // One allocation of the row's own size; the buffer stays as large as it was.
-        destino.reserve(ultima);
-        std::move(celulas.begin(), celulas.end(), std::back_inserter(destino));
-    } else {
-        if (destino.size() < ultima) destino.resize(ultima);
-        for (size_t c = 0; c < ultima; ++c)
-            if (celulas[c].tipo != Celula::Tipo::Vazia) destino[c] = std::move(celulas[c]);
+        // The row takes the buffer its cells were read into; the next row's is taken at once,
+        // as large.
+        const size_t largura = celulas.capacity();
+        destino = std::move(celulas);
+        celulas = std::vector<Celula>();
+        celulas.reserve(largura);
+        return;
     }
+    if (destino.size() < ultima) destino.resize(ultima);
+    for (size_t c = 0; c < ultima; ++c)
+        if (celulas[c].tipo != Celula::Tipo::Vazia) destino[c] = std::move(celulas[c]);
     celulas.clear();
 }
 

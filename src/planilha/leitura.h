@@ -17,8 +17,9 @@ class Limite {
   public:
     // Stores `celula` at (linha, coluna) of `folha`; both within kMaxLinhas and kMaxColunas.
     void guarda(Folha& folha, size_t linha, size_t coluna, Celula celula);
-    // Stores the row `celulas` (by column, empty ones skipped) as row `linha`, taking its cells;
-    // `celulas` keeps its room for the next row. Cells already in that row stay unless replaced.
+    // Stores the row `celulas` (by column, empty ones skipped) as row `linha`, taking its cells
+    // (a new row takes the buffer itself); `celulas` is left empty with room for as many. Cells
+    // already in that row stay unless replaced.
     void guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celulas);
     // Stores `vezes` copies of the row `celulas` from row `linha` on; the count is checked before
     // anything is allocated.

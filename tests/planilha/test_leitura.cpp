@@ -105,6 +105,7 @@ class TestLeitura : public QObject {
     void malformados_data();
     void malformados();
     void entidadesNaoSaoExpandidas();
+    void linhaEscritaDuasVezes();
     void numerosSalvos_data();
     void numerosSalvos();
     void xmlEntregueAosPoucos_data();
@@ -763,6 +764,27 @@ void TestLeitura::entidadesNaoSaoExpandidas() {
     const planilha::Pasta p =
         planilha::lePlanilha(arquivos::zip(arquivos::Entradas(e.begin(), e.end())));
     QCOMPARE(QString::fromStdString(p.folhas.at(0).celula(0, 0).texto), QStringLiteral("&j;&x;"));
+}
+
+// A row written twice keeps the cells of the first the second does not replace; the rows around
+// it keep their own.
+void TestLeitura::linhaEscritaDuasVezes() {
+    const planilha::Pasta p = planilha::lePlanilha(arquivos::xlsx(
+        "<row r=\"1\"><c r=\"A1\"><v>9</v></c><c r=\"B1\"><v>8</v></c><c r=\"C1\"><v>7</v></c>"
+        "<c r=\"D1\"><v>6</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\"><v>3</v></c></row>"
+        "<row r=\"2\"><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>4</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>5</v></c></row>"));
+    const planilha::Folha& f = p.folhas.at(0);
+    QCOMPARE(f.linhas.size(), size_t(3));
+    QCOMPARE(f.linhas[0].size(), size_t(4));
+    QCOMPARE(f.celula(0, 3).numero, 6.0);
+    QCOMPARE(f.linhas[1].size(), size_t(3));
+    QCOMPARE(f.celula(1, 0).numero, 1.0);
+    QCOMPARE(f.celula(1, 1).numero, 2.0);
+    QCOMPARE(f.celula(1, 2).numero, 4.0);
+    QCOMPARE(f.linhas[2].size(), size_t(1));
+    QCOMPARE(f.celula(2, 0).numero, 5.0);
 }
 
 // A number a spreadsheet saved is read to the same double std::from_chars gives (and refused where
