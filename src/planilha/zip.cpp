@@ -176,7 +176,20 @@ Descompactacao::Descompactacao(EntradaZip entrada, size_t passo)
         return;
     }
     bloco_ = Bloco(entrada_.tamanho_);
-    thread_ = std::thread([this] { descompacta(); });
+    thread_ = std::thread([this] {
+        try {
+            descompacta();
+        } catch (...) {
+            // Out of memory for the unpacker's state: told to the reader where it waits.
+            {
+                const std::lock_guard trava(m_);
+                erro_ = std::current_exception();
+                danificada_ = true;
+                terminou_ = true;
+            }
+            cv_.notify_all();
+        }
+    });
 }
 
 Descompactacao::~Descompactacao() {
@@ -194,7 +207,10 @@ size_t Descompactacao::espera(size_t ate) {
             return pronto >= ate || terminou_;
         });
     }
-    if (pronto < ate) throw ErroPlanilha(kDanificado);
+    if (pronto < ate) {
+        if (erro_) std::rethrow_exception(erro_);
+        throw ErroPlanilha(kDanificado);
+    }
     return pronto;
 }
 
@@ -203,6 +219,7 @@ void Descompactacao::confere() {
         std::unique_lock trava(m_);
         cv_.wait(trava, [&] { return terminou_.load(); });
     }
+    if (erro_) std::rethrow_exception(erro_);
     if (danificada_) throw ErroPlanilha(kDanificado);
 }
 

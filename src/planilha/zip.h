@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,8 @@ class Descompactacao : public TextoEmCurso {
     Bloco bloco_;
     std::atomic<size_t> pronto_{0};
     std::atomic<bool> terminou_{false}, danificada_{false}, para_{false};
+    // What stopped the unpacking other than its data (set once, at its end).
+    std::exception_ptr erro_;
     std::mutex m_;
     std::condition_variable cv_;
     std::thread thread_;
