@@ -77,8 +77,10 @@ double preco(int i) {
     return 1.25 + (i % 13) * 0.37;
 }
 
-// A quotation of unit-price items, none priced yet, every brand asked for by an alert.
-std::string cotacao(const std::filesystem::path& path) {
+// A quotation of unit-price items, none priced yet, every brand asked for by an alert; with
+// `porLote` > 0, the items are grouped in lots of that many (the lot total is the sum of its
+// items' totals).
+std::string cotacao(const std::filesystem::path& path, int porLote = 0) {
     dataset::Table t;
     t.createDataSet(quotation::schemaPrincipal());
     t.append();
@@ -111,6 +113,7 @@ std::string cotacao(const std::filesystem::path& path) {
         it.field("VAMED1").setFloat(preco(i) * 1.1);
         it.field("VATOMED1").setFloat(preco(i) * 1.1 * (1 + (i % 7)));
         it.field("FLG_MARCA").setString("Alertar");
+        if (porLote > 0) it.field("LOTE").setString(std::to_string(i / porLote + 1));
         it.post();
     }
     t.post();
@@ -349,6 +352,27 @@ int main(int argc, char** argv) {
         std::printf("  by processor time: import %.1f ms (%.1f .. %.1f), / open: %.2fx\n",
                     todoCpu.mediana, todoCpu.menor, todoCpu.maior,
                     todoCpu.mediana / abertaCpu.mediana);
+    }
+
+    // Lots at scale: the same import (.csv) into the same quotation grouped in lots, against the
+    // open of that quotation; every stored item's lot total is kept as the lot list shows it.
+    const std::pair<const char*, int> agrupamentos[] = {{"one lot of 20,000", kItens},
+                                                        {"200 lots of 100", 100}};
+    for (const auto& [nome, porLote] : agrupamentos) {
+        const std::string ql = cotacao(dir / ("lotes" + std::to_string(porLote) + ".xml"), porLote);
+        std::vector<Tempo> abertas;
+        std::vector<Tempos> importadas;
+        for (int r = 0; r < runs; ++r) {
+            abertas.push_back(abre(ql));
+            importadas.push_back(importa(ql, csv));
+        }
+        const Medida a = de(abertas, [](const Tempo& t) { return t.relogio; });
+        const Medida i =
+            de(importadas, [](const Tempos& x) { return x.previa.relogio + x.aplica.relogio; });
+        std::printf("%s: open %.1f ms (%.1f .. %.1f), import .csv %.1f ms (%.1f .. %.1f), "
+                    "/ open: %.2fx\n",
+                    nome, a.mediana, a.menor, a.maior, i.mediana, i.menor, i.maior,
+                    i.mediana / a.mediana);
     }
     std::filesystem::remove_all(dir);
     return 0;
