@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "dataset/conversions.h"
@@ -170,6 +171,54 @@ std::string estado(quotation::Proposta& p) {
     return out + "filtro " + lote.filter() + (lote.filtered() ? " ativo" : "");
 }
 
+// Seven items of one unit each in two lots, priced so that the order of the additions shows in
+// a lot's total ((0.1 + 0.2) + 0.3 is not 0.3 + (0.2 + 0.1)); `flgMarca` is every item's brand
+// flag.
+void abreEmLotes(Core& c, TempDir& dir, const char* flgMarca) {
+    QuoteBuilder b;
+    b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}, {"OBRA", S("N")}});
+    b.supplier({{"CODIF", I(5)}, {"VALIDADE_PROPOSTA", S("60 DIAS")}, {"RESPREENCHE", S("MARIA")}});
+    for (int i = 1; i <= 7; ++i)
+        b.item({{"ITEM", I(i)},
+                {"ITEMORC", I(i)},
+                {"CADPRO", S("000" + std::to_string(i))},
+                {"DESCRICAO", S("Produto " + std::to_string(i))},
+                {"UNIDADE", S("UN")},
+                {"QTD", F(1)},
+                {"VAMED1", F(100)},
+                {"VATOMED1", F(100)},
+                {"LOTE", S(i <= 4 ? "LOTE 01" : "LOTE 02")},
+                {"FLG_MARCA", S(flgMarca)},
+                {"ITEM_LC147", S("N")}});
+    QVERIFY(c.p.abreArquivo(b.write(dir.path("lotes.xml"))));
+    c.dialogs.clear();
+}
+
+// The lot list's totals against one walk over the items in the item table's order, each lot
+// summing its items' TOTAL as they come: equal to the last bit.
+void confereTotaisDosLotes(quotation::Proposta& p, const char* quando) {
+    dataset::Table& itens = p.cdsItens();
+    const int lote = itens.layout().indexOf("LOTE"), total = itens.layout().indexOf("TOTAL");
+    std::map<std::string, double> somas;
+    for (int i = 0; i < itens.recordCount(); ++i) {
+        const dataset::Value& k = itens.valueAt(i, lote);
+        const dataset::Value& t = itens.valueAt(i, total);
+        if (!k.isNull())
+            somas[quotation::Proposta::chaveLote(k.asBytes())] += t.isNull() ? 0 : t.asFloat();
+    }
+    dataset::Table& lotes = p.cdsLotes();
+    QVERIFY2(lotes.recordCount() == int(somas.size()), quando);
+    const int chave = lotes.layout().indexOf("LOTE"), soma = lotes.layout().indexOf("TOTAL");
+    for (int j = 0; j < lotes.recordCount(); ++j) {
+        const std::string k(lotes.valueAt(j, chave).asBytes());
+        const double lido = lotes.valueAt(j, soma).asFloat();
+        QVERIFY2(std::bit_cast<uint64_t>(lido) == std::bit_cast<uint64_t>(somas[k]),
+                 (std::string(quando) + ", " + k + ": " + std::to_string(lido) + " em vez de " +
+                  std::to_string(somas[k]))
+                     .c_str());
+    }
+}
+
 QStringList textos(const std::vector<std::string>& v) {
     QStringList out;
     for (const std::string& s : v)
@@ -195,6 +244,8 @@ class TestImporta : public QObject {
     void cancelarDeixaTudoComoEstava_data();
     void cancelarDeixaTudoComoEstava();
     void loteRecusadoNaoDeixaMetade();
+    void totaisDosLotesComoUmaSomaCompleta_data();
+    void totaisDosLotesComoUmaSomaCompleta();
     void previaAnteriorDescartadaDepois();
     void numeroDaCelulaComoMostrado_data();
     void numeroDaCelulaComoMostrado();
@@ -561,6 +612,57 @@ void TestImporta::loteRecusadoNaoDeixaMetade() {
     QVERIFY(vaiPara(digitado.p, 1, 0));
     QVERIFY(vaiPara(c.p, 1, 0));
     QCOMPARE(estado(c.p), estado(digitado.p));
+}
+
+void TestImporta::totaisDosLotesComoUmaSomaCompleta_data() {
+    QTest::addColumn<QString>("ordem");
+    QTest::addColumn<bool>("umRecusado");
+    QTest::addRow("na ordem dos lotes") << QString() << false;
+    QTest::addRow("na ordem dos lotes, um item recusado") << QString() << true;
+    QTest::addRow("por preço") << QStringLiteral("VALOR") << false;
+    QTest::addRow("por preço, um item recusado") << QStringLiteral("VALOR") << true;
+}
+
+// An import into a quotation with lots leaves each lot's total what one sum over the items, in
+// the grid's order, makes of it: in the preview, after Cancelar, after Confirmar and after a
+// price typed next, also when the grid's order moves with the prices and when a row is refused.
+void TestImporta::totaisDosLotesComoUmaSomaCompleta() {
+    QFETCH(QString, ordem);
+    QFETCH(bool, umRecusado);
+    Core c;
+    TempDir dir;
+    abreEmLotes(c, dir, umRecusado ? "Obrigatório" : "");
+    if (!ordem.isEmpty()) c.p.cdsItens().setIndexFieldNames(ordem.toStdString());
+    const double precos[] = {0.1, 0.2, 0.3, 0.4, 0.3, 0.2, 0.1};
+    std::vector<Preenchimento> cells;
+    for (int i = 1; i <= 7; ++i) {
+        cells.push_back({i, 0, "VALOR", precos[i - 1]});
+        if (i != 6) cells.push_back({i, 0, "OBS", std::string("Marca")});
+    }
+    const std::string arquivo = planilhas::preenchida(c.p, Forma::CsvPontoEVirgula, cells).front();
+    confereTotaisDosLotes(c.p, "aberta");
+    const std::string antes = estado(c.p);
+    {
+        const planilha::Importacao imp = importa(c.p, arquivo);
+        QCOMPARE(imp.previa().itensAlterados, umRecusado ? 6 : 7);
+        QVERIFY(c.p.cdsLotes().valueAt(0, c.p.cdsLotes().layout().indexOf("TOTAL")).asFloat() > 0);
+        confereTotaisDosLotes(c.p, "na prévia");
+    }
+    QCOMPARE(estado(c.p), antes);
+    confereTotaisDosLotes(c.p, "depois de Cancelar");
+
+    QCOMPARE(importa(c.p, arquivo).aplica(c.p), umRecusado ? 6 : 7);
+    confereTotaisDosLotes(c.p, "depois de Confirmar");
+    QVERIFY(vaiPara(c.p, 6, 0));
+    QCOMPARE(num(c.p.cdsItens(), "TOTAL"), umRecusado ? 0.0 : 0.2);
+
+    QVERIFY(vaiPara(c.p, 2, 0));
+    dataset::Table& itens = c.p.cdsItens();
+    itens.edit();
+    itens.field("VALOR").setFloat(0.25);
+    itens.post();
+    confereTotaisDosLotes(c.p, "depois de um preço digitado");
+    QVERIFY(c.dialogs.log.empty());
 }
 
 // Two plans open at once, the older one dropped first: it takes the newer one's trial back with
