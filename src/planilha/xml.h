@@ -130,11 +130,6 @@ class VarreduraXml {
     std::vector<std::pair<std::string_view, std::string_view>> atributos_;
 };
 
-// For the readers of the shapes programs usually write: the attribute ` name="value"` starting at
-// `p` (at its blank), its name and value as written, and where it ends; null when what is there
-// has any other shape (another blank, single quotes, a name of other characters than letters,
-// digits past the first, ':' and '-' past the first) or breaks off, or when the value holds a '<'
-// or a NUL. What it accepts the general reading takes alike.
 namespace detalhe {
 // What each byte is to `atributoComum`: it may start a name, go on with one, or end a value.
 enum : uint8_t { kComecaNome = 1, kSegueNome = 2, kFimDeValor = 4 };
@@ -201,6 +196,11 @@ inline const char* fimDoValor16(const char* p, const char*) {
 #endif
 }  // namespace detalhe
 
+// For the readers of the shapes programs usually write: the attribute ` name="value"` starting at
+// `p` (at its blank), its name and value as written, and where it ends; null when what is there
+// has any other shape (another blank, single quotes, a name of other characters than letters,
+// digits past the first, ':' and '-' past the first) or breaks off, or when the value holds a '<'
+// or a NUL. What it accepts the general reading takes alike.
 inline const char* atributoComum(const char* p, const char* fim, std::string_view& nome,
                                  std::string_view& valor) {
     using namespace detalhe;

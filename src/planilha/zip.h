@@ -1,8 +1,9 @@
 #pragma once
 // Reading entries of a zip archive held in memory (libzip), as a spreadsheet file is one. Entries
-// are found by name and unpacked into memory only, never onto the disk; an entry that unpacks past
-// its limit, or entries that together pass theirs, are refused before the memory is taken, however
-// small the archive says they are.
+// are found by name and unpacked into memory only, never onto the disk (whole by libdeflate, or on
+// another thread while they are read by ISA-L); an entry that unpacks past its limit, or entries
+// that together pass theirs, are refused before the memory is taken, however small the archive
+// says they are.
 
 #include <atomic>
 #include <condition_variable>
