@@ -92,6 +92,29 @@ bool Savepoint::rollback() {
 bool Savepoint::end(bool kept) {
     if (!open_) return false;
     open_ = false;
+    const bool putBack = endLogs(kept);
+    notifyEnded(kept);
+    return putBack;
+}
+
+bool Savepoint::restart(bool kept) {
+    if (!open_) return false;
+    const bool putBack = endLogs(kept);
+    notifyEnded(kept);
+    // Begun again, at the depth it had, on the stores still there.
+    for (auto& log : logs_) {
+        if (log.store) log.store->savepoints_.push_back(&log);
+    }
+    for (auto& log : logs_) {
+        if (!log.store) continue;
+        log.store->forCursors([](Table& c) {
+            c.notifyObservers([&](TableObserver& o) { o.savepointBegun(c); });
+        });
+    }
+    return putBack;
+}
+
+bool Savepoint::endLogs(bool kept) {
     bool putBack = false;
     for (auto& log : logs_) {
         RowStore* s = log.store;
@@ -103,13 +126,16 @@ bool Savepoint::end(bool kept) {
         putBack = putBack || (!kept && !log.entries.empty());
         endLog(log, kept);
     }
+    return putBack;
+}
+
+void Savepoint::notifyEnded(bool kept) {
     for (auto& log : logs_) {
         if (!log.store) continue;
         log.store->forCursors([&](Table& c) {
             c.notifyObservers([&](TableObserver& o) { o.savepointEnded(c, kept); });
         });
     }
-    return putBack;
 }
 
 void Savepoint::endLog(RowStore::SavepointLog& log, bool kept) {
@@ -117,19 +143,21 @@ void Savepoint::endLog(RowStore::SavepointLog& log, bool kept) {
     s.savepoints_.pop_back();
     const auto depth = static_cast<uint8_t>(s.savepoints_.size());
     const Layout& layout = *s.layout_;
-    std::vector<RowStore::SavepointLog::Entry> entries = std::move(log.entries);
-    log.entries.clear();
     if (kept) {
-        // The savepoint outside this one takes the old images of the rows it has none of.
+        // The savepoint outside this one takes the old images of the rows it has none of. Nothing
+        // is told to anyone here, so the log is walked in place and keeps its room for the next.
         RowStore::SavepointLog* outer = depth > 0 ? s.savepoints_.back() : nullptr;
-        for (auto& e : entries) {
+        for (auto& e : log.entries) {
             e.row->savepointDepth = depth;
             if (outer && e.depth < depth) outer->entries.push_back(std::move(e));
         }
+        log.entries.clear();
         return;
     }
     // Each row put back is told to the cursors as a store is, so that orders, filters and
     // status filters place it again.
+    std::vector<RowStore::SavepointLog::Entry> entries = std::move(log.entries);
+    log.entries.clear();
     std::vector<int> changed;
     for (auto& e : entries) {
         Row& row = *e.row;

@@ -538,10 +538,17 @@ class Savepoint {
     void release();
     // Whether some row was put back.
     bool rollback();
+    // Ends what was stored under it as release() (kept) or rollback() does and begins again at
+    // once over the same stores, as a new savepoint begun there would: one savepoint for each
+    // step of a long run, without making one per step. Whether some row was put back.
+    bool restart(bool kept);
     bool open() const { return open_; }
 
   private:
     bool end(bool kept);
+    // Ends this one's part on its stores: the savepoints begun after it there end first.
+    bool endLogs(bool kept);
+    void notifyEnded(bool kept);
     static void endLog(RowStore::SavepointLog& log, bool kept);
 
     // One per store, never moved (the stores point into it): in `few_` for the few tables a

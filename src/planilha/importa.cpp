@@ -754,8 +754,9 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
         for (const Unidade& u : unidades)
             mostradosNoMaximo += mostrados.size() + u.lote.size() * mostradosDoLote.size();
         previa_.mudancas.reserve(mostradosNoMaximo);
+        // One part after another, each begun as the one before ends.
+        quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
         for (Unidade& u : unidades) {
-            quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
             antes.clear();
             guardaMostrados(*itens.store().rows()[u.linha], mostrados, antes);
             for (const UnidadeLote& l : u.lote)
@@ -766,6 +767,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
                 (aceita ? previa_.avisos : previa_.recusados).push_back(m.rotulo + ": " + m.texto);
             if (!aceita) {
                 if (mensagens.empty()) previa_.recusados.push_back(u.rotulo + ": recusado.");
+                parte.recomeca(false);
                 continue;
             }
             const size_t antesDaUnidade = previa_.mudancas.size();
@@ -777,11 +779,13 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
                              l.rotulo, previa_.mudancas);
             if (previa_.mudancas.size() == antesDaUnidade) {
                 ++previa_.semAlteracao;
+                parte.recomeca(false);
                 continue;
             }
-            parte.mantem();
+            parte.recomeca(true);
             ++previa_.itensAlterados;
         }
+        parte.mantem();
         if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
         if (atual) pos.vaiPara(atual, static_cast<size_t>(atualIndice));
         somaDosLotes.soma();

@@ -1,5 +1,7 @@
 // Stores that can be taken back (proposta.h, Ensaio): a savepoint over every table of the
 // quotation, and what the core and the cursors keep beside the rows.
+#include <stdexcept>
+
 #include "quotation/lotcache.h"
 #include "quotation/proposta.h"
 
@@ -46,6 +48,18 @@ Ensaio::~Ensaio() {
 void Ensaio::mantem() {
     savepoint_.release();
     termina();
+}
+
+void Ensaio::recomeca(bool mantem) {
+    if (alcance_ != Alcance::SoLinhas)
+        throw std::logic_error("só uma parte de um ensaio recomeça");
+    if (!savepoint_.open()) return;
+    const bool mudou = savepoint_.restart(mantem);
+    if (mudou && itens_ && p_.cdsItens().active() && &p_.cdsItens().store() == itens_) {
+        // The lot totals remembered per row would be summed with the values put back.
+        p_.lotCache_->valid = false;
+        p_.lotCache_->rows.clear();
+    }
 }
 
 void Ensaio::desfaz() {

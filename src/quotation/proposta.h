@@ -259,6 +259,10 @@ class Ensaio {
 
     void mantem();
     void desfaz();
+    // For a part made `SoLinhas`, in a run of parts tried one after another: keeps (`mantem`
+    // true) or takes back what was stored since it began, as `mantem`/`desfaz` do, and begins
+    // again at once, as a new part would. Not for a whole trial (std::logic_error).
+    void recomeca(bool mantem);
     // Still open: neither kept nor taken back (also not by a trial begun before it that ended
     // first, which takes back those begun after it).
     bool aberto() const { return savepoint_.open(); }

@@ -411,6 +411,90 @@ class TestTable : public QObject {
         QCOMPARE(rows(t), opened);
     }
 
+    // A savepoint begun again is a new one begun where the last one ended: parts kept or taken
+    // back one after another, the same row stored in several of them, leave the rows, the change
+    // count, the order and what the observers hear as a new savepoint for each part does; the
+    // one outside then takes all of it back, or keeps it.
+    void savepointRestartsAsANewOne_data() {
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<bool>("outerKept");
+        const std::pair<const char*, Before> befores[] = {
+            {"merged rows", Before::Merged},
+            {"rows edited and deleted since the merge", Before::Edited},
+            {"rows inserted since the merge", Before::Inserted},
+            {"no change log", Before::NoLog}};
+        for (const auto& [name, before] : befores) {
+            QTest::addRow("%s, outer taken back", name) << before << false;
+            QTest::addRow("%s, outer kept", name) << before << true;
+        }
+    }
+
+    void savepointRestartsAsANewOne() {
+        QFETCH(Before, before);
+        QFETCH(bool, outerKept);
+        struct Heard : Recorder {
+            void savepointBegun(Table&) override { events << "begun"; }
+            void savepointEnded(Table&, bool kept) override {
+                events << (kept ? "kept" : "taken back");
+            }
+        };
+        // Each part: the items it prices and whether it is kept.
+        struct Part {
+            std::vector<std::pair<int, double>> prices;
+            bool kept;
+        };
+        const std::vector<Part> parts = {{{{1, 11}, {2, 22}}, true},  {{{1, 12}, {3, 33}}, false},
+                                         {{{1, 13}}, true},           {{{2, 24}, {2, 25}}, false},
+                                         {{}, true},                  {{}, false},
+                                         {{{3, 36}, {1, 14}}, true}};
+        const auto run = [&](Table& t, Heard& heard, bool restart) {
+            prepare(t, before);
+            t.setIndexFieldNames("VALOR");
+            const QString opened = rows(t);
+            const int changes = t.changeCount();
+            t.addObserver(&heard);
+            QStringList seen;
+            Savepoint outer{&t};
+            std::optional<Savepoint> once;
+            if (restart) once.emplace(std::initializer_list<Table*>{&t});
+            for (size_t i = 0; i < parts.size(); ++i) {
+                std::optional<Savepoint> fresh;
+                if (!restart) fresh.emplace(std::initializer_list<Table*>{&t});
+                Savepoint& part = restart ? *once : *fresh;
+                for (const auto& [item, valor] : parts[i].prices)
+                    price(t, item, valor);
+                bool putBack = false;
+                if (restart && i + 1 < parts.size())
+                    putBack = part.restart(parts[i].kept);
+                else if (parts[i].kept)
+                    part.release();
+                else
+                    putBack = part.rollback();
+                seen << QString::number(putBack) + " " + rows(t) +
+                            QString::number(t.changeCount());
+                for (const int64_t item : column(t, "ITEM"))
+                    seen << QString::number(item);
+            }
+            if (outerKept) {
+                outer.release();
+            } else {
+                QVERIFY(outer.rollback());
+                QCOMPARE(rows(t), opened);
+                QCOMPARE(t.changeCount(), changes);
+            }
+            seen << rows(t) << QString::number(t.changeCount());
+            // Stored again after all ended: no image is kept anywhere.
+            price(t, 2, 99);
+            seen << rows(t) << QString::number(t.changeCount()) << heard.events;
+            t.removeObserver(&heard);
+            return seen;
+        };
+        Table fresh, restarted;
+        Heard heardFresh, heardRestarted;
+        const QStringList expected = run(fresh, heardFresh, false);
+        QCOMPARE(run(restarted, heardRestarted, true), expected);
+    }
+
     // What a savepoint could not take back is refused while it is open, the rows left as they
     // are; a store that goes meanwhile is left out.
     void savepointRefusesWhatItCannotTakeBack_data() {
