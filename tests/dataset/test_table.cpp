@@ -438,22 +438,25 @@ class TestTable : public QObject {
                 events << (kept ? "kept" : "taken back");
             }
         };
-        // Each part: the items it prices and whether it is kept.
+        // Each part: the items it prices and whether it is kept (item 3 may be deleted).
         struct Part {
             std::vector<std::pair<int, double>> prices;
             bool kept;
         };
-        const std::vector<Part> parts = {{{{1, 11}, {2, 22}}, true},  {{{1, 12}, {3, 33}}, false},
+        const std::vector<Part> parts = {{{{1, 11}, {2, 22}}, true},  {{{1, 12}, {2, 23}}, false},
                                          {{{1, 13}}, true},           {{{2, 24}, {2, 25}}, false},
                                          {{}, true},                  {{}, false},
-                                         {{{3, 36}, {1, 14}}, true}};
-        const auto run = [&](Table& t, Heard& heard, bool restart) {
+                                         {{{2, 26}, {1, 14}}, true}};
+        const auto run = [&](Table& t, Heard& heard, bool restart, QStringList& seen) {
             prepare(t, before);
             t.setIndexFieldNames("VALOR");
             const QString opened = rows(t);
             const int changes = t.changeCount();
             t.addObserver(&heard);
-            QStringList seen;
+            // What the parts kept so far make, stored without any savepoint.
+            Table twin;
+            prepare(twin, before);
+            twin.setIndexFieldNames("VALOR");
             Savepoint outer{&t};
             std::optional<Savepoint> once;
             if (restart) once.emplace(std::initializer_list<Table*>{&t});
@@ -474,6 +477,11 @@ class TestTable : public QObject {
                             QString::number(t.changeCount());
                 for (const int64_t item : column(t, "ITEM"))
                     seen << QString::number(item);
+                for (const auto& [item, valor] : parts[i].prices)
+                    if (parts[i].kept) price(twin, item, valor);
+                QCOMPARE(rows(t), rows(twin));
+                QCOMPARE(t.changeCount(), twin.changeCount());
+                QCOMPARE(column(t, "ITEM"), column(twin, "ITEM"));
             }
             if (outerKept) {
                 outer.release();
@@ -487,12 +495,13 @@ class TestTable : public QObject {
             price(t, 2, 99);
             seen << rows(t) << QString::number(t.changeCount()) << heard.events;
             t.removeObserver(&heard);
-            return seen;
         };
         Table fresh, restarted;
         Heard heardFresh, heardRestarted;
-        const QStringList expected = run(fresh, heardFresh, false);
-        QCOMPARE(run(restarted, heardRestarted, true), expected);
+        QStringList expected, seen;
+        run(fresh, heardFresh, false, expected);
+        run(restarted, heardRestarted, true, seen);
+        QCOMPARE(seen, expected);
     }
 
     // What a savepoint could not take back is refused while it is open, the rows left as they
