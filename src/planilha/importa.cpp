@@ -330,7 +330,7 @@ void comparaLinha(const dataset::Layout& layout, dataset::Value*& antes, const R
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
         // Built where it goes: the labels are written once.
-        out.emplace_back(rotulo, titulo, &layout.fields[i], std::move(a), d);
+        out.push_back({rotulo, titulo, &layout.fields[i], std::move(a), d});
     }
 }
 
