@@ -1,8 +1,9 @@
 // The recovery journal on a generated quotation of 20,000 items: a price edit and post with the
 // journal recording (its writer thread syncing to the disk meanwhile) against the same without a
 // journal, and re-applying a journal of 20,000 price changes when the quotation is opened against
-// opening it. Each figure is the median of several rounds, printed with its range; the rounds
-// alternate the two sides, so that a busy machine weighs on both alike.
+// opening it, for the quotation without lots, grouped in one lot of 20,000 and in 200 lots of 100.
+// Each figure is the median of several rounds, printed with its range; the rounds alternate the
+// two sides, so that a busy machine weighs on both alike.
 //
 // "edit" or "replay" as the first argument runs only that half.
 
@@ -43,8 +44,9 @@ class QuietDialogs : public quotation::Dialogs {
     void focus(const quotation::FocusTarget&) override {}
 };
 
-// Items priced by unit price, with a brand that is only asked for ("Alertar").
-std::string gera(const std::string& path) {
+// Items priced by unit price, with a brand that is only asked for ("Alertar"); with `porLote` > 0,
+// grouped in lots of that many.
+std::string gera(const std::string& path, int porLote = 0) {
     using testkit::F;
     using testkit::I;
     using testkit::S;
@@ -71,7 +73,8 @@ std::string gera(const std::string& path) {
                 {"VAMED1", F(preco * 1.1)},
                 {"VATOMED1", F(preco * 1.1 * qtd)},
                 {"FLG_MARCA", S("Alertar")},
-                {"OBS", S("ACME")}});
+                {"OBS", S("ACME")},
+                {"LOTE", porLote > 0 ? S(std::to_string(i / porLote + 1)) : dataset::Value()}});
     }
     return b.write(path);
 }
@@ -189,7 +192,8 @@ void edicao(const std::string& path, const std::string& pasta, int rounds) {
                 ratio.median(), ratio.min(), ratio.max(), onMean.median() / offMean.median());
 }
 
-void reaplicacao(const std::string& path, const std::string& pasta, int rounds) {
+void reaplicacao(const std::string& path, const std::string& pasta, int rounds,
+                 const std::string& como) {
     // A run that priced every item and ended without saving.
     {
         Core c(pasta);
@@ -216,12 +220,13 @@ void reaplicacao(const std::string& path, const std::string& pasta, int rounds) 
         reaplica.add(b);
         ratio.add(b / a);
     }
-    std::printf("open, %d items: %.1f ms (%.1f-%.1f), clock %.1f ms\n", kItens, abre.median(),
-                abre.min(), abre.max(), abreRelogio.median());
-    std::printf("re-applying a journal of %d changes: %.1f ms (%.1f-%.1f), clock %.1f ms\n", kItens,
-                reaplica.median(), reaplica.min(), reaplica.max(), reaplicaRelogio.median());
-    std::printf("re-applying / opening: %.3fx (%.3f-%.3f; at most 1.5x); of the clock %.3fx\n",
-                ratio.median(), ratio.min(), ratio.max(),
+    std::printf("open, %d items%s: %.1f ms (%.1f-%.1f), clock %.1f ms\n", kItens, como.c_str(),
+                abre.median(), abre.min(), abre.max(), abreRelogio.median());
+    std::printf("re-applying a journal of %d changes%s: %.1f ms (%.1f-%.1f), clock %.1f ms\n",
+                kItens, como.c_str(), reaplica.median(), reaplica.min(), reaplica.max(),
+                reaplicaRelogio.median());
+    std::printf("re-applying / opening%s: %.3fx (%.3f-%.3f; at most 1.5x); of the clock %.3fx\n",
+                como.c_str(), ratio.median(), ratio.min(), ratio.max(),
                 reaplicaRelogio.median() / abreRelogio.median());
 }
 
@@ -234,7 +239,18 @@ int main(int argc, char** argv) {
     const std::string path = gera((dir / "cotacao20000.xml").string());
     const std::string pasta = (dir / "recovery").string();
     if (so.empty() || so == "edit") edicao(path, pasta, 9);
-    if (so.empty() || so == "replay") reaplicacao(path, pasta, 9);
+    if (so.empty() || so == "replay") reaplicacao(path, pasta, 9, "");
+    // A lot's total is the sum of its items': one lot of all the items is the case where summing
+    // the lot again at every replayed store would cost the most.
+    const std::pair<const char*, int> agrupamentos[] = {{", one lot of 20000", kItens},
+                                                        {", 200 lots of 100", 100}};
+    for (const auto& [como, porLote] : agrupamentos) {
+        if (!so.empty() && so != "replay" && so != "lots") continue;
+        const std::string emLotes =
+            gera((dir / ("lotes" + std::to_string(porLote) + ".xml")).string(), porLote);
+        fs::remove_all(pasta);
+        reaplicacao(emLotes, pasta, 9, como);
+    }
     fs::remove_all(dir);
     return 0;
 }
