@@ -252,34 +252,6 @@ bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u,
     }
 }
 
-// While the units are tried, a stored item leaves its lot's total to one sum of every lot after
-// the last unit: summed again at every store, a lot of m items costs m sums of m totals. No rule
-// a unit runs reads the lot list, and the one sum adds the same totals in the same order as the
-// last store's would.
-class SomaDosLotesAdiada {
-  public:
-    explicit SomaDosLotesAdiada(quotation::Proposta& p) : p_(p), antes_(p.somaLotesAdiada()) {
-        p_.adiaSomaLotes(true);
-    }
-    ~SomaDosLotesAdiada() { p_.adiaSomaLotes(antes_); }
-    SomaDosLotesAdiada(const SomaDosLotesAdiada&) = delete;
-    SomaDosLotesAdiada& operator=(const SomaDosLotesAdiada&) = delete;
-
-    // Every lot summed, and the lot list on the current item's lot, as after an item's store.
-    void soma() {
-        p_.adiaSomaLotes(antes_);
-        if (antes_ || p_.cdsLotes().isEmpty()) return;
-        p_.recalculaLotes(nullptr);
-        Table& itens = p_.cdsItens();
-        if (itens.currentIndex() >= 0 && !itens.field("LOTE").isNull())
-            p_.posicionaLote(quotation::Proposta::chaveLote(itens.field("LOTE").asRawText()));
-    }
-
-  private:
-    quotation::Proposta& p_;
-    bool antes_;
-};
-
 // The fields shown in the preview, in the grid's order, with the titles the grid gives them.
 struct Mostrado {
     std::string campo;
@@ -744,7 +716,9 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
     Registro reg;
     {
         const quotation::DialogosDesviados desvio(p, reg);
-        SomaDosLotesAdiada somaDosLotes(p);
+        // No rule a unit runs reads the lot list, and the one sum after the last unit adds the
+        // same totals in the same order as the last store's would.
+        quotation::SomaDosLotesAdiada somaDosLotes(p);
         Posicionador pos(itens);
         std::vector<Mensagem> mensagens;
         std::vector<dataset::Value> antes;

@@ -158,17 +158,16 @@ bool replica(quotation::Proposta& p) {
     Table& itens = p.cdsItens();
     // The lot totals are summed once, after the last store, rather than after each: no rule reads
     // them meanwhile, and in an order by price or total every sum goes over all the items again.
-    p.adiaSomaLotes(true);
+    // A store refused halfway leaves the ones before it kept: their lots are summed all the same.
+    quotation::SomaDosLotesAdiada somaDosLotes(p);
     bool replicated = false;
     try {
         replicated = caminha(itens);
     } catch (...) {
-        p.adiaSomaLotes(false);
-        p.recalculaLotes(nullptr);
+        somaDosLotes.soma();
         throw;
     }
-    p.adiaSomaLotes(false);
-    p.recalculaLotes(nullptr);
+    somaDosLotes.soma();
     if (!itens.isEmpty()) itens.last();
     return replicated;
 }

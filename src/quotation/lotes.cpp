@@ -114,6 +114,15 @@ void Proposta::recalculaLotes(const std::string* key) {
     }
 }
 
+void SomaDosLotesAdiada::soma() {
+    p_.adiaSomaLotes(antes_);
+    if (antes_ || !p_.cdsLotes().active() || p_.cdsLotes().isEmpty()) return;
+    p_.recalculaLotes(nullptr);
+    Table& itens = p_.cdsItens();
+    if (itens.currentIndex() >= 0 && !itens.field("LOTE").isNull())
+        p_.posicionaLote(Proposta::chaveLote(itens.field("LOTE").asRawText()));
+}
+
 bool Proposta::posicionaLote(std::string_view key) {
     Table& lotes = *lotes_;
     if (!lotes.active()) return false;

@@ -126,7 +126,7 @@ class Proposta {
     // Incremental: only the lot of a posted item is summed again while the order stays the same.
     void recalculaLotes(const std::string* key);
     // While set, a stored item leaves its lot's total to one sum of every lot made at the end of
-    // a long run of stores (the replication). The item table's after-post event stays in place:
+    // a long run of stores (SomaDosLotesAdiada holds it). The item table's after-post event stays in place:
     // more than the lot rule may listen there.
     void adiaSomaLotes(bool on) { somaLotesAdiada_ = on; }
     bool somaLotesAdiada() const { return somaLotesAdiada_; }
@@ -235,6 +235,29 @@ class DialogosDesviados {
 
   private:
     Proposta& p_;
+};
+
+// For as long as it lives, a stored item leaves its lot's total to one sum of every lot made by
+// `soma` after the last store of a long run (an import, a replication, a recovered journal):
+// summed again at every store, a lot of m items costs m sums of m totals. Only for runs in which
+// no rule reads the lot list's total. Nested inside another, it leaves the sum to the outer one.
+// Its end without `soma` (an exception on the way) only puts the switch back as it was.
+class SomaDosLotesAdiada {
+  public:
+    explicit SomaDosLotesAdiada(Proposta& p) : p_(p), antes_(p.somaLotesAdiada()) {
+        p_.adiaSomaLotes(true);
+    }
+    ~SomaDosLotesAdiada() { p_.adiaSomaLotes(antes_); }
+    SomaDosLotesAdiada(const SomaDosLotesAdiada&) = delete;
+    SomaDosLotesAdiada& operator=(const SomaDosLotesAdiada&) = delete;
+
+    // Every lot summed, in the item table's current order, and the lot list on the current
+    // item's lot, as after an item's store.
+    void soma();
+
+  private:
+    Proposta& p_;
+    bool antes_;
 };
 
 // A run of stores on the quotation's own tables that can be taken back: tried through every rule

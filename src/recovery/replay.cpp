@@ -182,6 +182,9 @@ class Replayer {
         {
             // The grids and edits bound to the tables wait until the changes are all in.
             const dataset::ControlsDisabled suspensas{&itens_, &lote_};
+            // Every lot is summed once, after the last change: no rule a change runs reads the
+            // lot list, and the journal holds no store of it (its totals are the core's own).
+            quotation::SomaDosLotesAdiada somaDosLotes(p_);
             for (const Record& r : records) {
                 collector_.last.clear();
                 try {
@@ -193,6 +196,7 @@ class Replayer {
                     refuse(r, e.what());
                 }
             }
+            somaDosLotes.soma();
             // As after a load: the first item current, its lot shown.
             if (itens_.active() && !itens_.isEmpty()) itens_.first();
         }

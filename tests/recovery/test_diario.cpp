@@ -7,8 +7,10 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 
 #include "dataset/conversions.h"
@@ -157,6 +159,69 @@ void janelaDoLote(Core& c, int itemorc, std::vector<std::pair<int, double>> prec
         lote.cancelUpdates();
     }
     pricing::removeFiltroLote(c.p);
+}
+
+// Seven one-unit items in two lots taking turns ("A", "B", "A", ...), so that a lot's total shows
+// in its last bits the order its items were added in ((0.1 + 0.2) + 0.3 != 0.3 + (0.2 + 0.1)).
+// With `marcaNoTerceiro`, the third item demands a brand.
+std::string cotacaoEmLotes(const std::string& path, bool marcaNoTerceiro = false) {
+    QuoteBuilder b;
+    b.begin({{"TIPO_JULGAMENTO", S("Menor Preço")}});
+    b.supplier({{"CODIF", I(0)},
+                {"NOME", S("PAPELARIA")},
+                {"VALIDADE_PROPOSTA", S("60 DIAS")},
+                {"RESPREENCHE", S("MARIA")}});
+    for (int i = 1; i <= 7; ++i) {
+        b.item({{"ITEM", I(i * 10)},
+                {"ITEMORC", I(i)},
+                {"CADPRO", S(("P" + std::to_string(i)).c_str())},
+                {"QTD", F(1)},
+                {"VAMED1", F(10)},
+                {"VATOMED1", F(10)},
+                {"FLG_MARCA", S(i == 3 && marcaNoTerceiro ? "Obrigatório" : "")},
+                {"LOTE", S(i % 2 ? "A" : "B")}});
+    }
+    return b.write(path);
+}
+
+// A price typed and stored, or, when the rules refuse it, the row put back as it was.
+void precoOuRecusa(Core& c, int itemorc, double valor) {
+    vaiAoItem(c, itemorc);
+    dataset::Table& t = c.p.cdsItens();
+    t.edit();
+    t.field("VALOR").setFloat(valor);
+    try {
+        t.post();
+    } catch (const dataset::Abort&) {
+        t.cancel();
+    }
+}
+
+// Each lot's total in the lot list against one walk over the items in the item table's order,
+// to the last bit; and the lot list on the current item's lot.
+void lotesComoUmaSomaCompleta(quotation::Proposta& p) {
+    dataset::Table& itens = p.cdsItens();
+    dataset::Table& lotes = p.cdsLotes();
+    std::map<std::string, double> soma;
+    const int loteIdx = itens.field("LOTE").index(), totalIdx = itens.field("TOTAL").index();
+    for (int i = 0; i < itens.recordCount(); ++i) {
+        const dataset::Value& total = itens.rowAt(i)->values[totalIdx];
+        soma[quotation::Proposta::chaveLote(itens.rowAt(i)->values[loteIdx].asBytes())] +=
+            total.isNull() ? 0.0 : total.asFloat();
+    }
+    QCOMPARE(lotes.recordCount(), int(soma.size()));
+    const int chaveIdx = lotes.field("LOTE").index(), somaIdx = lotes.field("TOTAL").index();
+    for (int j = 0; j < lotes.recordCount(); ++j) {
+        const std::string chave(lotes.valueAt(j, chaveIdx).asBytes());
+        const double total = lotes.valueAt(j, somaIdx).asFloat();
+        QVERIFY2(std::memcmp(&total, &soma[chave], sizeof total) == 0,
+                 qPrintable(QString("lote %1: %2 != %3")
+                                .arg(QString::fromStdString(chave))
+                                .arg(total, 0, 'g', 17)
+                                .arg(soma[chave], 0, 'g', 17)));
+    }
+    QCOMPARE(std::string(lotes.field("LOTE").asRawText()),
+             quotation::Proposta::chaveLote(itens.field("LOTE").asRawText()));
 }
 
 using Edicao = std::function<void(Core&)>;
@@ -332,6 +397,64 @@ class TestDiario : public QObject {
         vaiAoItem(s.c, 2);
         QCOMPARE(num(s.c.p.cdsItens(), "TOTAL"), 20.0);  // the new quantity, by the rule
         QVERIFY(s.c.p.alteracoesPendentes());
+    }
+
+    // Recovered stores of items grouped in lots leave each lot's total as one sum over the items
+    // would, and as the stores typed one by one did, a store the rules now refuse included.
+    void lotTotalsComeBackAsOneFullSum_data() {
+        QTest::addColumn<bool>("reenviado");
+        QTest::addColumn<Edicao>("edicao");
+        const Edicao umLote = [](Core& c) {
+            precoOuRecusa(c, 1, 0.1);
+            precoOuRecusa(c, 3, 0.2);
+            precoOuRecusa(c, 5, 0.3);
+        };
+        const Edicao osDois = [](Core& c) {
+            precoOuRecusa(c, 7, 0.3);
+            precoOuRecusa(c, 2, 0.1);
+            precoOuRecusa(c, 1, 0.1);
+            precoOuRecusa(c, 4, 0.2);
+            precoOuRecusa(c, 3, 0.2);
+            precoOuRecusa(c, 6, 0.3);
+            precoOuRecusa(c, 1, 0.7);  // typed again
+            precoOuRecusa(c, 5, 0.3);
+        };
+        QTest::newRow("several items of one lot") << false << umLote;
+        QTest::newRow("both lots, one item typed again") << false << osDois;
+        // Sent again with a brand demanded by the third item: its price is refused this time.
+        QTest::newRow("one lot, a store refused") << true << umLote;
+        QTest::newRow("both lots, a store refused") << true << osDois;
+    }
+
+    void lotTotalsComeBackAsOneFullSum() {
+        QFETCH(bool, reenviado);
+        QFETCH(Edicao, edicao);
+        discos::DiscoFalho disco;
+        const std::string path = cotacaoEmLotes(dir_.path("cotacao.xml"));
+        {
+            Sessao s(disco, pasta_);
+            QVERIFY(s.abre(path));
+            edicao(s.c);
+            QVERIFY(s.j.grava(true));
+        }
+        if (reenviado) cotacaoEmLotes(path, true);
+        // The same stores typed one by one on the file as it is now, without a journal.
+        Core digitada;
+        QVERIFY(digitada.p.abreArquivo(path));
+        edicao(digitada);
+
+        Sessao s(disco, pasta_);
+        s.c.dialogs.answers.push_back(true);
+        QVERIFY(s.abre(path));
+        QCOMPARE(s.c.dialogs.texts("warning").size(), size_t(reenviado ? 1 : 0));
+        QCOMPARE(estado(s.c.p), estado(digitada.p));
+        lotesComoUmaSomaCompleta(s.c.p);
+        QVERIFY(!s.c.p.somaLotesAdiada());
+        // A price typed next sums its lot again, from the totals the one sum remembered.
+        precoOuRecusa(s.c, 5, 0.4);
+        precoOuRecusa(digitada, 5, 0.4);
+        QCOMPARE(estado(s.c.p), estado(digitada.p));
+        lotesComoUmaSomaCompleta(s.c.p);
     }
 
     void refusalsAreCountedPastAScreenful() {
