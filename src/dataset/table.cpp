@@ -269,19 +269,21 @@ Value* Table::buffer() {
 
 void Table::fieldAssigned(int field) {
     modified_ = true;
-    if (state_ == TableState::Edit) {
-        if (writtenMark_.size() != layout_->fields.size()) {
-            writtenMark_.assign(layout_->fields.size(), 0);
-            written_.clear();
-        }
-        if (!writtenMark_[field]) {
-            writtenMark_[field] = 1;
-            written_.push_back(field);
-        }
-    }
+    if (state_ == TableState::Edit) noteWritten(field);
     if (disabled_ > 0 || observers_.empty()) return;
     const int row = state_ == TableState::Insert ? -1 : cur_;
     forObservers([&](TableObserver& o) { o.rowChanged(*this, row, field); });
+}
+
+void Table::noteWritten(int field) {
+    if (writtenMark_.size() != layout_->fields.size()) {
+        writtenMark_.assign(layout_->fields.size(), 0);
+        written_.clear();
+    }
+    if (!writtenMark_[field]) {
+        writtenMark_[field] = 1;
+        written_.push_back(field);
+    }
 }
 
 void Table::forgetWritten() noexcept {

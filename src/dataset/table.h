@@ -423,6 +423,8 @@ class Table {
     const Value& currentValue(int field) const;
     void commitEdit();
     void fieldAssigned(int field);
+    // A field the store must compare: assigned during the edit, or changed in the row under it.
+    void noteWritten(int field);
     void forgetWritten() noexcept;
 
     template <typename F>

@@ -176,6 +176,12 @@ void Table::onStoreRemoved(Row* row) {
 }
 
 void Table::onStoreChanged(Row* row, const std::vector<int>& changedFields) {
+    // The row changed under this cursor's edit (another cursor stored it, a savepoint put it
+    // back): the edit's copy of these fields is no longer the row's, and its store writes it back.
+    if (state_ == TableState::Edit && cur_ >= 0 && view_[cur_] == row) {
+        for (const int f : changedFields)
+            noteWritten(f);
+    }
     // A row also moves when its new change status takes it into or out of a status filter.
     const bool reposition =
         std::any_of(changedFields.begin(), changedFields.end(),
@@ -196,6 +202,11 @@ void Table::onStoreChanged(Row* row, const std::vector<int>& changedFields) {
 }
 
 void Table::onStoreReset() {
+    // Every row may have gone back to its original under an edit: its store compares them all.
+    if (state_ == TableState::Edit && layout_) {
+        for (size_t i = 0; i < layout_->fields.size(); ++i)
+            noteWritten(static_cast<int>(i));
+    }
     const Row* current = cur_ >= 0 && cur_ < static_cast<int>(view_.size()) ? view_[cur_] : nullptr;
     // The current row may have been freed by cancelUpdates: only its address is compared.
     const int old = cur_;

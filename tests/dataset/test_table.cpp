@@ -833,6 +833,60 @@ class TestTable : public QObject {
         QCOMPARE(column(porTotalCursor, "ITEM"), (std::vector<int64_t>{1, 2, 3}));
     }
 
+    // A row can change under a cursor's edit (another cursor stores it, a savepoint puts it back):
+    // the edit's store then writes back fields it never assigned, and every order must follow
+    // them as it follows the ones assigned.
+    void storeReplacesTheRowChangedDuringTheEdit_data() {
+        QTest::addColumn<bool>("putBack");
+        QTest::addColumn<std::vector<int64_t>>("porValor");
+        // The edit writes back the value it copied, 10, over the 50 the other cursor stored.
+        QTest::newRow("another cursor stores the row") << false << std::vector<int64_t>{1, 2, 3};
+        // The edit copied the 50 stored under the savepoint, which then puts back 10.
+        QTest::newRow("a savepoint puts the row back") << true << std::vector<int64_t>{2, 3, 1};
+    }
+
+    void storeReplacesTheRowChangedDuringTheEdit() {
+        QFETCH(bool, putBack);
+        QFETCH(std::vector<int64_t>, porValor);
+        Table t;
+        t.createDataSet(itemSchema());
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 2, 20);
+        addItem(t, 3, "A", 3, 30);
+        t.mergeChangeLog();
+        t.setIndexFieldNames("VALOR");
+        Table other;
+        other.cloneCursor(t);
+        other.setIndexFieldNames("VALOR");
+        const auto storeFifty = [&] {
+            QVERIFY(other.locate("ITEM", Value::integer(1)));
+            other.edit();
+            other["VALOR"].setFloat(50);
+            other.post();
+        };
+        std::optional<Savepoint> sp;
+        if (putBack) {
+            sp.emplace(std::initializer_list<Table*>{&t});
+            storeFifty();
+        }
+        QVERIFY(t.locate("ITEM", Value::integer(1)));
+        t.edit();
+        t["QTD"].setFloat(5);
+        if (putBack)
+            QVERIFY(sp->rollback());
+        else
+            storeFifty();
+        QCOMPARE(t.state(), TableState::Edit);
+        t.post();
+        // A cursor ordered afresh is the yardstick for the ones that followed the stores.
+        Table fresh;
+        fresh.cloneCursor(t);
+        fresh.setIndexFieldNames("VALOR");
+        QCOMPARE(column(fresh, "ITEM"), porValor);
+        QCOMPARE(column(t, "ITEM"), porValor);
+        QCOMPARE(column(other, "ITEM"), porValor);
+    }
+
     // Long text lives outside the value and is shared by its copies (a row's edit copies all of
     // them): each way back gives the row its old text, and a value copied out of the row keeps
     // the text it had, whatever the row does afterwards.
