@@ -37,6 +37,15 @@ void addItem(Table& t, int item, const char* lote, double qtd, double valor) {
     t.post();
 }
 
+// Items 1, 2 and 3 priced 10, 20 and 30, merged, in the order of their price.
+void addThreeByValue(Table& t) {
+    addItem(t, 1, "A", 1, 10);
+    addItem(t, 2, "A", 2, 20);
+    addItem(t, 3, "A", 3, 30);
+    t.mergeChangeLog();
+    t.setIndexFieldNames("VALOR");
+}
+
 std::vector<int64_t> column(Table& t, const char* name) {
     std::vector<int64_t> out;
     const int f = t.field(name).index();
@@ -799,11 +808,7 @@ class TestTable : public QObject {
         };
         t["QTD"].onChange = total;
         t["VALOR"].onChange = total;
-        addItem(t, 1, "A", 1, 10);
-        addItem(t, 2, "A", 2, 20);
-        addItem(t, 3, "A", 3, 30);
-        t.mergeChangeLog();
-        t.setIndexFieldNames("VALOR");
+        addThreeByValue(t);
         Table porTotalCursor;
         porTotalCursor.cloneCursor(t);
         porTotalCursor.setIndexFieldNames("TOTAL");
@@ -850,11 +855,7 @@ class TestTable : public QObject {
         QFETCH(std::vector<int64_t>, porValor);
         Table t;
         t.createDataSet(itemSchema());
-        addItem(t, 1, "A", 1, 10);
-        addItem(t, 2, "A", 2, 20);
-        addItem(t, 3, "A", 3, 30);
-        t.mergeChangeLog();
-        t.setIndexFieldNames("VALOR");
+        addThreeByValue(t);
         Table other;
         other.cloneCursor(t);
         other.setIndexFieldNames("VALOR");
