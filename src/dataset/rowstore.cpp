@@ -238,26 +238,6 @@ void RowStore::detach(Table* cursor) {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
 }
 
-// Calls `f` on each cursor open when the call begins, from a copy of the list (a cursor may open
-// or close meanwhile); the copy is on the stack for the few cursors a store usually has, since
-// every store of a row goes through here.
-template <typename F>
-void RowStore::forCursorsAsTheyWere(F&& f) {
-    constexpr size_t kFew = 8;
-    const size_t n = cursors_.size();
-    Table* few[kFew];
-    std::vector<Table*> many;
-    Table* const* list = few;
-    if (n <= kFew) {
-        std::copy(cursors_.begin(), cursors_.end(), few);
-    } else {
-        many = cursors_;
-        list = many.data();
-    }
-    for (size_t i = 0; i < n; ++i)
-        f(*list[i]);
-}
-
 void RowStore::notifyInserted(Row* row, Table* origin) {
     forCursorsAsTheyWere([&](Table& c) { c.onStoreInserted(row, origin); });
 }

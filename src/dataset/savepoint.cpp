@@ -69,12 +69,20 @@ Savepoint::Savepoint(std::initializer_list<Table*> tables) {
         log.owner = this;
     }
     logs_ = {room, n};
-    for (auto& log : logs_)
-        log.store->savepoints_.push_back(&log);
-    for (auto& log : logs_)
-        log.store->forCursors([](Table& c) {
+    begin();
+}
+
+void Savepoint::begin() {
+    // A store that went while an earlier run of this one was open is left out.
+    for (auto& log : logs_) {
+        if (log.store) log.store->savepoints_.push_back(&log);
+    }
+    for (auto& log : logs_) {
+        if (!log.store) continue;
+        log.store->forCursorsAsTheyWere([](Table& c) {
             c.notifyObservers([&](TableObserver& o) { o.savepointBegun(c); });
         });
+    }
 }
 
 Savepoint::~Savepoint() {
@@ -102,15 +110,7 @@ bool Savepoint::restart(bool kept) {
     const bool putBack = endLogs(kept);
     notifyEnded(kept);
     // Begun again, at the depth it had, on the stores still there.
-    for (auto& log : logs_) {
-        if (log.store) log.store->savepoints_.push_back(&log);
-    }
-    for (auto& log : logs_) {
-        if (!log.store) continue;
-        log.store->forCursors([](Table& c) {
-            c.notifyObservers([&](TableObserver& o) { o.savepointBegun(c); });
-        });
-    }
+    begin();
     return putBack;
 }
 
@@ -132,7 +132,7 @@ bool Savepoint::endLogs(bool kept) {
 void Savepoint::notifyEnded(bool kept) {
     for (auto& log : logs_) {
         if (!log.store) continue;
-        log.store->forCursors([&](Table& c) {
+        log.store->forCursorsAsTheyWere([&](Table& c) {
             c.notifyObservers([&](TableObserver& o) { o.savepointEnded(c, kept); });
         });
     }

@@ -12,6 +12,7 @@
 // shows), table.cpp (life cycle, nested cursors, navigation, editing, observers) and savepoint.cpp
 // (a run of stores that can be taken back).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -136,19 +137,29 @@ class RowStore {
     bool underSavepoint(bool nestedToo) const;
     void requireNoSavepoint(const char* what, bool nestedToo) const;
     void forgetSavepoints() noexcept;
-    // Calls `f` on every cursor open on the rows; a cursor that goes meanwhile is not called,
-    // one that comes is.
-    template <typename F>
-    void forCursors(F&& f) {
-        for (size_t i = 0; i < cursors_.size(); ++i)
-            f(*cursors_[i]);
-    }
     // Keeps `old` (the row's values before a store; null when the change log kept them as the
     // row's original) for the innermost savepoint, the first time the row changes under it.
     void keepForSavepoint(Row* row, RowStatus before, std::unique_ptr<Value[]>& old);
     void detach(Table* cursor);
+    // Calls `f` on each cursor open when the call begins, from a copy of the list (a cursor may
+    // open or close meanwhile); the copy is on the stack for the few cursors a store usually has,
+    // since every store of a row goes through here.
     template <typename F>
-    void forCursorsAsTheyWere(F&& f);
+    void forCursorsAsTheyWere(F&& f) {
+        constexpr size_t kFew = 8;
+        const size_t n = cursors_.size();
+        Table* few[kFew];
+        std::vector<Table*> many;
+        Table* const* list = few;
+        if (n <= kFew) {
+            std::copy(cursors_.begin(), cursors_.end(), few);
+        } else {
+            many = cursors_;
+            list = many.data();
+        }
+        for (size_t i = 0; i < n; ++i)
+            f(*list[i]);
+    }
     void notifyInserted(Row* row, Table* origin);
     void notifyRemoved(Row* row, Table* origin);
     void notifyChanged(Row* row, const std::vector<int>& changedFields);
@@ -548,6 +559,8 @@ class Savepoint {
 
   private:
     bool end(bool kept);
+    // Puts this one on top of its stores' savepoints and tells their cursors it has begun.
+    void begin();
     // Ends this one's part on its stores: the savepoints begun after it there end first.
     bool endLogs(bool kept);
     void notifyEnded(bool kept);
