@@ -263,8 +263,7 @@ bool Proposta::gravaRetorno(std::string& novoCaminho, std::shared_ptr<dataset::R
 // load.
 void Proposta::reabre(std::shared_ptr<dataset::RowStore> rows) {
     clone_->close();
-    lotCache_->valid = false;
-    lotCache_->rows.clear();
+    lotCache_->esquece();
     assumeLinhas(std::move(rows));
     principal_->first();
     cdsItensDoLote().setIndexFieldNames("ITEM");

@@ -57,8 +57,7 @@ void Ensaio::recomeca(bool mantem) {
     const bool mudou = savepoint_.restart(mantem);
     if (mudou && itens_ && p_.cdsItens().active() && &p_.cdsItens().store() == itens_) {
         // The lot totals remembered per row would be summed with the values put back.
-        p_.lotCache_->valid = false;
-        p_.lotCache_->rows.clear();
+        p_.lotCache_->esquece();
     }
 }
 
@@ -70,8 +69,7 @@ void Ensaio::desfaz() {
     if (!itens_ || !p_.cdsItens().active() || &p_.cdsItens().store() != itens_) return;
     if (mudou) {
         // The lot totals remembered per row would be summed with the values put back.
-        p_.lotCache_->valid = false;
-        p_.lotCache_->rows.clear();
+        p_.lotCache_->esquece();
     }
     if (alcance_ == Alcance::SoLinhas) return;
     Table& lote = p_.cdsItensDoLote();

@@ -31,6 +31,13 @@ struct Proposta::LotCache {
     // The key positioned last, to spare the map for the repeated positioning of one post.
     std::string lastKey;
     int lastRecNo = 0;
+
+    // The totals remembered per row no longer hold (rows put back, confirmed, moved between lots):
+    // the next post sums every lot again.
+    void esquece() {
+        valid = false;
+        rows.clear();
+    }
 };
 
 }  // namespace quotation
