@@ -312,15 +312,6 @@ std::string textoDe(const dataset::Value& v) {
 
 // Two product codes are one when they read alike, leading zeros of an all-digit code aside (a
 // spreadsheet program turns "000123" into 123).
-bool mesmoCodigo(std::string_view a, std::string_view b);
-
-// The same for the item's stored code (Windows-1252), converted only when it is not plain ASCII.
-bool mesmoCodigoDoItem(std::string_view utf8, const dataset::Value& doItem) {
-    if (doItem.isNull()) return mesmoCodigo(utf8, {});
-    if (dataset::isAscii(doItem.asBytes())) return mesmoCodigo(utf8, doItem.asBytes());
-    return mesmoCodigo(utf8, textoDe(doItem));
-}
-
 bool mesmoCodigo(std::string_view a, std::string_view b) {
     a = quotation::trim(a);
     b = quotation::trim(b);
@@ -332,6 +323,13 @@ bool mesmoCodigo(std::string_view a, std::string_view b) {
         b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
     }
     return a == b;
+}
+
+// The same for the item's stored code (Windows-1252), converted only when it is not plain ASCII.
+bool mesmoCodigoDoItem(std::string_view utf8, const dataset::Value& doItem) {
+    if (doItem.isNull()) return mesmoCodigo(utf8, {});
+    if (dataset::isAscii(doItem.asBytes())) return mesmoCodigo(utf8, doItem.asBytes());
+    return mesmoCodigo(utf8, textoDe(doItem));
 }
 
 // Written in place: every unit of the plan has one.
@@ -506,10 +504,10 @@ class Casamento {
         }
     }
 
-    // The units in the grid's order, their lot items in the lot's order.
     // What the units assign, in the ranges they name (their sheets must outlive them).
     std::vector<Atribuicao> atribuicoes() && { return std::move(atribuicoes_); }
 
+    // The units in the grid's order, their lot items in the lot's order.
     std::vector<Unidade> unidades() {
         std::vector<Unidade> out;
         out.reserve(unidades_.size());
@@ -778,13 +776,12 @@ int Importacao::aplica(quotation::Proposta& p) const {
     exigeAberta(p);
     Table& itens = p.cdsItens();
     Table& lote = p.cdsItensDoLote();
+    // A plan made before this one and dropped meanwhile took this one's trial back with its own.
     if (!plano_ || plano_->itens != &itens.store() || plano_->itensDoLote != &lote.store() ||
-        plano_->quantos != itens.store().rows().size())
+        plano_->quantos != itens.store().rows().size() ||
+        (plano_->ensaio && !plano_->ensaio->aberto()))
         throw ErroPlanilha("a cotação mudou depois que a planilha foi lida: importe-a de novo.");
     if (!plano_->ensaio) return 0;
-    // A plan made before this one and dropped meanwhile took this one's trial back with its own.
-    if (!plano_->ensaio->aberto())
-        throw ErroPlanilha("a cotação mudou depois que a planilha foi lida: importe-a de novo.");
     // The trial is what the plan stores: kept as it stands, as one change.
     plano_->ensaio->mantem();
     plano_->ensaio.reset();
