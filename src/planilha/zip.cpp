@@ -162,10 +162,6 @@ std::string ArquivoZip::leStream(long long indice) {
     return dados;
 }
 
-}  // namespace planilha
-
-namespace planilha {
-
 Descompactacao::Descompactacao(EntradaZip entrada, size_t passo)
     : entrada_(std::move(entrada)), passo_(std::max<size_t>(passo, 1)) {
     if (!entrada_.deflate_ || entrada_.verificada_) {
