@@ -78,7 +78,7 @@ void Savepoint::begin() {
         if (log.store) log.store->savepoints_.push_back(&log);
     }
     for (auto& log : logs_) {
-        if (!log.store) continue;
+        if (!log.store || log.store->observedCursors_ == 0) continue;
         log.store->forCursorsAsTheyWere([](Table& c) {
             c.notifyObservers([&](TableObserver& o) { o.savepointBegun(c); });
         });
@@ -131,7 +131,7 @@ bool Savepoint::endLogs(bool kept) {
 
 void Savepoint::notifyEnded(bool kept) {
     for (auto& log : logs_) {
-        if (!log.store) continue;
+        if (!log.store || log.store->observedCursors_ == 0) continue;
         log.store->forCursorsAsTheyWere([&](Table& c) {
             c.notifyObservers([&](TableObserver& o) { o.savepointEnded(c, kept); });
         });

@@ -15,6 +15,7 @@ std::shared_ptr<const Layout> Layout::make(Schema fields, std::vector<Property> 
         if (f.type == FieldType::Integer || f.type == FieldType::Unsigned) {
             if (f.size == 0) f.size = 4;
         }
+        if (f.required) layout->required.push_back(static_cast<int>(i));
     }
     layout->fields = std::move(fields);
     layout->properties = std::move(props);

@@ -98,6 +98,7 @@ struct Layout {
     Schema fields;
     std::vector<std::shared_ptr<const Layout>> nested;  // per field; null unless Nested
     std::vector<Property> properties;                   // table-level properties
+    std::vector<int> required;  // the fields a row cannot be stored without, checked at each store
 
     static std::shared_ptr<const Layout> make(Schema fields, std::vector<Property> props = {});
     // Index of a field by name, case-insensitive; -1 when absent.

@@ -26,6 +26,8 @@ Table::Table(std::string name) : name_(std::move(name)) {}
 Table::~Table() {
     // Widgets bound to this table let go of it now, while it can still be read.
     notifyObservers([&](TableObserver& o) { o.tableDestroyed(*this); });
+    if (liveObservers_ > 0 && store_) --store_->observedCursors_;
+    liveObservers_ = 0;
     observers_.clear();
     details_.clear();
     detailFields_.clear();
@@ -104,9 +106,15 @@ void Table::useLayout(std::shared_ptr<const Layout> layout) {
 
 void Table::attachStore(RowStore* store) {
     if (store_ == store) return;
-    if (store_) store_->detach(this);
+    if (store_) {
+        if (liveObservers_ > 0) --store_->observedCursors_;
+        store_->detach(this);
+    }
     store_ = store;
-    if (store_) store_->attach(this);
+    if (store_) {
+        store_->attach(this);
+        if (liveObservers_ > 0) ++store_->observedCursors_;
+    }
 }
 
 void Table::openOn(std::shared_ptr<RowStore> owned, RowStore* store) {
@@ -462,10 +470,9 @@ void Table::post() {
     if (beforePost) beforePost(*this);
     // beforePost may have posted or cancelled through another path.
     if (state_ != TableState::Edit && state_ != TableState::Insert) return;
-    const auto& fields = layout_->fields;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].required && buf_[i].isNull())
-            throw DatasetError("O campo " + fields[i].name + " precisa ter um valor");
+    for (const int i : layout_->required) {
+        if (buf_[i].isNull())
+            throw DatasetError("O campo " + layout_->fields[i].name + " precisa ter um valor");
     }
     commitEdit();
     if (afterPost) afterPost(*this);
@@ -609,13 +616,15 @@ void Table::enableControls() {
 
 void Table::addObserver(TableObserver* o) {
     if (!o) return;
-    if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
-        observers_.push_back(o);
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) return;
+    observers_.push_back(o);
+    if (liveObservers_++ == 0 && store_) ++store_->observedCursors_;
 }
 
 void Table::removeObserver(TableObserver* o) {
     auto it = std::find(observers_.begin(), observers_.end(), o);
     if (it == observers_.end() || !o) return;
+    if (--liveObservers_ == 0 && store_) --store_->observedCursors_;
     if (notifying_ > 0) {
         // A notification is walking the list: leave a hole, closed when it ends.
         *it = nullptr;

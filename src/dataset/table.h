@@ -180,6 +180,9 @@ class RowStore {
     std::vector<Table*> cursors_;
     uint32_t nextSeq_ = 1;
     std::vector<SavepointLog*> savepoints_;  // open on this store, the innermost last
+    // The cursors open on it that have an observer: a savepoint begun or ended over it tells
+    // nobody when there are none, and a trial begins and ends one for every row it tries.
+    int observedCursors_ = 0;
 };
 
 class Field {
@@ -506,6 +509,7 @@ class Table {
     StatusSet statusFilter_;
 
     std::vector<TableObserver*> observers_;  // null: removed during a notification
+    int liveObservers_ = 0;                  // those of observers_ not removed
     int notifying_ = 0;
     bool observerHoles_ = false;
     int disabled_ = 0;

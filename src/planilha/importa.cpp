@@ -302,7 +302,7 @@ void comparaLinha(const dataset::Layout& layout, dataset::Value*& antes, const R
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
         // Built where it goes: the labels are written once.
-        out.push_back({rotulo, titulo, &layout.fields[i], std::move(a), d});
+        out.emplace_back(rotulo, titulo, &layout.fields[i], std::move(a), d);
     }
 }
 

@@ -424,6 +424,121 @@ class TestTable : public QObject {
     // back one after another, the same row stored in several of them, leave the rows, the change
     // count, the order and what the observers hear as a new savepoint for each part does; the
     // one outside then takes all of it back, or keeps it.
+    // A savepoint tells the observers of every cursor open on its stores, however the cursors
+    // and observers came and went before: whoever keeps a record of the stored data relies on it.
+    void savepointNoticesReachTheObserversThere_data() {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QStringList>("heard");
+        const QStringList both = {"begun", "kept"};
+        QTest::newRow("observer on a second cursor") << 0 << both;
+        QTest::newRow("observer removed") << 1 << QStringList();
+        QTest::newRow("observer added twice, removed once") << 2 << QStringList();
+        QTest::newRow("observed cursor opened on other rows") << 3 << QStringList();
+        QTest::newRow("observed cursor opened on other rows and back") << 4 << both;
+        QTest::newRow("observed cursor closed") << 5 << QStringList();
+        QTest::newRow("observed cursor closed and cloned again") << 6 << both;
+        QTest::newRow("one of two observed cursors destroyed") << 7 << both;
+        QTest::newRow("observer removed while hearing, then a second savepoint")
+            << 8 << QStringList{"begun"};
+        QTest::newRow("observer added by another while hearing") << 9 << QStringList{"kept"};
+    }
+
+    void savepointNoticesReachTheObserversThere() {
+        QFETCH(int, steps);
+        QFETCH(QStringList, heard);
+        struct Heard : TableObserver {
+            QStringList events;
+            bool leaveOnBegun = false;
+            void savepointBegun(Table& t) override {
+                events << "begun";
+                if (leaveOnBegun) t.removeObserver(this);
+            }
+            void savepointEnded(Table&, bool kept) override {
+                events << (kept ? "kept" : "taken back");
+            }
+        };
+        struct Adder : TableObserver {
+            Table* to = nullptr;
+            TableObserver* who = nullptr;
+            void savepointBegun(Table&) override {
+                if (to) to->addObserver(who);
+                to = nullptr;
+            }
+        };
+        // The observers outlive the tables they watch.
+        Heard h;
+        Adder adder;
+        Table t("cdsItens");
+        prepare(t, Before::Merged);
+        Table other("outra");
+        prepare(other, Before::Merged);
+        Table outside("fora");
+        prepare(outside, Before::Merged);
+        auto c = std::make_unique<Table>("cursor");
+        c->cloneCursor(t);
+        Table third("terceiro");
+        switch (steps) {
+            case 0:
+                c->addObserver(&h);
+                break;
+            case 1:
+                c->addObserver(&h);
+                c->removeObserver(&h);
+                break;
+            case 2:
+                c->addObserver(&h);
+                c->addObserver(&h);
+                c->removeObserver(&h);
+                break;
+            case 3:
+                c->addObserver(&h);
+                c->cloneCursor(outside);
+                break;
+            case 4:
+                c->addObserver(&h);
+                c->cloneCursor(outside);
+                c->cloneCursor(t);
+                break;
+            case 5:
+                c->addObserver(&h);
+                c->close();
+                break;
+            case 6:
+                c->addObserver(&h);
+                c->close();
+                c->cloneCursor(t);
+                break;
+            case 7: {
+                third.cloneCursor(t);
+                third.addObserver(&h);
+                c->addObserver(&h);
+                c.reset();
+                break;
+            }
+            case 8: {
+                c->addObserver(&h);
+                h.leaveOnBegun = true;
+                Savepoint first{&t};
+                first.release();
+                // Heard only the first one's begin.
+                break;
+            }
+            case 9:
+                // The other store's observer adds this one to the cursor while the savepoint
+                // begins there, after it began here: it hears only the end.
+                other.addObserver(&adder);
+                adder.to = c.get();
+                adder.who = &h;
+                break;
+        }
+        {
+            Savepoint s{&t, &other};
+            price(t, 1, 11);
+            s.release();
+        }
+        QCOMPARE(h.events, heard);
+    }
+
     void savepointRestartsAsANewOne_data() {
         QTest::addColumn<Before>("before");
         QTest::addColumn<bool>("outerKept");
