@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace dataset {
 
@@ -32,6 +34,32 @@ SignificantDigits byTheLibrary(long double positive) {
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 u128;  // GCC and Clang on 64-bit targets
 
+// A normal positive value as m x 2^(e2 - 64) with the top bit of m set, as frexp and ldexp give
+// it, read straight from the bits where long double is the x87 extended type (64-bit significand
+// with its leading bit, 15-bit exponent): the two library calls cost more than the digits' whole
+// arithmetic, and every price and total rounded goes through here. False elsewhere, or for a
+// subnormal value, which then takes the library's way.
+bool bitsOf(long double positive, uint64_t& m, int& e2) {
+    if constexpr (std::endian::native == std::endian::little &&
+                  std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384 &&
+                  sizeof(long double) >= 10) {
+        unsigned char bytes[sizeof(long double)];
+        std::memcpy(bytes, &positive, sizeof bytes);
+        uint64_t significand = 0;
+        uint16_t signAndExponent = 0;
+        std::memcpy(&significand, bytes, sizeof significand);
+        std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+        const int biased = signAndExponent & 0x7FFF;
+        if (biased == 0 || biased == 0x7FFF || !(significand >> 63)) return false;
+        m = significand;
+        e2 = biased - 16382;
+        return true;
+    } else {
+        return false;
+    }
+}
+
 constexpr auto kFives = [] {
     std::array<uint64_t, 28> p{};
     p[0] = 1;
@@ -46,8 +74,11 @@ constexpr auto kFives = [] {
 // m x 5^p fits in 128 bits for p up to 27, so the rounding is decided on exact integers.
 bool byArithmetic(long double positive, SignificantDigits& out) {
     int e2 = 0;
-    const long double fraction = std::frexp(positive, &e2);  // [0.5, 1) x 2^e2
-    const auto m = static_cast<uint64_t>(std::ldexp(fraction, 64));
+    uint64_t m = 0;
+    if (!bitsOf(positive, m, e2)) {
+        const long double fraction = std::frexp(positive, &e2);  // [0.5, 1) x 2^e2
+        m = static_cast<uint64_t>(std::ldexp(fraction, 64));
+    }
     const int e = e2 - 64;
     // 2^(e2-1) <= value < 2^e2: this is the decimal exponent or one below it, and the loop
     // corrects it.
