@@ -115,7 +115,8 @@ Value fromText(const FieldDef& def, std::string_view utf8, int currentYear) {
     switch (t) {
         case FieldType::String:
         case FieldType::Memo:
-            return fromRawText(def, utf8ToCp1252(utf8));
+            // Plain ASCII reads the same in both: no converted copy to make.
+            return isAscii(utf8) ? fromRawText(def, utf8) : fromRawText(def, utf8ToCp1252(utf8));
         case FieldType::WideString:
             return Value::text(utf8Prefix(utf8, static_cast<size_t>(def.size)));
         case FieldType::WideMemo:

@@ -207,46 +207,47 @@ bool executa(quotation::Proposta& p, Posicionador& pos, const Unidade& u,
         mensagens.push_back({u.rotulo, "o item não foi encontrado."});
         return false;
     }
-    std::string rotulo = u.rotulo;
+    // The label of the row being stored, for the messages its rules give.
+    const std::string* rotulo = &u.rotulo;
     try {
         // The guards read the lot total of the row's own lot, as they do after a move in the grid.
         if (p.precoPorItemDoLote()) pricing::aplicaFiltroLote(p);
         for (const UnidadeLote& l : u.lote) {
-            rotulo = l.rotulo;
+            rotulo = &l.rotulo;
             const Row* alvo = lote.store().rows()[l.linha].get();
             int i = 0;
             const int n = lote.recordCount();
             while (i < n && lote.rowAt(i) != alvo)
                 ++i;
             if (i == n) {
-                mensagens.push_back({rotulo, "o item do lote não foi encontrado."});
+                mensagens.push_back({*rotulo, "o item do lote não foi encontrado."});
                 return false;
             }
             lote.setRecNo(i + 1);
             lote.edit();
             atribui(lote, atribuicoes, l.valores);
             lote.post();
-            colhe(rotulo);
+            colhe(*rotulo);
         }
-        rotulo = u.rotulo;
+        rotulo = &u.rotulo;
         itens.edit();
         atribui(itens, atribuicoes, u.valores);
         if (u.lote.empty()) {
             itens.post();
         } else if (!pricing::confirmaPrecoDoLote(p)) {
-            colhe(rotulo);
+            colhe(*rotulo);
             desfaz();
             return false;
         }
-        colhe(rotulo);
+        colhe(*rotulo);
         return true;
     } catch (const dataset::Abort&) {
-        colhe(rotulo);
+        colhe(*rotulo);
         desfaz();
         return false;
     } catch (const dataset::DatasetError& e) {
-        colhe(rotulo);
-        mensagens.push_back({rotulo, e.what()});
+        colhe(*rotulo);
+        mensagens.push_back({*rotulo, e.what()});
         desfaz();
         return false;
     }
