@@ -22,6 +22,20 @@ void Limite::conta(size_t n) {
     celulas_ += n;
 }
 
+void Limite::comecaFolha(size_t indice, const Folha& folha) {
+    proxima_ = 0;
+    if (ouvinte_) ouvinte_->folha(indice, folha.nome);
+}
+
+bool Limite::emOrdem(size_t linha) {
+    if (!ouvinte_) return false;
+    if (linha >= proxima_) return true;
+    // A row told may be written again: the listener stops reading what it was told first.
+    ouvinte_->desiste();
+    ouvinte_ = nullptr;
+    return false;
+}
+
 void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
                           const std::vector<Celula>& celulas) {
     size_t cheias = 0;
@@ -29,13 +43,22 @@ void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
         cheias += c.tipo != Celula::Tipo::Vazia;
     if (cheias == 0 || vezes == 0) return;
     conta(cheias > kMaxCelulas / vezes ? kMaxCelulas + 1 : cheias * vezes);
+    const bool diz = emOrdem(linha);
     if (folha.linhas.size() < linha + vezes) folha.linhas.resize(linha + vezes);
-    for (size_t k = 0; k < vezes; ++k)
+    for (size_t k = 0; k < vezes; ++k) {
         folha.linhas[linha + k] = celulas;
+        if (diz) ouvinte_->linha(linha + k, folha.linhas[linha + k]);
+    }
+    if (diz) proxima_ = linha + vezes;
 }
 
 void Limite::guarda(Folha& folha, size_t linha, size_t coluna, Celula celula) {
     conta(1);
+    // A row stored cell by cell is never final.
+    if (ouvinte_) {
+        ouvinte_->desiste();
+        ouvinte_ = nullptr;
+    }
     if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
     std::vector<Celula>& l = folha.linhas[linha];
     if (l.size() <= coluna) l.resize(coluna + 1);
@@ -52,6 +75,7 @@ void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celula
     celulas.resize(ultima);
     if (cheias == 0) return;
     conta(cheias);
+    const bool diz = emOrdem(linha);
     if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
     std::vector<Celula>& destino = folha.linhas[linha];
     if (destino.empty()) {
@@ -61,6 +85,10 @@ void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celula
         destino = std::move(celulas);
         celulas = std::vector<Celula>();
         celulas.reserve(largura);
+        if (diz) {
+            ouvinte_->linha(linha, destino);
+            proxima_ = linha + 1;
+        }
         return;
     }
     if (destino.size() < ultima) destino.resize(ultima);
@@ -120,8 +148,8 @@ bool ehOds(std::string_view bytes) {
 
 }  // namespace
 
-Pasta lePlanilha(std::string_view bytes) {
-    if (pareceZip(bytes)) return ehOds(bytes) ? leOds(bytes) : leXlsx(bytes);
+Pasta lePlanilha(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
+    if (pareceZip(bytes)) return ehOds(bytes) ? leOds(bytes, ouvinte) : leXlsx(bytes, ouvinte);
     // The compound file of the old .xls, and of a .xlsx saved with a password.
     if (bytes.size() >= 8 &&
         bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))

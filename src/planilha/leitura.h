@@ -1,6 +1,7 @@
 #pragma once
 // What the readers of the three forms share: the cells kept, under the limits.
 
+#include <exception>
 #include <string_view>
 
 #include "planilha/planilha.h"
@@ -12,9 +13,13 @@ namespace planilha {
 // for the short decimals most cells hold.
 bool numeroSalvo(std::string_view texto, double& v);
 
-// Puts cells into sheets and counts them against kMaxCelulas over the whole file.
+// Puts cells into sheets and counts them against kMaxCelulas over the whole file; tells `ouvinte`
+// (when there is one) each row once it is final.
 class Limite {
   public:
+    explicit Limite(OuvinteDeLinhas* ouvinte = nullptr) : ouvinte_(ouvinte) {}
+    // The sheet `folha`, at `indice` of the Pasta, begins: the rows stored next are its rows.
+    void comecaFolha(size_t indice, const Folha& folha);
     // Stores `celula` at (linha, coluna) of `folha`; both within kMaxLinhas and kMaxColunas.
     void guarda(Folha& folha, size_t linha, size_t coluna, Celula celula);
     // Stores the row `celulas` (by column, empty ones skipped) as row `linha`, taking its cells
@@ -27,7 +32,27 @@ class Limite {
 
   private:
     void conta(size_t n);
+    // Whether the rows from `linha` on can be told: rows told are never written again.
+    bool emOrdem(size_t linha);
     size_t celulas_ = 0;
+    OuvinteDeLinhas* ouvinte_;
+    size_t proxima_ = 0;  // the rows of the sheet before this one have been told or passed
+};
+
+// Stops the listener of a read before the cells it heard go, when the read ends in an error:
+// declared right after the Pasta the cells are read into.
+class DesisteSeFalhar {
+  public:
+    explicit DesisteSeFalhar(OuvinteDeLinhas* ouvinte) : ouvinte_(ouvinte) {}
+    ~DesisteSeFalhar() {
+        if (ouvinte_ && std::uncaught_exceptions() > excecoes_) ouvinte_->desiste();
+    }
+    DesisteSeFalhar(const DesisteSeFalhar&) = delete;
+    DesisteSeFalhar& operator=(const DesisteSeFalhar&) = delete;
+
+  private:
+    OuvinteDeLinhas* ouvinte_;
+    int excecoes_ = std::uncaught_exceptions();
 };
 
 }  // namespace planilha

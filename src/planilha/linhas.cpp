@@ -3,18 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "planilha/colunas.h"
 #include "planilha/texto.h"
 
 namespace planilha {
 
-namespace {
-
-// Rows looked at for the title row.
-constexpr size_t kLinhasDeTitulo = 50;
-
-struct Papeis {
+struct LinhasDaFolha::Papeis {
     int item = -1, lote = -1, codigo = -1, itemDoLote = -1;
     // Column index to the field it fills, with its kind.
     struct Preenche {
@@ -27,22 +23,22 @@ struct Papeis {
     std::vector<size_t> ignoradas;
 };
 
+namespace {
+
+using Papeis = LinhasDaFolha::Papeis;
+
+// The cell at `coluna` of a row; missing cells are empty.
+const Celula& celulaEm(std::span<const Celula> linha, size_t coluna) {
+    static const Celula vazia;
+    return coluna < linha.size() ? linha[coluna] : vazia;
+}
+
 // The title row: the first of the first rows with a cell reading "Item".
 std::optional<size_t> linhaDeTitulo(const Folha& f) {
     for (size_t r = 0; r < f.linhas.size() && r < kLinhasDeTitulo; ++r) {
-        for (const Celula& c : f.linhas[r]) {
-            if (c.tipo == Celula::Tipo::Texto && normalizaTitulo(c.texto) == "item") return r;
-        }
+        if (ehLinhaDeTitulo(f.linhas[r])) return r;
     }
     return std::nullopt;
-}
-
-bool ehFolhaDeLote(const Folha& f, size_t titulo) {
-    const std::string procurado = normalizaTitulo(kTituloItemDoLote);
-    for (const Celula& c : f.linhas[titulo]) {
-        if (c.tipo == Celula::Tipo::Texto && normalizaTitulo(c.texto) == procurado) return true;
-    }
-    return false;
 }
 
 // The normalised titles a column to fill may carry, besides the exported one.
@@ -70,7 +66,11 @@ bool temDados(const Folha& f, size_t titulo, size_t coluna) {
     return false;
 }
 
-Papeis papeis(const Folha& f, size_t titulo, bool deLote, const std::vector<ColunaPlanilha>& cols) {
+// The columns of the title row `t`; `temDados(c)` tells whether column c has anything under it
+// (asked only of columns other quotations fill, to tell they are not taken here).
+template <class TemDados>
+Papeis papeis(std::span<const Celula> t, bool deLote, const std::vector<ColunaPlanilha>& cols,
+              const TemDados& temDados) {
     std::map<std::string, const ColunaPlanilha*> preenchiveis;
     for (const ColunaPlanilha& c : cols)
         if (c.preenche) preenchiveis[normalizaTitulo(c.titulo)] = &c;
@@ -79,7 +79,6 @@ Papeis papeis(const Folha& f, size_t titulo, bool deLote, const std::vector<Colu
         outrosPreenchiveis[normalizaTitulo(t)] = true;
 
     Papeis p;
-    const std::vector<Celula>& t = f.linhas[titulo];
     for (size_t c = 0; c < t.size(); ++c) {
         if (t[c].tipo != Celula::Tipo::Texto) continue;
         const std::string n = apelido(normalizaTitulo(t[c].texto));
@@ -100,7 +99,7 @@ Papeis papeis(const Folha& f, size_t titulo, bool deLote, const std::vector<Colu
                 repetida = repetida || q.campo == it->second->campo;
             if (!repetida)
                 p.preenche.push_back({c, it->second->campo, t[c].texto, it->second->tipo});
-        } else if (outrosPreenchiveis.count(n) && temDados(f, titulo, c)) {
+        } else if (outrosPreenchiveis.count(n) && temDados(c)) {
             p.ignoradas.push_back(c);
         }
     }
@@ -181,64 +180,110 @@ bool valor(const Celula& c, const Papeis::Preenche& col, char decimal, ValorLido
     return true;
 }
 
-FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, const Papeis& p, char decimal) {
-    FolhaLida out;
-    out.nome = f.nome;
-    out.temLote = p.lote >= 0;
-    out.temCodigo = p.codigo >= 0;
-    for (const auto& col : p.preenche)
-        out.colunas.push_back({col.campo, col.titulo});
-    const size_t linhas = f.linhas.size() > titulo ? f.linhas.size() - titulo - 1 : 0;
-    out.linhas.reserve(linhas);
-    out.valores.reserve(linhas * p.preenche.size());
-    for (size_t r = titulo + 1; r < f.linhas.size(); ++r) {
-        const size_t primeiro = out.valores.size();
-        std::vector<std::string> problemas;
-        for (size_t k = 0; k < p.preenche.size(); ++k) {
-            const auto& col = p.preenche[k];
-            const Celula& c = f.celula(r, col.coluna);
-            if (c.tipo == Celula::Tipo::Vazia) continue;
-            if (c.tipo == Celula::Tipo::Texto &&
-                c.texto.find_first_not_of(" \t\r\n") == std::string::npos)
-                continue;
-            ValorLido v;
-            v.coluna = k;
-            std::string problema;
-            if (valor(c, col, decimal, v, problema))
-                out.valores.push_back(std::move(v));
-            else
-                problemas.push_back(rotuloLinha(deLote, r + 1) + ", coluna " + col.titulo + ": " +
-                                    problema);
-        }
-        // A row that fills nothing (a blank row, a note under the table) is no row of the import.
-        if (out.valores.size() == primeiro && problemas.empty()) continue;
-        LinhaLida& l = out.linhas.emplace_back();
-        l.linha = r + 1;
-        l.primeiroValor = primeiro;
-        l.quantosValores = out.valores.size() - primeiro;
-        l.problemas = std::move(problemas);
-        const Celula& item = f.celula(r, static_cast<size_t>(p.item));
-        l.item = inteiro(item, decimal);
-        if (!l.item) l.itemTexto = comoEscrito(item);
-        if (deLote) {
-            const Celula& sub =
-                p.itemDoLote >= 0 ? f.celula(r, static_cast<size_t>(p.itemDoLote)) : Celula{};
-            l.itemDoLote = inteiro(sub, decimal);
-            if (!l.itemDoLote) l.itemDoLoteTexto = comoEscrito(sub);
-        }
-        if (p.lote >= 0) l.lote = comoEscrito(f.celula(r, static_cast<size_t>(p.lote)));
-        if (p.codigo >= 0) l.codigo = comoEscrito(f.celula(r, static_cast<size_t>(p.codigo)));
+}  // namespace
+
+LinhasDaFolha::LinhasDaFolha(std::string nome, std::span<const Celula> titulo, bool deLote,
+                             const std::vector<ColunaPlanilha>& colunas, char decimal)
+    : papeis_(std::make_unique<Papeis>(
+          papeis(titulo, deLote, colunas, [](size_t) { return false; }))),
+      deLote_(deLote),
+      decimal_(decimal) {
+    lidas_.nome = std::move(nome);
+    lidas_.temLote = papeis_->lote >= 0;
+    lidas_.temCodigo = papeis_->codigo >= 0;
+    for (const auto& col : papeis_->preenche)
+        lidas_.colunas.push_back({col.campo, col.titulo});
+}
+
+LinhasDaFolha::~LinhasDaFolha() = default;
+LinhasDaFolha::LinhasDaFolha(LinhasDaFolha&&) noexcept = default;
+LinhasDaFolha& LinhasDaFolha::operator=(LinhasDaFolha&&) noexcept = default;
+
+bool LinhasDaFolha::linha(size_t r, std::span<const Celula> celulas) {
+    const Papeis& p = *papeis_;
+    FolhaLida& out = lidas_;
+    const size_t primeiro = out.valores.size();
+    std::vector<std::string> problemas;
+    for (size_t k = 0; k < p.preenche.size(); ++k) {
+        const auto& col = p.preenche[k];
+        const Celula& c = celulaEm(celulas, col.coluna);
+        if (c.tipo == Celula::Tipo::Vazia) continue;
+        if (c.tipo == Celula::Tipo::Texto &&
+            c.texto.find_first_not_of(" \t\r\n") == std::string::npos)
+            continue;
+        ValorLido v;
+        v.coluna = k;
+        std::string problema;
+        if (valor(c, col, decimal_, v, problema))
+            out.valores.push_back(std::move(v));
+        else
+            problemas.push_back(rotuloLinha(deLote_, r + 1) + ", coluna " + col.titulo + ": " +
+                                problema);
     }
-    return out;
+    // A row that fills nothing (a blank row, a note under the table) is no row of the import.
+    if (out.valores.size() == primeiro && problemas.empty()) return false;
+    LinhaLida& l = out.linhas.emplace_back();
+    l.linha = r + 1;
+    l.primeiroValor = primeiro;
+    l.quantosValores = out.valores.size() - primeiro;
+    l.problemas = std::move(problemas);
+    const Celula& item = celulaEm(celulas, static_cast<size_t>(p.item));
+    l.item = inteiro(item, decimal_);
+    if (!l.item) l.itemTexto = comoEscrito(item);
+    if (deLote_) {
+        const Celula& sub =
+            p.itemDoLote >= 0 ? celulaEm(celulas, static_cast<size_t>(p.itemDoLote)) : Celula{};
+        l.itemDoLote = inteiro(sub, decimal_);
+        if (!l.itemDoLote) l.itemDoLoteTexto = comoEscrito(sub);
+    }
+    if (p.lote >= 0) l.lote = comoEscrito(celulaEm(celulas, static_cast<size_t>(p.lote)));
+    if (p.codigo >= 0) l.codigo = comoEscrito(celulaEm(celulas, static_cast<size_t>(p.codigo)));
+    return true;
+}
+
+namespace {
+
+FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote,
+                   const std::vector<ColunaPlanilha>& colunas, char decimal) {
+    LinhasDaFolha linhas(f.nome, f.linhas[titulo], deLote, colunas, decimal);
+    FolhaLida& out = linhas.lidas();
+    const size_t quantas = f.linhas.size() > titulo ? f.linhas.size() - titulo - 1 : 0;
+    out.linhas.reserve(quantas);
+    out.valores.reserve(quantas * out.colunas.size());
+    for (size_t r = titulo + 1; r < f.linhas.size(); ++r)
+        linhas.linha(r, f.linhas[r]);
+    return std::move(out);
+}
+
+// The columns of the sheet `f` whose title row is `titulo`.
+Papeis papeisDe(const Folha& f, size_t titulo, bool deLote,
+                const std::vector<ColunaPlanilha>& colunas) {
+    return papeis(f.linhas[titulo], deLote, colunas,
+                  [&](size_t c) { return temDados(f, titulo, c); });
 }
 
 }  // namespace
+
+bool ehLinhaDeTitulo(std::span<const Celula> celulas) {
+    for (const Celula& c : celulas) {
+        if (c.tipo == Celula::Tipo::Texto && normalizaTitulo(c.texto) == "item") return true;
+    }
+    return false;
+}
+
+bool ehTituloDoLote(std::span<const Celula> titulo) {
+    const std::string procurado = normalizaTitulo(kTituloItemDoLote);
+    for (const Celula& c : titulo) {
+        if (c.tipo == Celula::Tipo::Texto && normalizaTitulo(c.texto) == procurado) return true;
+    }
+    return false;
+}
 
 std::string rotuloLinha(bool itensDoLote, size_t linha) {
     return (itensDoLote ? "Itens dos lotes, linha " : "Linha ") + std::to_string(linha);
 }
 
-Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p) {
+Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p, FolhaAntecipada* antecipada) {
     struct Achada {
         const Folha* folha;
         size_t titulo;
@@ -247,7 +292,7 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p) {
     for (const Folha& f : pasta.folhas) {
         const std::optional<size_t> t = linhaDeTitulo(f);
         if (!t) continue;
-        std::optional<Achada>& destino = ehFolhaDeLote(f, *t) ? lote : itens;
+        std::optional<Achada>& destino = ehTituloDoLote(f.linhas[*t]) ? lote : itens;
         const std::string_view nome = &destino == &lote ? kFolhaItensDoLote : kFolhaItens;
         if (!destino || (f.nome == nome && destino->folha->nome != nome)) destino = Achada{&f, *t};
     }
@@ -260,13 +305,21 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p) {
     const std::vector<ColunaPlanilha> colsItens = colunasItens(p);
     bool algumaColuna = false;
     if (itens) {
-        const Papeis papel = papeis(*itens->folha, itens->titulo, false, colsItens);
+        const Papeis papel = papeisDe(*itens->folha, itens->titulo, false, colsItens);
         for (size_t c : papel.ignoradas)
             out.ignorados.push_back(
                 "A coluna " + entreAspas(itens->folha->celula(itens->titulo, c).texto) +
                 " não é preenchida nesta cotação: os seus valores não são importados.");
         algumaColuna = !papel.preenche.empty();
-        out.itens = leLinhas(*itens->folha, itens->titulo, false, papel, pasta.separadorDecimal);
+        if (antecipada && antecipada->folha < pasta.folhas.size() &&
+            &pasta.folhas[antecipada->folha] == itens->folha &&
+            antecipada->titulo == itens->titulo) {
+            out.itens = std::move(antecipada->lida);
+            out.itensAntecipados = true;
+        } else {
+            out.itens =
+                leLinhas(*itens->folha, itens->titulo, false, colsItens, pasta.separadorDecimal);
+        }
     }
     if (lote) {
         if (!p.precoPorItemDoLote()) {
@@ -274,10 +327,11 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p) {
                                     " não é importada: nesta cotação os lotes não têm preço por "
                                     "item.");
         } else {
-            const Papeis papel = papeis(*lote->folha, lote->titulo, true, colunasItensDoLote());
-            algumaColuna = algumaColuna || !papel.preenche.empty();
+            const std::vector<ColunaPlanilha> colsLote = colunasItensDoLote();
+            algumaColuna = algumaColuna ||
+                           !papeisDe(*lote->folha, lote->titulo, true, colsLote).preenche.empty();
             out.itensDoLote =
-                leLinhas(*lote->folha, lote->titulo, true, papel, pasta.separadorDecimal);
+                leLinhas(*lote->folha, lote->titulo, true, colsLote, pasta.separadorDecimal);
         }
     }
     if (!algumaColuna) {

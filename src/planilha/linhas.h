@@ -4,11 +4,13 @@
 // typed, or why a cell cannot be.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "planilha/colunas.h"
 #include "planilha/planilha.h"
 #include "quotation/proposta.h"
 
@@ -60,13 +62,56 @@ struct Leitura {
     std::optional<FolhaLida> itens;
     std::optional<FolhaLida> itensDoLote;
     std::vector<std::string> ignorados;
+    // The items sheet is the one read while the file was read (FolhaAntecipada).
+    bool itensAntecipados = false;
+};
+
+// Rows looked at for the title row: the first of them with a cell reading "Item".
+inline constexpr size_t kLinhasDeTitulo = 50;
+bool ehLinhaDeTitulo(std::span<const Celula> celulas);
+// Whether a title row is the lot-items sheet's (it has "Item do Lote").
+bool ehTituloDoLote(std::span<const Celula> titulo);
+
+// The rows of a sheet read one at a time, in the sheet's order, as its reader gives them: what
+// leFolhas makes of them, made while the rest of the file is still being read.
+class LinhasDaFolha {
+  public:
+    // `titulo`: the sheet's title row; `colunas`: the columns of its kind of sheet.
+    LinhasDaFolha(std::string nome, std::span<const Celula> titulo, bool deLote,
+                  const std::vector<ColunaPlanilha>& colunas, char decimal);
+    ~LinhasDaFolha();
+    LinhasDaFolha(LinhasDaFolha&&) noexcept;
+    LinhasDaFolha& operator=(LinhasDaFolha&&) noexcept;
+
+    // The sheet's row `r` (0-based, past the title row): true when it is a row of the import,
+    // then the last of lidas().linhas.
+    bool linha(size_t r, std::span<const Celula> celulas);
+    FolhaLida& lidas() { return lidas_; }
+
+    struct Papeis;
+
+  private:
+    std::unique_ptr<Papeis> papeis_;
+    bool deLote_;
+    char decimal_;
+    FolhaLida lidas_;
+};
+
+// The items sheet as read while the file was read: where it is in the Pasta, its title row, and
+// its rows.
+struct FolhaAntecipada {
+    size_t folha = 0;
+    size_t titulo = 0;
+    FolhaLida lida;
 };
 
 // Finds the items sheet (the one named as exported, or the first whose title row has "Item") and
 // the lot-items sheet (named as exported, or the first with "Item do Lote"), and reads their rows.
-// Throws ErroPlanilha when no sheet has an "Item" column or none has a column this quotation
-// takes.
-Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p);
+// When the items sheet is `antecipada`'s, its rows are taken from there (moved) instead of read
+// again. Throws ErroPlanilha when no sheet has an "Item" column or none has a column this
+// quotation takes.
+Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p,
+                 FolhaAntecipada* antecipada = nullptr);
 
 // A number cell's value rounded to 15 significant digits, as the spreadsheet program shows it
 // (arredonda15), without writing it out and reading it back when it is already such a number (a

@@ -116,7 +116,7 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
 
 class LeitorOds {
   public:
-    explicit LeitorOds(VarreduraXml& x)
+    LeitorOds(VarreduraXml& x, OuvinteDeLinhas* ouvinte)
         : x_(x),
           n_(x),
           corpo_(n_(kOffice, "body")),
@@ -142,7 +142,8 @@ class LeitorOds {
           espacos_(n_(kText, "s")),
           quantos_(n_(kText, "c")),
           tab_(n_(kText, "tab")),
-          quebra_(n_(kText, "line-break")) {
+          quebra_(n_(kText, "line-break")),
+          limite_(ouvinte) {
         for (const char* grupo : {"table-header-rows", "table-row-group", "table-rows"})
             grupos_.push_back(n_(kTable, grupo));
         // Without the namespaces declared there is no cell to take straight from the text.
@@ -178,11 +179,12 @@ class LeitorOds {
                 x_.pula();
                 continue;
             }
-            Folha folha;
+            // Read in place: the rows told to the listener are the Pasta's own.
+            Folha& folha = pasta.folhas.emplace_back();
             if (const auto nome = x_.atributo(nomeTabela_)) decodificaXml(*nome, folha.nome, true);
+            limite_.comecaFolha(pasta.folhas.size() - 1, folha);
             linhaAtual_ = 0;
             leLinhas(folha);
-            pasta.folhas.push_back(std::move(folha));
         }
     }
 
@@ -410,13 +412,14 @@ class LeitorOds {
 
 }  // namespace
 
-Pasta leOds(std::string_view bytes) {
+Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
     ArquivoZip zip(bytes);
     std::optional<EntradaZip> entrada = zip.retira("content.xml");
     if (!entrada) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
     // Unpacked on another core while it is read.
     Descompactacao xml(std::move(*entrada));
     Pasta pasta;
+    const DesisteSeFalhar desisteSeFalhar(ouvinte);
     pasta.formato = Formato::Ods;
     try {
         VarreduraXml x(xml, "o conteúdo");
@@ -424,7 +427,7 @@ Pasta leOds(std::string_view bytes) {
         Evento e;
         while ((e = x.proximo()) != Evento::Abre && e != Evento::Fim) {
         }
-        if (e == Evento::Abre) LeitorOds(x).leDocumento(pasta);
+        if (e == Evento::Abre) LeitorOds(x, ouvinte).leDocumento(pasta);
     } catch (const ErroPlanilha&) {
         // A damaged entry is told as such, whatever its bytes looked like.
         xml.confere();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -70,12 +71,30 @@ inline constexpr size_t kMaxCelulas = 2u << 20;
 // A .csv larger than this is refused (it is read whole).
 inline constexpr size_t kMaxCsv = 96u << 20;
 
-// Reads a spreadsheet file; the form is found from the content (an archive is .xlsx or .ods by
-// what it holds, anything else is taken as text), never from the name.
-Pasta lePlanilha(std::string_view bytes);
+// Hears each row of a sheet as soon as it is final, while the rest of the file is still being
+// read, so that what is done with the rows can be done meanwhile on another core. The cells told
+// are those the Pasta will hold: they stay where they are, unchanged, as long as it lives.
+class OuvinteDeLinhas {
+  public:
+    virtual ~OuvinteDeLinhas() = default;
+    // The sheet at `indice` of the Pasta's `folhas` begins; its rows follow.
+    virtual void folha(size_t indice, const std::string& nome) = 0;
+    // Row `linha` (0-based) of that sheet. Rows come in ascending order, each once; rows without
+    // cells are not told.
+    virtual void linha(size_t linha, std::span<const Celula> celulas) = 0;
+    // What was told may change or go (a row written again, the read ended in an error): once this
+    // returns, nothing told is read any more, and nothing more is told.
+    virtual void desiste() noexcept = 0;
+};
 
-Pasta leXlsx(std::string_view bytes);
-Pasta leOds(std::string_view bytes);
+// Reads a spreadsheet file; the form is found from the content (an archive is .xlsx or .ods by
+// what it holds, anything else is taken as text), never from the name. `ouvinte` hears the rows
+// of an .xlsx or .ods as they are read; a .csv tells none (how its numbers read is only known once
+// the whole file is read).
+Pasta lePlanilha(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr);
+
+Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr);
+Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr);
 Pasta leCsv(std::string_view bytes);
 
 // The column letters of a 0-based column index ("A", "Z", "AA").

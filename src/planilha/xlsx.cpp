@@ -501,7 +501,7 @@ const char* const kSemFolha = "o arquivo não tem nenhuma folha de planilha.";
 
 }  // namespace
 
-Pasta leXlsx(std::string_view bytes) {
+Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
     ArquivoZip zip(bytes);
     std::string livro = "xl/workbook.xml";
     for (const auto& [id, r] : relacoes(zip, "_rels/.rels")) {
@@ -540,11 +540,12 @@ Pasta leXlsx(std::string_view bytes) {
     };
 
     Pasta pasta;
+    const DesisteSeFalhar desisteSeFalhar(ouvinte);
     pasta.formato = Formato::Xlsx;
     try {
         pugi::xml_document doc;
         leXml(doc, *xml, "a lista de folhas");
-        Limite limite;
+        Limite limite(ouvinte);
         LeitorXlsx leitor(textos, percentuais);
         for (pugi::xml_node s : filho(doc.document_element(), "sheets").children()) {
             if (s.type() != pugi::node_element || nomeLocal(s.name()) != "sheet") continue;
@@ -556,8 +557,10 @@ Pasta leXlsx(std::string_view bytes) {
             // Unpacked on another core while it is read.
             Descompactacao folhaXml(std::move(*entrada));
             esperaTextos();
-            Folha folha;
+            // Read in place: the rows told to the listener are the Pasta's own.
+            Folha& folha = pasta.folhas.emplace_back();
             folha.nome = s.attribute("name").value();
+            limite.comecaFolha(pasta.folhas.size() - 1, folha);
             try {
                 leitor.leFolha(folhaXml, folha, limite);
             } catch (const ErroPlanilha&) {
@@ -566,7 +569,6 @@ Pasta leXlsx(std::string_view bytes) {
                 throw;
             }
             folhaXml.confere();
-            pasta.folhas.push_back(std::move(folha));
         }
     } catch (...) {
         // What is wrong with the shared strings is told first, as they come first in the file.
