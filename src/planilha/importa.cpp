@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -33,6 +38,10 @@ namespace {
 // as read live until the trial is over.
 struct Atribuicao {
     int campo;
+    // Where the value is: the items sheet's or the lot items sheet's `valores`, at `indice`. The
+    // pointer is set once the sheet has all its rows (the array grows while they are read).
+    bool doLote;
+    uint32_t indice;
     const ValorLido* valor;
 };
 
@@ -386,7 +395,7 @@ class Casamento {
   public:
     Casamento(quotation::Proposta& p, Previa& previa)
         : p_(p),
-          previa_(previa),
+          previa_(&previa),
           itemorc_(p.cdsItens().store().layout().indexOf("ITEMORC")),
           item_(p.cdsItens().store().layout().indexOf("ITEM")),
           lote_(p.cdsItens().store().layout().indexOf("LOTE")),
@@ -394,27 +403,66 @@ class Casamento {
           porNumero_(p.cdsItens().store(), itemorc_),
           doLote_(p.cdsItensDoLote().store(),
                   p.cdsItensDoLote().store().layout().indexOf("ITEMP")),
-          unidadeDe_(p.cdsItens().store().rows().size(), -1) {}
+          unidadeDe_(p.cdsItens().store().rows().size(), -1),
+          primeiraAchada_(unidadeDe_.size(), -1),
+          ultimaAchada_(unidadeDe_.size(), -1) {}
 
+    // The items sheet `f`, whole.
     void itens(const FolhaLida& f) {
+        comecaItens(f);
+        for (size_t i = 0; i < f.linhas.size(); ++i)
+            achaItem(f, i);
+        assentaItens(f);
+    }
+
+    // The items sheet row by row, as it is read: begun with its columns, each row found as it
+    // comes (in the sheet's order), settled once it has all its rows.
+    void comecaItens(const FolhaLida& f) {
         unidades_.reserve(unidades_.size() + f.linhas.size());
         atribuicoes_.reserve(atribuicoes_.size() + f.valores.size());
-        const std::vector<dataset::Field*> destinos = destinosDe(p_.cdsItens(), f);
-        std::vector<std::pair<size_t, const LinhaLida*>> achadas;
-        achadas.reserve(f.linhas.size());
-        for (const LinhaLida& l : f.linhas) {
-            const std::optional<size_t> k = acha(l, false, f.temLote);
-            if (k) achadas.emplace_back(*k, &l);
+        achadas_.reserve(f.linhas.size());
+        destinosItens_ = destinosDe(p_.cdsItens(), f);
+    }
+
+    // The row `f.linhas[indice]`: the item it stands for, and, while it is the only row of that
+    // item, whether its code is the item's and which of its values the item does not hold yet.
+    void achaItem(const FolhaLida& f, size_t indice) {
+        const LinhaLida& l = f.linhas[indice];
+        const std::optional<size_t> k = acha(l, false, f.temLote);
+        if (!k) return;
+        const int a = static_cast<int>(achadas_.size());
+        achadas_.emplace_back().indice = indice;
+        int& primeira = primeiraAchada_[*k];
+        if (primeira >= 0) {
+            // Another row of the same item: all of them are told as duplicated once every row
+            // is in, and none is compared.
+            achadas_[static_cast<size_t>(ultimaAchada_[*k])].proxima = a;
+            ultimaAchada_[*k] = a;
+            return;
         }
-        // The rows of one item together, in the order of the sheet.
-        std::stable_sort(achadas.begin(), achadas.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        primeira = ultimaAchada_[*k] = a;
+        if (!l.problemas.empty()) return;
+        const Row& row = *p_.cdsItens().store().rows()[*k];
+        Achada& achada = achadas_.back();
+        try {
+            achada.diverge = !l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_]);
+            if (!achada.diverge) achada.valores = diferentes(destinosItens_, row, f, l, false);
+            achada.comparada = true;
+        } catch (const dataset::DatasetError&) {
+            // Compared again when the row is settled, where what the field refuses stops the
+            // plan, in the items' order.
+        }
+    }
+
+    // After the last row: the duplicated items, the cells that are no numbers, the codes that
+    // differ and the units, in the items' order.
+    void assentaItens(const FolhaLida& f) {
         std::vector<const LinhaLida*> linhas;
-        for (size_t i = 0; i < achadas.size();) {
-            const size_t k = achadas[i].first;
+        for (size_t k = 0; k < primeiraAchada_.size(); ++k) {
+            if (primeiraAchada_[k] < 0) continue;
             linhas.clear();
-            for (; i < achadas.size() && achadas[i].first == k; ++i)
-                linhas.push_back(achadas[i].second);
+            for (int a = primeiraAchada_[k]; a >= 0; a = achadas_[static_cast<size_t>(a)].proxima)
+                linhas.push_back(&f.linhas[achadas_[static_cast<size_t>(a)].indice]);
             if (repetido(linhas, false)) continue;
             const LinhaLida& l = *linhas.front();
             if (!l.problemas.empty()) {
@@ -422,21 +470,40 @@ class Casamento {
                 continue;
             }
             const Row& row = *p_.cdsItens().store().rows()[k];
-            if (!l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_])) {
-                previa_.divergentes.push_back(rotuloLinha(false, l.linha) + ": o código \"" +
-                                              std::string(quotation::trim(l.codigo)) +
-                                              "\" não é o do item " + std::to_string(*l.item) +
-                                              " (" + textoDe(row.values[cadpro_]) +
-                                              "); a linha não é importada.");
+            const Achada& achada = achadas_[static_cast<size_t>(primeiraAchada_[k])];
+            const bool diverge =
+                achada.comparada
+                    ? achada.diverge
+                    : !l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_]);
+            if (diverge) {
+                previa_->divergentes.push_back(rotuloLinha(false, l.linha) + ": o código \"" +
+                                               std::string(quotation::trim(l.codigo)) +
+                                               "\" não é o do item " + std::to_string(*l.item) +
+                                               " (" + textoDe(row.values[cadpro_]) +
+                                               "); a linha não é importada.");
                 continue;
             }
-            const Faixa valores = diferentes(destinos, row, f, l);
+            const Faixa valores = achada.comparada
+                                      ? achada.valores
+                                      : diferentes(destinosItens_, row, f, l, false);
             if (valores.quantas == 0) {
-                ++previa_.semAlteracao;
+                ++previa_->semAlteracao;
                 continue;
             }
             unidade(k, *l.item).valores = valores;
         }
+        achadas_.clear();
+        std::fill(primeiraAchada_.begin(), primeiraAchada_.end(), -1);
+    }
+
+    // What the rows found so far told (rows read, rows not found) goes to `previa`, which takes
+    // what is told from now on.
+    void passaPara(Previa& previa) {
+        previa.linhasLidas += previa_->linhasLidas;
+        for (std::string& s : previa_->naoEncontrados)
+            previa.naoEncontrados.push_back(std::move(s));
+        *previa_ = Previa();
+        previa_ = &previa;
     }
 
     void itensDoLote(const FolhaLida& f) {
@@ -451,7 +518,7 @@ class Casamento {
             const int64_t chave = p_.cdsItens().store().rows()[*k]->values[item_].asInt();
             const std::string rotulo = rotuloLinha(true, l.linha);
             if (!l.itemDoLote) {
-                previa_.naoEncontrados.push_back(
+                previa_->naoEncontrados.push_back(
                     rotulo +
                     (l.itemDoLoteTexto.empty()
                          ? ": a linha não diz o item do lote (coluna \"Item do Lote\" "
@@ -465,7 +532,7 @@ class Casamento {
                 if (!v.isNull() && v.asInt() == *l.itemDoLote) achados.push_back(i->linha);
             }
             if (achados.size() != 1) {
-                previa_.naoEncontrados.push_back(
+                previa_->naoEncontrados.push_back(
                     rotulo +
                     (achados.empty()
                          ? ": o item " + std::to_string(*l.itemDoLote) + " do lote do item " +
@@ -485,16 +552,16 @@ class Casamento {
             }
             const Row& row = *lote.rows()[chave.second];
             if (!l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro])) {
-                previa_.divergentes.push_back(
+                previa_->divergentes.push_back(
                     rotuloLinha(true, l.linha) + ": o código \"" +
                     std::string(quotation::trim(l.codigo)) + "\" não é o do item " +
                     std::to_string(*l.itemDoLote) + " do lote do item " + std::to_string(*l.item) +
                     " (" + textoDe(row.values[cadpro]) + "); a linha não é importada.");
                 continue;
             }
-            const Faixa valores = diferentes(destinos, row, f, l);
+            const Faixa valores = diferentes(destinos, row, f, l, true);
             if (valores.quantas == 0) {
-                ++previa_.semAlteracao;
+                ++previa_->semAlteracao;
                 continue;
             }
             Unidade& u = unidade(chave.first, *l.item);
@@ -505,8 +572,13 @@ class Casamento {
         }
     }
 
-    // What the units assign, in the ranges they name (their sheets must outlive them).
-    std::vector<Atribuicao> atribuicoes() && { return std::move(atribuicoes_); }
+    // What the units assign, in the ranges they name, pointing at the values of `leitura`'s
+    // sheets (which must outlive them).
+    std::vector<Atribuicao> atribuicoes(const Leitura& leitura) && {
+        for (Atribuicao& a : atribuicoes_)
+            a.valor = &(a.doLote ? leitura.itensDoLote : leitura.itens)->valores[a.indice];
+        return std::move(atribuicoes_);
+    }
 
     // The units in the grid's order, their lot items in the lot's order.
     std::vector<Unidade> unidades() {
@@ -546,9 +618,9 @@ class Casamento {
     // The item row a sheet row stands for, or why there is none.
     std::optional<size_t> acha(const LinhaLida& l, bool deLote, bool temLote) {
         const auto rotulo = [&] { return rotuloLinha(deLote, l.linha); };
-        ++previa_.linhasLidas;
+        ++previa_->linhasLidas;
         if (!l.item) {
-            previa_.naoEncontrados.push_back(
+            previa_->naoEncontrados.push_back(
                 rotulo() + (l.itemTexto.empty()
                                 ? ": a linha não diz o item (coluna \"Item\" vazia)."
                                 : ": \"" + l.itemTexto + "\" não é um número de item."));
@@ -575,12 +647,12 @@ class Casamento {
         }
         if (candidatos.size() == 1) return candidatos.front();
         if (candidatos.empty()) {
-            previa_.naoEncontrados.push_back(rotulo() + ": o item " + std::to_string(*l.item) +
+            previa_->naoEncontrados.push_back(rotulo() + ": o item " + std::to_string(*l.item) +
                                              (deLote && existe
                                                   ? " não tem itens de lote na cotação."
                                                   : " não existe na cotação."));
         } else {
-            previa_.naoEncontrados.push_back(
+            previa_->naoEncontrados.push_back(
                 rotulo() + ": há mais de um item " + std::to_string(*l.item) +
                 " na cotação; a coluna \"Lote\" da linha não diz qual.");
         }
@@ -599,7 +671,7 @@ class Casamento {
         const std::string quem = deLote ? "O item " + std::to_string(*l.itemDoLote) +
                                               " do lote do item " + std::to_string(*l.item)
                                         : "O item " + std::to_string(*l.item);
-        previa_.duplicados.push_back(quem + " está em mais de uma linha" +
+        previa_->duplicados.push_back(quem + " está em mais de uma linha" +
                                      (deLote ? " da folha dos itens dos lotes" : "") + " (" +
                                      numeros + "): nenhuma delas é importada.");
         return true;
@@ -607,7 +679,7 @@ class Casamento {
 
     void naoNumericos(const LinhaLida& l) {
         for (const std::string& problema : l.problemas)
-            previa_.naoNumericos.push_back(problema);
+            previa_->naoNumericos.push_back(problema);
     }
 
     // The field of `t` named `nome`, looked up once.
@@ -629,15 +701,16 @@ class Casamento {
 
     // The values of the sheet's row `l` that `row` does not hold already, ready to assign.
     Faixa diferentes(const std::vector<dataset::Field*>& destinos, const Row& row,
-                     const FolhaLida& f, const LinhaLida& l) {
+                     const FolhaLida& f, const LinhaLida& l, bool doLote) {
         Faixa out{atribuicoes_.size(), 0};
-        for (const ValorLido& v : f.valoresDe(l)) {
+        for (size_t i = l.primeiroValor; i < l.primeiroValor + l.quantosValores; ++i) {
+            const ValorLido& v = f.valores[i];
             const dataset::Field& destino = *destinos[v.coluna];
             const dataset::FieldDef& def = destino.def();
             const dataset::Value novo =
                 v.texto ? dataset::fromText(def, v.utf8) : dataset::fromFloat(def, v.numero);
             if (novo == row.values[destino.index()]) continue;
-            atribuicoes_.push_back({destino.index(), &v});
+            atribuicoes_.push_back({destino.index(), doLote, static_cast<uint32_t>(i), nullptr});
             ++out.quantas;
         }
         return out;
@@ -653,14 +726,27 @@ class Casamento {
         return u;
     }
 
+    // A row of the items sheet found in the quotation, with the rows after it of the same item.
+    struct Achada {
+        size_t indice;        // in the sheet's rows
+        int proxima = -1;     // the next row of the same item, in the sheet's order
+        bool comparada = false;
+        bool diverge = false;  // its code is not the item's
+        Faixa valores;         // what it changes (when compared and of the same code)
+    };
+
     quotation::Proposta& p_;
-    Previa& previa_;
+    Previa* previa_;
     int itemorc_, item_, lote_, cadpro_;
     IndiceNumerico porNumero_;  // item rows by ITEMORC
     IndiceNumerico doLote_;     // lot-item rows by the ITEM of their item (ITEMP)
     std::vector<Unidade> unidades_;
     std::vector<Atribuicao> atribuicoes_;  // of every unit, each unit's together
     std::vector<int> unidadeDe_;  // the unit of each item row, -1 when none
+    std::vector<Achada> achadas_;  // the rows of the items sheet found, in the sheet's order
+    // By item row: its first and last row in achadas_, -1 when none.
+    std::vector<int> primeiraAchada_, ultimaAchada_;
+    std::vector<dataset::Field*> destinosItens_;
     std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
 
@@ -671,7 +757,187 @@ void exigeAberta(quotation::Proposta& p) {
 
 }  // namespace
 
-Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
+// The items sheet matched with the quotation while the file is still being read, on a thread of
+// its own: each row as the reader tells it is read into values, found in the quotation and
+// compared with what its item holds; once the file is read, only the duplicated items and the
+// units are left to settle. It only reads the quotation's tables, which nothing touches until the
+// read ends: it begins only when no row is being typed, and the reading thread does nothing else
+// meanwhile.
+//
+// The sheet taken is the one the import will take (the first whose title row has "Item" and not
+// "Item do Lote", or a later one named as exported); when the import takes another one in the
+// end, or the reader gives up telling rows, or no thread can be had, nothing of it is used and
+// the rows are read and matched after the file, as they always could be.
+class Antecipacao final : public OuvinteDeLinhas {
+  public:
+    explicit Antecipacao(quotation::Proposta& p) : p_(p), colunas_(colunasItens(p)) {
+        lote_.linhas.reserve(kPorLote);
+        try {
+            trabalho_ = std::thread([this] { trabalha(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~Antecipacao() override { desiste(); }
+    Antecipacao(const Antecipacao&) = delete;
+    Antecipacao& operator=(const Antecipacao&) = delete;
+
+    // ---- on the reading thread
+    void folha(size_t indice, const std::string& nome) override {
+        if (!trabalho_.joinable()) return;
+        entrega();
+        lote_.folha = indice;
+        lote_.nome = nome;
+    }
+    void linha(size_t linha, std::span<const Celula> celulas) override {
+        if (!trabalho_.joinable()) return;
+        lote_.linhas.push_back({linha, celulas});
+        if (lote_.linhas.size() == kPorLote) entrega();
+    }
+    void desiste() noexcept override {
+        if (!trabalho_.joinable()) return;
+        {
+            const std::lock_guard trava(m_);
+            desistiu_ = true;
+        }
+        cv_.notify_one();
+        trabalho_.join();
+        lendo_.reset();
+    }
+
+    // Once the file is read: waits for the rows still being matched.
+    void termina() {
+        if (!trabalho_.joinable()) return;
+        entrega();
+        {
+            const std::lock_guard trava(m_);
+            fim_ = true;
+        }
+        cv_.notify_one();
+        trabalho_.join();
+        if (falhou_) lendo_.reset();
+    }
+
+    // The items sheet read, when there is one to take; then casamento() has its rows found.
+    FolhaAntecipada* folhaLida() {
+        if (!lendo_) return nullptr;
+        antecipada_.folha = lendo_->folha;
+        antecipada_.titulo = lendo_->titulo;
+        antecipada_.lida = std::move(lendo_->linhas.lidas());
+        return &antecipada_;
+    }
+    Casamento& casamento() { return *lendo_->casamento; }
+
+  private:
+    static constexpr size_t kPorLote = 256;
+    struct Linha {
+        size_t linha;
+        std::span<const Celula> celulas;
+    };
+    // Rows handed over together; `folha` set when they are the first of a sheet.
+    struct Lote {
+        std::optional<size_t> folha;
+        std::string nome;
+        std::vector<Linha> linhas;
+    };
+    // The sheet being read into values and matched.
+    struct Lendo {
+        size_t folha;
+        std::string nome;
+        size_t titulo;
+        LinhasDaFolha linhas;
+        Previa previa;  // what the rows found so far tell, until passed to the import's
+        std::unique_ptr<Casamento> casamento;
+    };
+
+    void entrega() {
+        if (lote_.linhas.empty() && !lote_.folha) return;
+        {
+            const std::lock_guard trava(m_);
+            fila_.push_back(std::move(lote_));
+        }
+        cv_.notify_one();
+        lote_ = Lote();
+        lote_.linhas.reserve(kPorLote);
+    }
+
+    // ---- on its own thread
+    void trabalha() {
+        try {
+            for (;;) {
+                Lote lote;
+                {
+                    std::unique_lock trava(m_);
+                    cv_.wait(trava, [&] { return desistiu_ || fim_ || !fila_.empty(); });
+                    if (desistiu_ || fila_.empty()) return;
+                    lote = std::move(fila_.front());
+                    fila_.pop_front();
+                }
+                if (lote.folha) comecaFolha(*lote.folha, std::move(lote.nome));
+                for (const Linha& l : lote.linhas)
+                    linhaDaFolha(l.linha, l.celulas);
+            }
+        } catch (...) {
+            // Read again after the file, where what went wrong is told.
+            falhou_ = true;
+        }
+    }
+
+    void comecaFolha(size_t indice, std::string nome) {
+        folha_ = indice;
+        nomeFolha_ = std::move(nome);
+        procuraTitulo_ = true;
+        nestaFolha_ = false;
+    }
+
+    void linhaDaFolha(size_t r, std::span<const Celula> celulas) {
+        if (nestaFolha_) {
+            if (lendo_->linhas.linha(r, celulas))
+                lendo_->casamento->achaItem(lendo_->linhas.lidas(),
+                                            lendo_->linhas.lidas().linhas.size() - 1);
+            return;
+        }
+        if (!procuraTitulo_) return;
+        if (r >= kLinhasDeTitulo) {
+            procuraTitulo_ = false;
+            return;
+        }
+        if (!ehLinhaDeTitulo(celulas)) return;
+        procuraTitulo_ = false;
+        // The lot items are matched after the file; of the sheets with items, the import takes
+        // the first, or a later one named as exported.
+        if (ehTituloDoLote(celulas)) return;
+        if (lendo_ && (lendo_->nome == kFolhaItens || nomeFolha_ != kFolhaItens)) return;
+        lendo_.reset();
+        lendo_.emplace(Lendo{folha_, nomeFolha_, r,
+                             LinhasDaFolha(nomeFolha_, celulas, false, colunas_, 0), Previa(),
+                             nullptr});
+        lendo_->casamento = std::make_unique<Casamento>(p_, lendo_->previa);
+        lendo_->casamento->comecaItens(lendo_->linhas.lidas());
+        nestaFolha_ = true;
+    }
+
+    quotation::Proposta& p_;
+    const std::vector<ColunaPlanilha> colunas_;
+    Lote lote_;  // being filled by the reading thread
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Lote> fila_;
+    bool desistiu_ = false, fim_ = false;
+
+    // The thread's own, read by the others once it has ended.
+    size_t folha_ = 0;
+    std::string nomeFolha_;
+    bool procuraTitulo_ = false, nestaFolha_ = false, falhou_ = false;
+    std::optional<Lendo> lendo_;
+    FolhaAntecipada antecipada_;
+
+    std::thread trabalho_;  // last: started once everything it uses is
+};
+
+Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta) : Importacao(p, pasta, nullptr) {}
+
+Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao)
     : plano_(std::make_unique<Plano>()) {
     exigeAberta(p);
     Table& itens = p.cdsItens();
@@ -680,19 +946,26 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
     itens.checkBrowseMode();
     lote.checkBrowseMode();
 
-    Leitura leitura = leFolhas(pasta, p);
+    Leitura leitura = leFolhas(pasta, p, antecipacao ? antecipacao->folhaLida() : nullptr);
     previa_.ignorados = leitura.ignorados;
-    Casamento casamento(p, previa_);
+    std::unique_ptr<Casamento> proprio;
+    Casamento& casamento = leitura.itensAntecipados
+                               ? antecipacao->casamento()
+                               : *(proprio = std::make_unique<Casamento>(p, previa_));
+    if (leitura.itensAntecipados) casamento.passaPara(previa_);
     if (leitura.itens) {
         previa_.folhaItens = leitura.itens->nome;
-        casamento.itens(*leitura.itens);
+        if (leitura.itensAntecipados)
+            casamento.assentaItens(*leitura.itens);
+        else
+            casamento.itens(*leitura.itens);
     }
     if (leitura.itensDoLote) {
         previa_.folhaItensDoLote = leitura.itensDoLote->nome;
         casamento.itensDoLote(*leitura.itensDoLote);
     }
     std::vector<Unidade> unidades = casamento.unidades();
-    std::vector<Atribuicao> atribuicoes = std::move(casamento).atribuicoes();
+    std::vector<Atribuicao> atribuicoes = std::move(casamento).atribuicoes(leitura);
 
     plano_->itens = &itens.store();
     plano_->itensDoLote = &lote.store();
@@ -790,16 +1063,25 @@ int Importacao::aplica(quotation::Proposta& p) const {
     return std::exchange(plano_->alterados, 0);
 }
 
-Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho) {
+Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
+                           bool emParalelo) {
     const auto erro = [&](const std::string& porque) {
         return ErroPlanilha("A planilha \"" + caminho + "\" não pode ser importada: " + porque);
     };
     std::string bytes;
     if (files::FileResult r = p.fileSystem().readFile(caminho, bytes); !r) throw erro(r.error);
     try {
-        Pasta pasta = lePlanilha(bytes);
+        // Declared first: the matching thread reads its cells, and ends before they go.
+        Pasta pasta;
+        std::optional<Antecipacao> antecipacao;
+        if (emParalelo && p.aberta() && !p.ocupada() &&
+            p.cdsItens().state() == dataset::TableState::Browse &&
+            p.cdsItensDoLote().state() == dataset::TableState::Browse)
+            antecipacao.emplace(p);
+        pasta = lePlanilha(bytes, antecipacao ? &*antecipacao : nullptr);
+        if (antecipacao) antecipacao->termina();
         bytes = {};
-        Importacao importacao(p, pasta);
+        Importacao importacao(p, pasta, antecipacao ? &*antecipacao : nullptr);
         if (importacao.plano_) descarta(*importacao.plano_, std::move(pasta));
         return importacao;
     } catch (const ErroPlanilha& e) {

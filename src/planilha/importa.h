@@ -61,6 +61,8 @@ struct Previa {
     }
 };
 
+class Antecipacao;
+
 class Importacao {
   public:
     // Works out what `pasta` changes in `p`'s open quotation, trying it on `p`'s tables (a row still
@@ -85,14 +87,21 @@ class Importacao {
     struct Plano;
 
   private:
-    friend Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho);
+    friend Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
+                                      bool emParalelo);
+    // With the items sheet already matched while the file was read, when `antecipacao` has it.
+    Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao);
     std::unique_ptr<Plano> plano_;
     Previa previa_;
 };
 
 // Reads the file at `caminho` through `p`'s file system and plans its import. A file that cannot
-// be taken ends in ErroPlanilha with a message that names it.
-Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho);
+// be taken ends in ErroPlanilha with a message that names it. With `emParalelo`, the items sheet
+// of an .xlsx or .ods is matched with the quotation on another core while the file is still
+// being read (when no row is being typed and a thread can be had); without, only once the file is
+// read. The plan is the same either way.
+Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
+                           bool emParalelo = true);
 
 // The preview as lines of text (for prendal-cli), in the order the window lists it.
 std::string textoPrevia(const Previa& previa);

@@ -137,8 +137,25 @@ void confere(quotation::Proposta& p, const std::vector<Esperado>& esperados) {
     }
 }
 
+// Plans the import of `bytes` as the window does: from a file, the items sheet matched with the
+// quotation while the file is still being read. Planned first with every row matched only after
+// the file (then dropped, which takes it back), the preview must be the same.
 planilha::Importacao importa(quotation::Proposta& p, const std::string& bytes) {
-    return planilha::Importacao(p, planilha::lePlanilha(bytes));
+    TempDir dir;
+    const std::string arquivo = dir.path("planilha");
+    { std::ofstream(arquivo, std::ios::binary) << bytes; }
+    std::string depoisDoArquivo;
+    {
+        const planilha::Importacao imp = planilha::importaPlanilha(p, arquivo, false);
+        depoisDoArquivo = planilha::textoPrevia(imp.previa());
+    }
+    planilha::Importacao imp = planilha::importaPlanilha(p, arquivo);
+    const std::string emParalelo = planilha::textoPrevia(imp.previa());
+    if (emParalelo != depoisDoArquivo)
+        QTest::qFail(("lida em paralelo:\n" + emParalelo + "\nlida depois:\n" + depoisDoArquivo)
+                         .c_str(),
+                     __FILE__, __LINE__);
+    return imp;
 }
 
 // Every field of every row of every table of the quotation (numbers to the last bit), each row's
