@@ -236,6 +236,34 @@ void confereTotaisDosLotes(quotation::Proposta& p, const char* quando) {
     }
 }
 
+// A row of an .xlsx sheet, its cells from column A on (text written inline); `r` is the row's
+// number as written (0: none written, the row after the one before).
+std::string linhaXlsx(int r, const std::vector<arquivos::Valor>& celulas) {
+    std::string out = r ? "<row r=\"" + std::to_string(r) + "\">" : "<row>";
+    for (size_t k = 0; k < celulas.size(); ++k) {
+        const std::string ref =
+            r ? " r=\"" + planilha::nomeColuna(k) + std::to_string(r) + "\"" : std::string();
+        if (const double* n = std::get_if<double>(&celulas[k]))
+            out += "<c" + ref + "><v>" + std::to_string(*n) + "</v></c>";
+        else if (const std::string* t = std::get_if<std::string>(&celulas[k]))
+            out += "<c" + ref + " t=\"inlineStr\"><is><t>" + *t + "</t></is></c>";
+    }
+    return out + "</row>";
+}
+
+// The rows of a filled items sheet for items 1 to 3 of Caso::Preco, and of items the quotation
+// does not have, `quantas` of them from the last item back: item k % 6 (0, 4 and 5 are not in
+// the quotation; 1 to 3 come many times once there are more than six rows).
+std::vector<std::vector<arquivos::Valor>> linhasDeItens(int quantas) {
+    std::vector<std::vector<arquivos::Valor>> out;
+    for (int k = quantas; k > 0; --k)
+        out.push_back({double(k % 6), 1.5 + k, std::string(k % 2 ? "ACME" : "Própria")});
+    return out;
+}
+
+const std::vector<arquivos::Valor> kTitulos = {std::string("Item"), std::string("Valor Unitário"),
+                                               std::string("Marca / Modelo")};
+
 QStringList textos(const std::vector<std::string>& v) {
     QStringList out;
     for (const std::string& s : v)
@@ -266,6 +294,8 @@ class TestImporta : public QObject {
     void previaAnteriorDescartadaDepois();
     void numeroDaCelulaComoMostrado_data();
     void numeroDaCelulaComoMostrado();
+    void casadaEnquantoLida_data();
+    void casadaEnquantoLida();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -711,6 +741,131 @@ void TestImporta::previaAnteriorDescartadaDepois() {
 // A number cell is taken rounded to 15 digits, as the spreadsheet program shows it; the quick way
 // for numbers that need no rounding must give the very same double as the long way, bit for bit,
 // also for those that do need it (0.1 + 0.2) and those just past what the quick way takes.
+// The items sheet is matched with the quotation while the file is still being read (on another
+// core); whatever the file holds, the plan must be the one made from the whole file: the same
+// preview, the same quotation once applied, the same message when the file cannot be taken.
+// Rows are handed over in batches of a few hundred, so the large cases cross several of them.
+void TestImporta::casadaEnquantoLida_data() {
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<QString>("esperado");  // a line the preview (or the message) holds
+
+    const auto xlsx = [](const std::vector<std::pair<int, std::vector<arquivos::Valor>>>& linhas,
+                         const std::string& fim = "") {
+        std::string dados;
+        for (const auto& [r, celulas] : linhas)
+            dados += linhaXlsx(r, celulas);
+        return QByteArray::fromStdString(arquivos::xlsx(dados + fim));
+    };
+    const auto emOrdem = [](const std::vector<std::vector<arquivos::Valor>>& linhas) {
+        std::vector<std::pair<int, std::vector<arquivos::Valor>>> out;
+        for (size_t i = 0; i < linhas.size(); ++i)
+            out.push_back({int(i) + 1, linhas[i]});
+        return out;
+    };
+    std::vector<std::vector<arquivos::Valor>> grande = {kTitulos};
+    for (auto& l : linhasDeItens(700))
+        grande.push_back(l);
+    QTest::newRow("xlsx, 700 linhas, itens repetidos e que não existem")
+        << xlsx(emOrdem(grande))
+        << "  O item 1 está em mais de uma linha (5, 11, 17, 23, 29, 35, 41, 47, 53, 59, 65, ";
+    QTest::newRow("xlsx, linhas sem número")
+        << xlsx({{0, kTitulos}, {0, {2.0, 7.5}}, {0, {3.0, std::string("sete")}}})
+        << "  Linha 3, coluna Valor Unitário: \"sete\" não é um número.";
+
+    // Told in the sheet's order, not the file's.
+    QTest::newRow("xlsx, linha antes da anterior")
+        << xlsx({{1, kTitulos}, {2, {7.0, 4.0}}, {4, {9.0, 6.0}}, {3, {8.0, 5.0}}, {5, {2.0, 5.0}}})
+        << "  Linha 3: o item 8 não existe na cotação.\n  Linha 4: o item 9 não existe na "
+           "cotação.";
+    QTest::newRow("xlsx, linha escrita de novo")
+        << xlsx({{1, kTitulos}, {2, {1.0, 4.0}}, {3, {2.0}}, {3, {2.0, 5.0}}})
+        << "  Item 2, Valor Unitário: 0,00 -> 5,00";
+    std::vector<std::pair<int, std::vector<arquivos::Valor>>> titulo50 = {
+        {1, {std::string("Proposta")}}, {50, kTitulos}, {51, {2.0, 8.0}}};
+    QTest::newRow("xlsx, título na linha 50") << xlsx(titulo50) << "  Item 2, Valor Unitário: "
+                                                                   "0,00 -> 8,00";
+    titulo50[1].first = 51;
+    titulo50[2].first = 52;
+    QTest::newRow("xlsx, título depois da linha 50")
+        << xlsx(titulo50)
+        << "a planilha não tem a coluna \"Item\": não há como saber a que item da cotação cada "
+           "linha se refere.";
+    // The read fails after hundreds of rows were handed over: nothing told may be read after
+    // the cells go (the sanitizer build would see it).
+    QTest::newRow("xlsx danificada depois de 600 linhas")
+        << xlsx(emOrdem(grande), "<row r=\"800\"><c r=\"A800\" t=\"s\"><v>7</v></c></row>")
+        << "a planilha está danificada: uma célula aponta para um texto que não existe.";
+
+    const auto ods = [](const std::vector<arquivos::FolhaOds>& folhas) {
+        return QByteArray::fromStdString(arquivos::ods(folhas));
+    };
+    const std::vector<std::vector<arquivos::Valor>> precos1 = {kTitulos, {1.0, 4.0}};
+    const std::vector<std::vector<arquivos::Valor>> precos2 = {kTitulos, {2.0, 5.0}};
+    QTest::newRow("ods, uma folha de notas antes")
+        << ods({{"Notas", {{std::string("Preencha a folha dos itens")}}}, {"Plan2", precos2}})
+        << "Folha dos itens: Plan2";
+    QTest::newRow("ods, outra folha com Item antes da nomeada como exportada")
+        << ods({{"Plan1", precos1}, {"Itens", precos2}}) << "Folha dos itens: Itens";
+    QTest::newRow("ods, a nomeada como exportada antes de outra")
+        << ods({{"Itens", precos1}, {"Plan2", precos2}}) << "Folha dos itens: Itens";
+    QTest::newRow("ods, duas com Item, nenhuma nomeada como exportada")
+        << ods({{"Plan1", precos1}, {"Plan2", precos2}}) << "Folha dos itens: Plan1";
+    QTest::newRow("ods, folha dos itens dos lotes antes")
+        << ods({{"Lotes", {{std::string("Item"), std::string("Item do Lote"),
+                            std::string("Valor Unitário")},
+                           {1.0, 1.0, 3.0}}},
+                {"Plan2", precos2}})
+        << "  A folha \"Lotes\" não é importada: nesta cotação os lotes não têm preço por item.";
+    QTest::newRow("ods, 700 linhas") << ods({{"Itens", grande}}) << "Folha dos itens: Itens";
+    // LibreOffice writes a run of equal rows once, with their number.
+    const std::string repetidas =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Itens\"><table:table-row>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Item</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Valor Unitário</text:p>"
+        "</table:table-cell></table:table-row><table:table-row table:number-rows-repeated=\"300\">"
+        "<table:table-cell office:value-type=\"float\" office:value=\"2\"/><table:table-cell "
+        "office:value-type=\"float\" office:value=\"9\"/></table:table-row><table:table-row>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"3\"/><table:table-cell "
+        "office:value-type=\"float\" office:value=\"9\"/></table:table-row></table:table>"
+        "</office:spreadsheet></office:body></office:document-content>";
+    QTest::newRow("ods, linhas repetidas")
+        << QByteArray::fromStdString(arquivos::zip(
+               {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                {"content.xml", repetidas}},
+               false))
+        << "  Item 3, Valor Unitário: 0,00 -> 9,00";
+}
+
+void TestImporta::casadaEnquantoLida() {
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QString, esperado);
+    // Each way on a quotation of its own: the preview, then the quotation once applied.
+    const auto planeja = [&](bool emParalelo) {
+        Core c;
+        TempDir dir;
+        planilhas::abre(c, dir, Caso::Preco);
+        const std::string caminho = dir.path("planilha");
+        { std::ofstream(caminho, std::ios::binary) << arquivo.toStdString(); }
+        try {
+            const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho, emParalelo);
+            const std::string previa = planilha::textoPrevia(imp.previa());
+            imp.aplica(c.p);
+            return previa + "\n" + estado(c.p);
+        } catch (const planilha::ErroPlanilha& e) {
+            const std::string porque = e.what();
+            return porque.substr(porque.find(": ") + 2);
+        }
+    };
+    const std::string depoisDoArquivo = planeja(false);
+    QVERIFY2(depoisDoArquivo.find(esperado.toStdString()) != std::string::npos,
+             depoisDoArquivo.c_str());
+    QCOMPARE(planeja(true), depoisDoArquivo);
+}
+
 void TestImporta::numeroDaCelulaComoMostrado_data() {
     QTest::addColumn<double>("base");
     QTest::addColumn<double>("passo");
