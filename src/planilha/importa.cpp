@@ -418,9 +418,9 @@ class Casamento {
     // The items sheet row by row, as it is read: begun with its columns, each row found as it
     // comes (in the sheet's order), settled once it has all its rows.
     void comecaItens(const FolhaLida& f) {
-        unidades_.reserve(unidades_.size() + f.linhas.size());
-        atribuicoes_.reserve(atribuicoes_.size() + f.valores.size());
-        achadas_.reserve(f.linhas.size());
+        unidades_.reserve(unidades_.size() + f.linhas.capacity());
+        atribuicoes_.reserve(atribuicoes_.size() + f.valores.capacity());
+        achadas_.reserve(f.linhas.capacity());
         destinosItens_ = destinosDe(p_.cdsItens(), f);
     }
 
@@ -770,19 +770,22 @@ void exigeAberta(quotation::Proposta& p) {
 // the rows are read and matched after the file, as they always could be.
 class Antecipacao final : public OuvinteDeLinhas {
   public:
-    explicit Antecipacao(quotation::Proposta& p) : p_(p), colunas_(colunasItens(p)) {
-        lote_.linhas.reserve(kPorLote);
-        try {
-            trabalho_ = std::thread([this] { trabalha(); });
-        } catch (const std::system_error&) {
-        }
-    }
+    explicit Antecipacao(quotation::Proposta& p) : p_(p), colunas_(colunasItens(p)) {}
     ~Antecipacao() override { desiste(); }
     Antecipacao(const Antecipacao&) = delete;
     Antecipacao& operator=(const Antecipacao&) = delete;
 
     // ---- on the reading thread
     void folha(size_t indice, const std::string& nome) override {
+        // Begun with the first sheet: a .csv tells no rows.
+        if (!comecou_) {
+            comecou_ = true;
+            lote_.linhas.reserve(kPorLote);
+            try {
+                trabalho_ = std::thread([this] { trabalha(); });
+            } catch (const std::system_error&) {
+            }
+        }
         if (!trabalho_.joinable()) return;
         entrega();
         lote_.folha = indice;
@@ -911,6 +914,9 @@ class Antecipacao final : public OuvinteDeLinhas {
         lendo_.emplace(Lendo{folha_, nomeFolha_, r,
                              LinhasDaFolha(nomeFolha_, celulas, false, colunas_, 0), Previa(),
                              nullptr});
+        // A filled sheet has about a row per item: room for them at once, as the rows read
+        // after the file get it from the sheet's size.
+        lendo_->linhas.reserva(p_.cdsItens().store().rows().size());
         lendo_->casamento = std::make_unique<Casamento>(p_, lendo_->previa);
         lendo_->casamento->comecaItens(lendo_->linhas.lidas());
         nestaFolha_ = true;
@@ -918,6 +924,7 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     quotation::Proposta& p_;
     const std::vector<ColunaPlanilha> colunas_;
+    bool comecou_ = false;
     Lote lote_;  // being filled by the reading thread
 
     std::mutex m_;

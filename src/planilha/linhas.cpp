@@ -199,6 +199,11 @@ LinhasDaFolha::~LinhasDaFolha() = default;
 LinhasDaFolha::LinhasDaFolha(LinhasDaFolha&&) noexcept = default;
 LinhasDaFolha& LinhasDaFolha::operator=(LinhasDaFolha&&) noexcept = default;
 
+void LinhasDaFolha::reserva(size_t linhas) {
+    lidas_.linhas.reserve(linhas);
+    lidas_.valores.reserve(linhas * lidas_.colunas.size());
+}
+
 bool LinhasDaFolha::linha(size_t r, std::span<const Celula> celulas) {
     const Papeis& p = *papeis_;
     FolhaLida& out = lidas_;
@@ -246,13 +251,10 @@ namespace {
 FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote,
                    const std::vector<ColunaPlanilha>& colunas, char decimal) {
     LinhasDaFolha linhas(f.nome, f.linhas[titulo], deLote, colunas, decimal);
-    FolhaLida& out = linhas.lidas();
-    const size_t quantas = f.linhas.size() > titulo ? f.linhas.size() - titulo - 1 : 0;
-    out.linhas.reserve(quantas);
-    out.valores.reserve(quantas * out.colunas.size());
+    linhas.reserva(f.linhas.size() > titulo ? f.linhas.size() - titulo - 1 : 0);
     for (size_t r = titulo + 1; r < f.linhas.size(); ++r)
         linhas.linha(r, f.linhas[r]);
-    return std::move(out);
+    return std::move(linhas.lidas());
 }
 
 // The columns of the sheet `f` whose title row is `titulo`.

@@ -87,6 +87,8 @@ class LinhasDaFolha {
     // then the last of lidas().linhas.
     bool linha(size_t r, std::span<const Celula> celulas);
     FolhaLida& lidas() { return lidas_; }
+    // Room for `linhas` rows at once, so that the rows read are never moved while more come.
+    void reserva(size_t linhas);
 
     struct Papeis;
 
