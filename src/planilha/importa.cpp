@@ -424,8 +424,10 @@ class Casamento {
         destinosItens_ = destinosDe(p_.cdsItens(), f);
     }
 
-    // The row `f.linhas[indice]`: the item it stands for, and, while it is the only row of that
-    // item, whether its code is the item's and which of its values the item does not hold yet.
+    // The row `f.linhas[indice]`: the item it stands for and, while it is the only row of that
+    // item, its unit (what it changes, when its code is the item's). What is told in the items'
+    // order (items in more than one row, cells that are no numbers, codes that differ) waits
+    // for the last row.
     void achaItem(const FolhaLida& f, size_t indice) {
         const LinhaLida& l = f.linhas[indice];
         const std::optional<size_t> k = acha(l, false, f.temLote);
@@ -434,32 +436,48 @@ class Casamento {
         achadas_.emplace_back().indice = indice;
         int& primeira = primeiraAchada_[*k];
         if (primeira >= 0) {
-            // Another row of the same item: all of them are told as duplicated once every row
-            // is in, and none is compared.
+            // Another row of the same item: none of them is taken.
+            Achada& antes = achadas_[static_cast<size_t>(primeira)];
+            if (antes.proxima < 0 && !antes.aParte) {
+                if (antes.semAlteracao) --previa_->semAlteracao;
+                unidadeDe_[*k] = -1;
+                aParte_.push_back(*k);
+            }
+            antes.aParte = true;
             achadas_[static_cast<size_t>(ultimaAchada_[*k])].proxima = a;
             ultimaAchada_[*k] = a;
             return;
         }
         primeira = ultimaAchada_[*k] = a;
-        if (!l.problemas.empty()) return;
-        const Row& row = *p_.cdsItens().store().rows()[*k];
         Achada& achada = achadas_.back();
-        try {
-            achada.diverge = !l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_]);
-            if (!achada.diverge) achada.valores = diferentes(destinosItens_, row, f, l, false);
-            achada.comparada = true;
-        } catch (const dataset::DatasetError&) {
-            // Compared again when the row is settled, where what the field refuses stops the
-            // plan, in the items' order.
+        const Row& row = *p_.cdsItens().store().rows()[*k];
+        bool diverge = true;
+        Faixa valores;
+        if (l.problemas.empty()) {
+            try {
+                diverge = !l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_]);
+                if (!diverge) valores = diferentes(destinosItens_, row, f, l, false);
+            } catch (const dataset::DatasetError&) {
+                // Compared again in the items' order, where what the field refuses stops the plan.
+                diverge = true;
+            }
+        }
+        if (diverge) {
+            achada.aParte = true;
+            aParte_.push_back(*k);
+        } else if (valores.quantas == 0) {
+            achada.semAlteracao = true;
+            ++previa_->semAlteracao;
+        } else {
+            unidade(*k, *l.item).valores = valores;
         }
     }
 
-    // After the last row: the duplicated items, the cells that are no numbers, the codes that
-    // differ and the units, in the items' order.
+    // After the last row: what waited for it, in the items' order.
     void assentaItens(const FolhaLida& f) {
+        std::sort(aParte_.begin(), aParte_.end());
         std::vector<const LinhaLida*> linhas;
-        for (size_t k = 0; k < primeiraAchada_.size(); ++k) {
-            if (primeiraAchada_[k] < 0) continue;
+        for (const size_t k : aParte_) {
             linhas.clear();
             for (int a = primeiraAchada_[k]; a >= 0; a = achadas_[static_cast<size_t>(a)].proxima)
                 linhas.push_back(&f.linhas[achadas_[static_cast<size_t>(a)].indice]);
@@ -470,12 +488,7 @@ class Casamento {
                 continue;
             }
             const Row& row = *p_.cdsItens().store().rows()[k];
-            const Achada& achada = achadas_[static_cast<size_t>(primeiraAchada_[k])];
-            const bool diverge =
-                achada.comparada
-                    ? achada.diverge
-                    : !l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_]);
-            if (diverge) {
+            if (!l.codigo.empty() && !mesmoCodigoDoItem(l.codigo, row.values[cadpro_])) {
                 previa_->divergentes.push_back(rotuloLinha(false, l.linha) + ": o código \"" +
                                                std::string(quotation::trim(l.codigo)) +
                                                "\" não é o do item " + std::to_string(*l.item) +
@@ -483,15 +496,14 @@ class Casamento {
                                                "); a linha não é importada.");
                 continue;
             }
-            const Faixa valores = achada.comparada
-                                      ? achada.valores
-                                      : diferentes(destinosItens_, row, f, l, false);
+            const Faixa valores = diferentes(destinosItens_, row, f, l, false);
             if (valores.quantas == 0) {
                 ++previa_->semAlteracao;
                 continue;
             }
             unidade(k, *l.item).valores = valores;
         }
+        aParte_.clear();
         achadas_.clear();
         std::fill(primeiraAchada_.begin(), primeiraAchada_.end(), -1);
     }
@@ -500,6 +512,7 @@ class Casamento {
     // what is told from now on.
     void passaPara(Previa& previa) {
         previa.linhasLidas += previa_->linhasLidas;
+        previa.semAlteracao += previa_->semAlteracao;
         for (std::string& s : previa_->naoEncontrados)
             previa.naoEncontrados.push_back(std::move(s));
         *previa_ = Previa();
@@ -585,21 +598,15 @@ class Casamento {
         std::vector<Unidade> out;
         out.reserve(unidades_.size());
         if (unidades_.empty()) return out;
-        // The grid's rows, each found in the store by its place in the natural order.
-        Table& itens = p_.cdsItens();
-        const auto& rows = itens.store().rows();
-        const auto porSeq = [](const dataset::RowStore::RowPtr& r, uint32_t seq) {
-            return r->seq < seq;
-        };
-        for (int i = 0, n = itens.recordCount(); i < n; ++i) {
-            const Row* row = itens.rowAt(i);
-            const auto it = std::lower_bound(rows.begin(), rows.end(), row->seq, porSeq);
-            if (it == rows.end() || it->get() != row) continue;
-            const int u = unidadeDe_[static_cast<size_t>(it - rows.begin())];
+        if (!ordemPronta_) preparaOrdem();
+        for (size_t i = 0; i < linhaNaGrade_.size(); ++i) {
+            const int k = linhaNaGrade_[i];
+            if (k < 0) continue;
+            const int u = unidadeDe_[static_cast<size_t>(k)];
             if (u < 0) continue;
-            unidades_[static_cast<size_t>(u)].ordem = static_cast<size_t>(i);
+            unidades_[static_cast<size_t>(u)].ordem = i;
             out.push_back(std::move(unidades_[static_cast<size_t>(u)]));
-            unidadeDe_[static_cast<size_t>(it - rows.begin())] = -1;
+            unidadeDe_[static_cast<size_t>(k)] = -1;
         }
         // Rows the grid does not show (a filter) go last, in the store's order.
         for (size_t k = 0; k < unidadeDe_.size(); ++k) {
@@ -612,6 +619,28 @@ class Casamento {
             std::sort(u.lote.begin(), u.lote.end(),
                       [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
         return out;
+    }
+
+    // The item row of each row of the grid, for putting the units in the grid's order (done
+    // while the file is read when it can be).
+    void preparaOrdem() {
+        Table& itens = p_.cdsItens();
+        const auto& rows = itens.store().rows();
+        const auto porSeq = [](const dataset::RowStore::RowPtr& r, uint32_t seq) {
+            return r->seq < seq;
+        };
+        const int n = itens.recordCount();
+        linhaNaGrade_.assign(static_cast<size_t>(std::max(n, 0)), -1);
+        for (int i = 0; i < n; ++i) {
+            const Row* row = itens.rowAt(i);
+            // The grid mostly shows the rows in the natural order.
+            auto it = static_cast<size_t>(i) < rows.size() && rows[static_cast<size_t>(i)].get() == row
+                          ? rows.begin() + i
+                          : std::lower_bound(rows.begin(), rows.end(), row->seq, porSeq);
+            if (it == rows.end() || it->get() != row) continue;
+            linhaNaGrade_[static_cast<size_t>(i)] = static_cast<int>(it - rows.begin());
+        }
+        ordemPronta_ = true;
     }
 
   private:
@@ -728,11 +757,10 @@ class Casamento {
 
     // A row of the items sheet found in the quotation, with the rows after it of the same item.
     struct Achada {
-        size_t indice;        // in the sheet's rows
-        int proxima = -1;     // the next row of the same item, in the sheet's order
-        bool comparada = false;
-        bool diverge = false;  // its code is not the item's
-        Faixa valores;         // what it changes (when compared and of the same code)
+        size_t indice;       // in the sheet's rows
+        int proxima = -1;    // the next row of the same item, in the sheet's order
+        bool aParte = false;  // settled after the last row (aParte_)
+        bool semAlteracao = false;
     };
 
     quotation::Proposta& p_;
@@ -744,9 +772,12 @@ class Casamento {
     std::vector<Atribuicao> atribuicoes_;  // of every unit, each unit's together
     std::vector<int> unidadeDe_;  // the unit of each item row, -1 when none
     std::vector<Achada> achadas_;  // the rows of the items sheet found, in the sheet's order
+    std::vector<size_t> aParte_;    // item rows settled after the last row
     // By item row: its first and last row in achadas_, -1 when none.
     std::vector<int> primeiraAchada_, ultimaAchada_;
     std::vector<dataset::Field*> destinosItens_;
+    std::vector<int> linhaNaGrade_;  // by row of the grid: its item row, -1 when none
+    bool ordemPronta_ = false;
     std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
 
@@ -919,6 +950,7 @@ class Antecipacao final : public OuvinteDeLinhas {
         lendo_->linhas.reserva(p_.cdsItens().store().rows().size());
         lendo_->casamento = std::make_unique<Casamento>(p_, lendo_->previa);
         lendo_->casamento->comecaItens(lendo_->linhas.lidas());
+        lendo_->casamento->preparaOrdem();
         nestaFolha_ = true;
     }
 
