@@ -3,9 +3,11 @@
 // 'X' the XML of an .xlsx sheet, 'S' its shared strings (the sheet pointing at the first ones),
 // 'O' the content of an .ods, each packed in an archive as a spreadsheet program packs it; 'V' the
 // XML reader alone, every event and text decoded, read whole and handed over in pieces (the two
-// must agree); anything else is a whole file (an archive, or text read as .csv).
+// must agree); anything else is a whole file (an archive, or text read as .csv). The rows the
+// readers tell as they go are checked against what they end with.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,10 +33,61 @@ std::string xlsx(std::string folha, std::string textos) {
     return arquivos::zip(e);
 }
 
+// Hears the rows as the import does, and holds the readers to what they promise it: rows told in
+// ascending order within their sheet, nothing told after giving up, and, when the read ends well
+// without giving up, every row told still the very cells the Pasta holds. A read that fails must
+// have given up if it told anything.
+class Conferente : public planilha::OuvinteDeLinhas {
+  public:
+    void folha(size_t indice, const std::string&) override {
+        if (desistiu_) __builtin_trap();
+        folha_ = indice;
+        proxima_ = 0;
+    }
+    void linha(size_t linha, std::span<const planilha::Celula> celulas) override {
+        if (desistiu_ || linha < proxima_) __builtin_trap();
+        proxima_ = linha + 1;
+        ditas_.push_back({folha_, linha, celulas.data(),
+                          std::vector<planilha::Celula>(celulas.begin(), celulas.end())});
+    }
+    void desiste() noexcept override {
+        desistiu_ = true;
+        ditas_.clear();
+    }
+    bool disse() const { return !ditas_.empty(); }
+    void confere(const planilha::Pasta& pasta) const {
+        for (const Dita& d : ditas_) {
+            if (d.folha >= pasta.folhas.size() || d.linha >= pasta.folhas[d.folha].linhas.size())
+                __builtin_trap();
+            const std::vector<planilha::Celula>& agora = pasta.folhas[d.folha].linhas[d.linha];
+            if (agora.data() != d.onde || agora.size() != d.copia.size()) __builtin_trap();
+            for (size_t c = 0; c < agora.size(); ++c) {
+                const planilha::Celula &a = agora[c], &b = d.copia[c];
+                if (a.tipo != b.tipo || a.percentual != b.percentual || a.texto != b.texto ||
+                    !(a.numero == b.numero || (a.numero != a.numero && b.numero != b.numero)))
+                    __builtin_trap();
+            }
+        }
+    }
+
+  private:
+    struct Dita {
+        size_t folha, linha;
+        const planilha::Celula* onde;
+        std::vector<planilha::Celula> copia;
+    };
+    std::vector<Dita> ditas_;
+    size_t folha_ = 0, proxima_ = 0;
+    bool desistiu_ = false;
+};
+
 void le(const std::string& bytes) {
+    Conferente conferente;
     try {
-        planilha::lePlanilha(bytes);
+        const planilha::Pasta pasta = planilha::lePlanilha(bytes, &conferente);
+        conferente.confere(pasta);
     } catch (const planilha::ErroPlanilha&) {
+        if (conferente.disse()) __builtin_trap();
     }
 }
 
