@@ -37,24 +37,19 @@ Table::~Table() {
     owned_.reset();
 }
 
-void Table::requireActive(const char* what) const {
-    if (state_ == TableState::Inactive) {
-        throw DatasetError((name_.empty() ? std::string() : name_ + ": ") + "não é possível " +
-                           what + " com a tabela fechada");
-    }
+void Table::refuseInactive(const char* what) const {
+    throw DatasetError((name_.empty() ? std::string() : name_ + ": ") + "não é possível " + what +
+                       " com a tabela fechada");
 }
 
-void Table::requireEditing() const {
+void Table::refuseNotEditing() const {
     requireActive("atribuir um campo");
-    if (state_ != TableState::Edit && state_ != TableState::Insert) {
-        throw DatasetError((name_.empty() ? std::string() : name_ + ": ") +
-                           "a tabela não está em edição nem em inclusão");
-    }
+    throw DatasetError((name_.empty() ? std::string() : name_ + ": ") +
+                       "a tabela não está em edição nem em inclusão");
 }
 
-const Layout& Table::layout() const {
-    if (!layout_) throw DatasetError(name_ + ": a tabela não tem campos (nunca foi aberta)");
-    return *layout_;
+void Table::refuseNoLayout() const {
+    throw DatasetError(name_ + ": a tabela não tem campos (nunca foi aberta)");
 }
 
 RowStore& Table::store() {
@@ -264,10 +259,7 @@ void Table::syncDetails() {
     }
 }
 
-const Value& Table::currentValue(int field) const {
-    requireActive("ler um campo");
-    if ((state_ == TableState::Edit || state_ == TableState::Insert) && buf_) return buf_[field];
-    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) return view_[cur_]->values[field];
+const Value& Table::nullValue() noexcept {
     return kNull;
 }
 

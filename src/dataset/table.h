@@ -293,7 +293,10 @@ class Table {
     RowStore& store();
     const RowStore& store() const;
     std::shared_ptr<RowStore> sharedStore() const { return owned_; }
-    const Layout& layout() const;
+    const Layout& layout() const {
+        if (!layout_) refuseNoLayout();
+        return *layout_;
+    }
     const Schema& fields() const { return layout().fields; }
 
     // ---- fields
@@ -405,8 +408,16 @@ class Table {
         Value value;
     };
 
-    void requireActive(const char* what) const;
-    void requireEditing() const;
+    // Checked on every read and assignment: the checks inline, the messages out of line.
+    void requireActive(const char* what) const {
+        if (state_ == TableState::Inactive) refuseInactive(what);
+    }
+    void requireEditing() const {
+        if (state_ != TableState::Edit && state_ != TableState::Insert) refuseNotEditing();
+    }
+    [[noreturn]] void refuseInactive(const char* what) const;
+    [[noreturn]] void refuseNotEditing() const;
+    [[noreturn]] void refuseNoLayout() const;
     void useLayout(std::shared_ptr<const Layout> layout);
     void attachStore(RowStore* store);
     void openOn(std::shared_ptr<RowStore> owned, RowStore* store);
@@ -434,7 +445,13 @@ class Table {
     void syncDetails();
     void setState(TableState s);
     Value* buffer();
-    const Value& currentValue(int field) const;
+    const Value& currentValue(int field) const {
+        requireActive("ler um campo");
+        if ((state_ == TableState::Edit || state_ == TableState::Insert) && buf_) return buf_[field];
+        if (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) return view_[cur_]->values[field];
+        return nullValue();
+    }
+    static const Value& nullValue() noexcept;
     void commitEdit();
     void fieldAssigned(int field);
     // A field the store must compare: assigned during the edit, or changed in the row under it.
