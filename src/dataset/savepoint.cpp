@@ -107,11 +107,31 @@ bool Savepoint::end(bool kept) {
 
 bool Savepoint::restart(bool kept) {
     if (!open_) return false;
+    if (kept && quietOnTop()) {
+        // Nobody can act between the end and the new begin (no observer hears them, keeping
+        // tells nothing to anyone), and this one is innermost on each of its stores: ending it
+        // and beginning it again there leaves it where it is, only its rows handed outwards.
+        for (auto& log : logs_) {
+            if (log.store && !log.entries.empty())
+                keepEntries(log, static_cast<uint8_t>(log.store->savepoints_.size() - 1));
+        }
+        return false;
+    }
     const bool putBack = endLogs(kept);
     notifyEnded(kept);
     // Begun again, at the depth it had, on the stores still there.
     begin();
     return putBack;
+}
+
+bool Savepoint::quietOnTop() const {
+    for (const auto& log : logs_) {
+        const RowStore* s = log.store;
+        if (!s) continue;
+        if (s->observedCursors_ != 0 || s->savepoints_.empty() || s->savepoints_.back() != &log)
+            return false;
+    }
+    return true;
 }
 
 bool Savepoint::endLogs(bool kept) {
@@ -138,22 +158,24 @@ void Savepoint::notifyEnded(bool kept) {
     }
 }
 
+void Savepoint::keepEntries(RowStore::SavepointLog& log, uint8_t depth) {
+    // The savepoint outside this one takes the old images of the rows it has none of. Nothing is
+    // told to anyone here, so the log is walked in place and keeps its room for the next.
+    RowStore& s = *log.store;
+    RowStore::SavepointLog* outer = depth > 0 ? s.savepoints_[depth - 1] : nullptr;
+    for (auto& e : log.entries) {
+        e.row->savepointDepth = depth;
+        if (outer && e.depth < depth) outer->entries.push_back(std::move(e));
+    }
+    log.entries.clear();
+}
+
 void Savepoint::endLog(RowStore::SavepointLog& log, bool kept) {
     RowStore& s = *log.store;
     s.savepoints_.pop_back();
     const auto depth = static_cast<uint8_t>(s.savepoints_.size());
     const Layout& layout = *s.layout_;
-    if (kept) {
-        // The savepoint outside this one takes the old images of the rows it has none of. Nothing
-        // is told to anyone here, so the log is walked in place and keeps its room for the next.
-        RowStore::SavepointLog* outer = depth > 0 ? s.savepoints_.back() : nullptr;
-        for (auto& e : log.entries) {
-            e.row->savepointDepth = depth;
-            if (outer && e.depth < depth) outer->entries.push_back(std::move(e));
-        }
-        log.entries.clear();
-        return;
-    }
+    if (kept) return keepEntries(log, depth);
     // Each row put back is told to the cursors as a store is, so that orders, filters and
     // status filters place it again.
     std::vector<RowStore::SavepointLog::Entry> entries = std::move(log.entries);

@@ -586,6 +586,10 @@ class Savepoint {
     bool endLogs(bool kept);
     void notifyEnded(bool kept);
     static void endLog(RowStore::SavepointLog& log, bool kept);
+    // Hands a kept log's rows to the savepoint outside it, at `depth` on the log's store.
+    static void keepEntries(RowStore::SavepointLog& log, uint8_t depth);
+    // Every store still there has this one innermost and no cursor with an observer.
+    bool quietOnTop() const;
 
     // One per store, never moved (the stores point into it): in `few_` for the few tables a
     // savepoint is usually over, so that beginning one takes no memory, else in `more_`.

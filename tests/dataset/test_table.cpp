@@ -542,20 +542,25 @@ class TestTable : public QObject {
     void savepointRestartsAsANewOne_data() {
         QTest::addColumn<Before>("before");
         QTest::addColumn<bool>("outerKept");
+        // Without an observer, a part kept begins again where it stands.
+        QTest::addColumn<bool>("observed");
         const std::pair<const char*, Before> befores[] = {
             {"merged rows", Before::Merged},
             {"rows edited and deleted since the merge", Before::Edited},
             {"rows inserted since the merge", Before::Inserted},
             {"no change log", Before::NoLog}};
         for (const auto& [name, before] : befores) {
-            QTest::addRow("%s, outer taken back", name) << before << false;
-            QTest::addRow("%s, outer kept", name) << before << true;
+            QTest::addRow("%s, outer taken back", name) << before << false << true;
+            QTest::addRow("%s, outer kept", name) << before << true << true;
+            QTest::addRow("%s, outer taken back, unobserved", name) << before << false << false;
+            QTest::addRow("%s, outer kept, unobserved", name) << before << true << false;
         }
     }
 
     void savepointRestartsAsANewOne() {
         QFETCH(Before, before);
         QFETCH(bool, outerKept);
+        QFETCH(bool, observed);
         struct Heard : Recorder {
             void savepointBegun(Table&) override { events << "begun"; }
             void savepointEnded(Table&, bool kept) override {
@@ -576,7 +581,7 @@ class TestTable : public QObject {
             t.setIndexFieldNames("VALOR");
             const QString opened = rows(t);
             const int changes = t.changeCount();
-            t.addObserver(&heard);
+            if (observed) t.addObserver(&heard);
             // What the parts kept so far make, stored without any savepoint.
             Table twin;
             prepare(twin, before);
