@@ -838,16 +838,24 @@ class Antecipacao final : public OuvinteDeLinhas {
         lendo_.reset();
     }
 
-    // Once the file is read: waits for the rows still being matched.
+    // Once the file is read: the thread stops after the rows it has in hand, and the rows it has
+    // not come to yet (when the other core was busy with something else) are matched here.
     void termina() {
         if (!trabalho_.joinable()) return;
-        entrega();
         {
             const std::lock_guard trava(m_);
             fim_ = true;
         }
         cv_.notify_one();
         trabalho_.join();
+        try {
+            for (Lote& lote : fila_)
+                processa(lote);
+            processa(lote_);
+        } catch (...) {
+            falhou_ = true;
+        }
+        fila_.clear();
         if (falhou_) lendo_.reset();
     }
 
@@ -894,7 +902,7 @@ class Antecipacao final : public OuvinteDeLinhas {
         lote_.linhas.reserve(kPorLote);
     }
 
-    // ---- on its own thread
+    // ---- on its own thread (and, once it has stopped, on the reading thread)
     void trabalha() {
         try {
             for (;;) {
@@ -902,18 +910,22 @@ class Antecipacao final : public OuvinteDeLinhas {
                 {
                     std::unique_lock trava(m_);
                     cv_.wait(trava, [&] { return desistiu_ || fim_ || !fila_.empty(); });
-                    if (desistiu_ || fila_.empty()) return;
+                    if (desistiu_ || fim_) return;
                     lote = std::move(fila_.front());
                     fila_.pop_front();
                 }
-                if (lote.folha) comecaFolha(*lote.folha, std::move(lote.nome));
-                for (const Linha& l : lote.linhas)
-                    linhaDaFolha(l.linha, l.celulas);
+                processa(lote);
             }
         } catch (...) {
             // Read again after the file, where what went wrong is told.
             falhou_ = true;
         }
+    }
+
+    void processa(Lote& lote) {
+        if (lote.folha) comecaFolha(*lote.folha, std::move(lote.nome));
+        for (const Linha& l : lote.linhas)
+            linhaDaFolha(l.linha, l.celulas);
     }
 
     void comecaFolha(size_t indice, std::string nome) {
