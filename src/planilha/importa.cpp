@@ -634,9 +634,10 @@ class Casamento {
         for (int i = 0; i < n; ++i) {
             const Row* row = itens.rowAt(i);
             // The grid mostly shows the rows in the natural order.
-            auto it = static_cast<size_t>(i) < rows.size() && rows[static_cast<size_t>(i)].get() == row
-                          ? rows.begin() + i
-                          : std::lower_bound(rows.begin(), rows.end(), row->seq, porSeq);
+            const bool emOrdem =
+                static_cast<size_t>(i) < rows.size() && rows[static_cast<size_t>(i)].get() == row;
+            const auto it = emOrdem ? rows.begin() + i
+                                    : std::lower_bound(rows.begin(), rows.end(), row->seq, porSeq);
             if (it == rows.end() || it->get() != row) continue;
             linhaNaGrade_[static_cast<size_t>(i)] = static_cast<int>(it - rows.begin());
         }
@@ -986,7 +987,8 @@ class Antecipacao final : public OuvinteDeLinhas {
     std::thread trabalho_;  // last: started once everything it uses is
 };
 
-Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta) : Importacao(p, pasta, nullptr) {}
+Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
+    : Importacao(p, pasta, nullptr) {}
 
 Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao)
     : plano_(std::make_unique<Plano>()) {
