@@ -311,8 +311,14 @@ void comparaLinha(const dataset::Layout& layout, dataset::Value*& antes, const R
         dataset::Value& a = *antes++;
         const dataset::Value& d = depois.values[i];
         if (a == d) continue;
-        // Built where it goes: the labels are written once.
-        out.emplace_back(rotulo, titulo, &layout.fields[i], std::move(a), d);
+        // Built where it goes: the labels are written once. Field by field, as clang has no
+        // parenthesised aggregate initialisation.
+        Mudanca& m = out.emplace_back();
+        m.item = rotulo;
+        m.coluna = titulo;
+        m.campo = &layout.fields[i];
+        m.valorAntes = std::move(a);
+        m.valorDepois = d;
     }
 }
 
