@@ -1,19 +1,21 @@
 #include "planilha/importa.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <future>
-#include <mutex>
-#include <optional>
-#include <thread>
-#include <memory>
-#include <span>
-#include <system_error>
-
 #include <initializer_list>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -911,6 +913,10 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     // ---- on its own thread (and, once it has stopped, on the reading thread)
     void trabalha() {
+        // The unpacking thread and the reading thread wait for nothing but each other; this one
+        // gives way to them (and to whatever else runs): what it has not done when the file is
+        // read, the reading thread does.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
         try {
             for (;;) {
                 Lote lote;
