@@ -520,23 +520,15 @@ Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
             percentuais = estilosPercentuais(zip, r.alvo);
     }
 
-    // The shared strings are unpacked and decoded on the other core while this one unpacks the
-    // first sheet: a sheet saved by a spreadsheet program keeps most of its text there.
+    // The shared strings are unpacked and decoded here, once the first sheet is being unpacked on
+    // the other core: a sheet saved by a spreadsheet program keeps most of its text there, and
+    // its cells need them. What is wrong with them is told first, as they come first in the file.
     Textos textos;
-    std::exception_ptr erroTextos;
-    std::jthread paralelo;
-    if (entradaTextos) {
-        paralelo = std::jthread([&] {
-            try {
-                textos = textosCompartilhados(std::move(*entradaTextos).descompacta());
-            } catch (...) {
-                erroTextos = std::current_exception();
-            }
-        });
-    }
+    bool textosLidos = false;
     const auto esperaTextos = [&] {
-        if (paralelo.joinable()) paralelo.join();
-        if (erroTextos) std::rethrow_exception(erroTextos);
+        if (textosLidos) return;
+        textosLidos = true;
+        if (entradaTextos) textos = textosCompartilhados(std::move(*entradaTextos).descompacta());
     };
 
     Pasta pasta;
