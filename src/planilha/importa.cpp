@@ -1,8 +1,5 @@
 #include "planilha/importa.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
@@ -22,6 +19,7 @@
 
 #include "dataset/codepage.h"
 #include "dataset/conversions.h"
+#include "files/prioridade.h"
 #include "planilha/linhas.h"
 #include "planilha/texto.h"
 #include "pricing/gradeitens.h"
@@ -916,7 +914,7 @@ class Antecipacao final : public OuvinteDeLinhas {
         // The unpacking thread and the reading thread wait for nothing but each other; this one
         // gives way to them (and to whatever else runs): what it has not done when the file is
         // read, the reading thread does.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        files::prioridadeMinimaNestaThread();
         try {
             for (;;) {
                 Lote lote;
