@@ -232,10 +232,17 @@ void RowStore::cancelUpdates() {
 
 void RowStore::attach(Table* cursor) {
     cursors_.push_back(cursor);
+    cursor->attachedAt_ = ++cursorChanges_;
 }
 
 void RowStore::detach(Table* cursor) {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
+    ++cursorChanges_;
+}
+
+bool RowStore::openSince(const Table* cursor, uint64_t asOf) const {
+    return std::find(cursors_.begin(), cursors_.end(), cursor) != cursors_.end() &&
+           cursor->attachedAt_ <= asOf;
 }
 
 void RowStore::notifyInserted(Row* row, Table* origin) {

@@ -141,9 +141,10 @@ class RowStore {
     // row's original) for the innermost savepoint, the first time the row changes under it.
     void keepForSavepoint(Row* row, RowStatus before, std::unique_ptr<Value[]>& old);
     void detach(Table* cursor);
-    // Calls `f` on each cursor open when the call begins, from a copy of the list (a cursor may
-    // open or close meanwhile); the copy is on the stack for the few cursors a store usually has,
-    // since every store of a row goes through here.
+    // Calls `f` on each cursor open when the call begins and still open when its turn comes,
+    // from a copy of the list: a cursor that hears may open, close or destroy others. The copy
+    // is on the stack for the few cursors a store usually has, since every store of a row goes
+    // through here; the list is only searched again once a cursor has come or gone.
     template <typename F>
     void forCursorsAsTheyWere(F&& f) {
         constexpr size_t kFew = 8;
@@ -157,9 +158,15 @@ class RowStore {
             many = cursors_;
             list = many.data();
         }
-        for (size_t i = 0; i < n; ++i)
+        const uint64_t asOf = cursorChanges_;
+        for (size_t i = 0; i < n; ++i) {
+            if (cursorChanges_ != asOf && !openSince(list[i], asOf)) continue;
             f(*list[i]);
+        }
     }
+    // Whether `cursor` is open on this store and was opened before the count of comings and
+    // goings was `asOf` (a cursor destroyed meanwhile may have left its address to a new one).
+    bool openSince(const Table* cursor, uint64_t asOf) const;
     void notifyInserted(Row* row, Table* origin);
     void notifyRemoved(Row* row, Table* origin);
     void notifyChanged(Row* row, const std::vector<int>& changedFields);
@@ -178,6 +185,7 @@ class RowStore {
     std::vector<RowPtr> rows_;
     std::vector<RowPtr> deleted_;
     std::vector<Table*> cursors_;
+    uint64_t cursorChanges_ = 0;  // cursors attached and detached so far
     uint32_t nextSeq_ = 1;
     std::vector<SavepointLog*> savepoints_;  // open on this store, the innermost last
     // The cursors open on it that have an observer: a savepoint begun or ended over it tells
@@ -483,6 +491,7 @@ class Table {
     std::string name_;
     std::shared_ptr<RowStore> owned_;  // top-level rows this table keeps alive
     RowStore* store_ = nullptr;
+    uint64_t attachedAt_ = 0;  // the store's count of cursors come and gone when this one came
     std::shared_ptr<const Layout> layout_;
     TableState state_ = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> fieldObjs_;

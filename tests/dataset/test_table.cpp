@@ -426,6 +426,55 @@ class TestTable : public QObject {
     // one outside then takes all of it back, or keeps it.
     // A savepoint tells the observers of every cursor open on its stores, however the cursors
     // and observers came and went before: whoever keeps a record of the stored data relies on it.
+    // A store tells every cursor open on it; one of them may close or destroy another while
+    // it hears. The one closed or gone hears nothing more, and the rest still hear.
+    void cursorClosedWhileAnotherHears_data() {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("closed") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void cursorClosedWhileAnotherHears() {
+        QFETCH(bool, destroy);
+        struct Closer : TableObserver {
+            std::unique_ptr<Table>* target = nullptr;
+            bool destroy = false;
+            void rowInserted(Table&, int) override {
+                if (!target || !*target) return;
+                if (destroy)
+                    target->reset();
+                else
+                    (*target)->close();
+                target = nullptr;
+            }
+        };
+        // The observers outlive the tables they watch.
+        Recorder heard, heardByClosed;
+        Closer closer;
+        Table t("cdsItens");
+        prepare(t, Before::Merged);
+        Table a("ouvinte");
+        a.cloneCursor(t);
+        auto b = std::make_unique<Table>("fechado");
+        b->cloneCursor(t);
+        Table c("depois");
+        c.cloneCursor(t);
+        c.addObserver(&heard);
+        b->addObserver(&heardByClosed);
+        closer.target = &b;
+        closer.destroy = destroy;
+        a.addObserver(&closer);
+        addItem(t, 4, "C", 4, 40);
+        QCOMPARE(heard.events, QStringList{"insert 3"});
+        QCOMPARE(c.recordCount(), 4);
+        if (!destroy) {
+            QVERIFY(!b->active());
+            QCOMPARE(heardByClosed.events, QStringList{"reset"});
+            // Opened again, it shows the store as it is, the new row once.
+            b->cloneCursor(t);
+            QCOMPARE(column(*b, "ITEM"), (std::vector<int64_t>{1, 2, 3, 4}));
+        }
+    }
+
     void savepointNoticesReachTheObserversThere_data() {
         QTest::addColumn<int>("steps");
         QTest::addColumn<QStringList>("heard");
