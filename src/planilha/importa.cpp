@@ -1016,6 +1016,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
                                ? antecipacao->casamento()
                                : *(proprio = std::make_unique<Casamento>(p, previa_));
     if (leitura.itensAntecipados) casamento.passaPara(previa_);
+    casadaEnquantoLida_ = leitura.itensAntecipados;
     if (leitura.itens) {
         previa_.folhaItens = leitura.itens->nome;
         if (leitura.itensAntecipados)

@@ -78,6 +78,8 @@ class Importacao {
     const Previa& previa() const { return previa_; }
     // Whether applying changes anything.
     bool temAlteracoes() const;
+    // Whether the items sheet was matched while the file was still being read.
+    bool casadaEnquantoLida() const { return casadaEnquantoLida_; }
 
     // Keeps the trial (the rules' messages, told in the preview, are not shown again); the item
     // table is on the row it was on. Returns the number of item rows changed, 0 once kept. Throws
@@ -93,6 +95,7 @@ class Importacao {
     Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao);
     std::unique_ptr<Plano> plano_;
     Previa previa_;
+    bool casadaEnquantoLida_ = false;
 };
 
 // Reads the file at `caminho` through `p`'s file system and plans its import. A file that cannot

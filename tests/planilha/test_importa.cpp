@@ -331,6 +331,9 @@ void TestImporta::idaEVolta() {
         const planilha::Importacao imp = importa(c.p, bytes);
         const planilha::Previa& pv = imp.previa();
         QVERIFY2(!pv.temProblemas(), planilha::textoPrevia(pv).c_str());
+        // A .csv is only matched once read; the items sheet of the others while it is read.
+        const bool csv = forma == Forma::CsvPontoEVirgula || forma == Forma::CsvVirgula;
+        QCOMPARE(imp.casadaEnquantoLida(), !csv && !pv.folhaItens.empty());
         QVERIFY2(pv.avisos.empty() && pv.ignorados.empty(), planilha::textoPrevia(pv).c_str());
         QVERIFY(!pv.mudancas.empty());
         // Nothing changes before the confirmation.
