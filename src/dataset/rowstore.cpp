@@ -92,9 +92,7 @@ RowStore::RowStore(std::shared_ptr<const Layout> layout) : layout_(std::move(lay
 
 RowStore::~RowStore() {
     forgetSavepoints();
-    auto cursors = cursors_;
-    for (Table* c : cursors)
-        c->onStoreDestroyed();
+    forCursorsAsTheyWere([](Table& c) { c.onStoreDestroyed(); });
     dying_ = true;
 }
 
