@@ -855,12 +855,15 @@ class Antecipacao final : public OuvinteDeLinhas {
         }
         cv_.notify_one();
         trabalho_.join();
-        try {
-            for (Lote& lote : fila_)
-                processa(lote);
-            processa(lote_);
-        } catch (...) {
-            falhou_ = true;
+        // After a failure nothing of it is used: the rest is not matched.
+        if (!falhou_) {
+            try {
+                for (Lote& lote : fila_)
+                    processa(lote);
+                processa(lote_);
+            } catch (...) {
+                falhou_ = true;
+            }
         }
         fila_.clear();
         if (falhou_) lendo_.reset();
