@@ -184,10 +184,14 @@ bool valor(const Celula& c, const Papeis::Preenche& col, char decimal, ValorLido
 
 LinhasDaFolha::LinhasDaFolha(std::string nome, std::span<const Celula> titulo, bool deLote,
                              const std::vector<ColunaPlanilha>& colunas, char decimal)
-    : papeis_(std::make_unique<Papeis>(
-          papeis(titulo, deLote, colunas, [](size_t) { return false; }))),
-      deLote_(deLote),
-      decimal_(decimal) {
+    : LinhasDaFolha(std::move(nome),
+                    std::make_unique<Papeis>(
+                        papeis(titulo, deLote, colunas, [](size_t) { return false; })),
+                    deLote, decimal) {}
+
+LinhasDaFolha::LinhasDaFolha(std::string nome, std::unique_ptr<Papeis> papeis, bool deLote,
+                             char decimal)
+    : papeis_(std::move(papeis)), deLote_(deLote), decimal_(decimal) {
     lidas_.nome = std::move(nome);
     lidas_.temLote = papeis_->lote >= 0;
     lidas_.temCodigo = papeis_->codigo >= 0;
@@ -248,9 +252,9 @@ bool LinhasDaFolha::linha(size_t r, std::span<const Celula> celulas) {
 
 namespace {
 
-FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote,
-                   const std::vector<ColunaPlanilha>& colunas, char decimal) {
-    LinhasDaFolha linhas(f.nome, f.linhas[titulo], deLote, colunas, decimal);
+// The rows of the sheet `f` under its title row `titulo`, whose columns are `papel`.
+FolhaLida leLinhas(const Folha& f, size_t titulo, bool deLote, Papeis papel, char decimal) {
+    LinhasDaFolha linhas(f.nome, std::make_unique<Papeis>(std::move(papel)), deLote, decimal);
     linhas.reserva(f.linhas.size() > titulo ? f.linhas.size() - titulo - 1 : 0);
     for (size_t r = titulo + 1; r < f.linhas.size(); ++r)
         linhas.linha(r, f.linhas[r]);
@@ -307,7 +311,7 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p, FolhaAntecipada* an
     const std::vector<ColunaPlanilha> colsItens = colunasItens(p);
     bool algumaColuna = false;
     if (itens) {
-        const Papeis papel = papeisDe(*itens->folha, itens->titulo, false, colsItens);
+        Papeis papel = papeisDe(*itens->folha, itens->titulo, false, colsItens);
         for (size_t c : papel.ignoradas)
             out.ignorados.push_back(
                 "A coluna " + entreAspas(itens->folha->celula(itens->titulo, c).texto) +
@@ -319,8 +323,8 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p, FolhaAntecipada* an
             out.itens = std::move(antecipada->lida);
             out.itensAntecipados = true;
         } else {
-            out.itens =
-                leLinhas(*itens->folha, itens->titulo, false, colsItens, pasta.separadorDecimal);
+            out.itens = leLinhas(*itens->folha, itens->titulo, false, std::move(papel),
+                                 pasta.separadorDecimal);
         }
     }
     if (lote) {
@@ -329,11 +333,10 @@ Leitura leFolhas(const Pasta& pasta, quotation::Proposta& p, FolhaAntecipada* an
                                     " não é importada: nesta cotação os lotes não têm preço por "
                                     "item.");
         } else {
-            const std::vector<ColunaPlanilha> colsLote = colunasItensDoLote();
-            algumaColuna = algumaColuna ||
-                           !papeisDe(*lote->folha, lote->titulo, true, colsLote).preenche.empty();
-            out.itensDoLote =
-                leLinhas(*lote->folha, lote->titulo, true, colsLote, pasta.separadorDecimal);
+            Papeis papel = papeisDe(*lote->folha, lote->titulo, true, colunasItensDoLote());
+            algumaColuna = algumaColuna || !papel.preenche.empty();
+            out.itensDoLote = leLinhas(*lote->folha, lote->titulo, true, std::move(papel),
+                                       pasta.separadorDecimal);
         }
     }
     if (!algumaColuna) {

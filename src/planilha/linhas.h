@@ -79,6 +79,9 @@ class LinhasDaFolha {
     // `titulo`: the sheet's title row; `colunas`: the columns of its kind of sheet.
     LinhasDaFolha(std::string nome, std::span<const Celula> titulo, bool deLote,
                   const std::vector<ColunaPlanilha>& colunas, char decimal);
+    struct Papeis;
+    // With the title row's columns already worked out.
+    LinhasDaFolha(std::string nome, std::unique_ptr<Papeis> papeis, bool deLote, char decimal);
     ~LinhasDaFolha();
     LinhasDaFolha(LinhasDaFolha&&) noexcept;
     LinhasDaFolha& operator=(LinhasDaFolha&&) noexcept;
@@ -89,8 +92,6 @@ class LinhasDaFolha {
     FolhaLida& lidas() { return lidas_; }
     // Room for `linhas` rows at once, so that the rows read are never moved while more come.
     void reserva(size_t linhas);
-
-    struct Papeis;
 
   private:
     std::unique_ptr<Papeis> papeis_;
