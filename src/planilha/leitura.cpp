@@ -31,9 +31,14 @@ bool Limite::emOrdem(size_t linha) {
     if (!ouvinte_) return false;
     if (linha >= proxima_) return true;
     // A row told may be written again: the listener stops reading what it was told first.
+    paraDeDizer();
+    return false;
+}
+
+void Limite::paraDeDizer() {
+    if (!ouvinte_) return;
     ouvinte_->desiste();
     ouvinte_ = nullptr;
-    return false;
 }
 
 void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
@@ -55,10 +60,7 @@ void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
 void Limite::guarda(Folha& folha, size_t linha, size_t coluna, Celula celula) {
     conta(1);
     // A row stored cell by cell is never final.
-    if (ouvinte_) {
-        ouvinte_->desiste();
-        ouvinte_ = nullptr;
-    }
+    paraDeDizer();
     if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
     std::vector<Celula>& l = folha.linhas[linha];
     if (l.size() <= coluna) l.resize(coluna + 1);

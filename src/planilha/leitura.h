@@ -34,6 +34,8 @@ class Limite {
     void conta(size_t n);
     // Whether the rows from `linha` on can be told: rows told are never written again.
     bool emOrdem(size_t linha);
+    // The listener stops reading what it was told, and is told nothing more.
+    void paraDeDizer();
     size_t celulas_ = 0;
     OuvinteDeLinhas* ouvinte_;
     size_t proxima_ = 0;  // the rows of the sheet before this one have been told or passed
