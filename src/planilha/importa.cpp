@@ -1145,7 +1145,12 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
             p.cdsItens().state() == dataset::TableState::Browse &&
             p.cdsItensDoLote().state() == dataset::TableState::Browse)
             antecipacao.emplace(p);
-        pasta = lePlanilha(bytes, antecipacao ? &*antecipacao : nullptr);
+        // Only the cells the import reads are kept; an import into no open quotation fails
+        // further on, as it always has.
+        std::optional<RecorteDaImportacao> recorte;
+        if (p.aberta()) recorte.emplace(p);
+        pasta = lePlanilha(bytes, antecipacao ? &*antecipacao : nullptr,
+                           recorte ? &*recorte : nullptr);
         if (antecipacao) antecipacao->termina();
         bytes = {};
         Importacao importacao(p, pasta, antecipacao ? &*antecipacao : nullptr);

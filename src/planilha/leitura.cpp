@@ -24,7 +24,10 @@ void Limite::conta(size_t n) {
 
 void Limite::comecaFolha(size_t indice, const Folha& folha) {
     proxima_ = 0;
+    proximaLida_ = 0;
+    mascara_ = nullptr;
     if (ouvinte_) ouvinte_->folha(indice, folha.nome);
+    if (recorte_) recorte_->folha();
 }
 
 bool Limite::emOrdem(size_t linha) {
@@ -55,6 +58,8 @@ void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
         if (diz) ouvinte_->linha(linha + k, folha.linhas[linha + k]);
     }
     if (diz) proxima_ = linha + vezes;
+    // The copies say nothing the first does not.
+    lida(linha, folha.linhas[linha]);
 }
 
 void Limite::guarda(Folha& folha, size_t linha, size_t coluna, Celula celula) {
@@ -91,6 +96,7 @@ void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celula
             ouvinte_->linha(linha, destino);
             proxima_ = linha + 1;
         }
+        lida(linha, destino);
         return;
     }
     if (destino.size() < ultima) destino.resize(ultima);
@@ -150,8 +156,9 @@ bool ehOds(std::string_view bytes) {
 
 }  // namespace
 
-Pasta lePlanilha(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
-    if (pareceZip(bytes)) return ehOds(bytes) ? leOds(bytes, ouvinte) : leXlsx(bytes, ouvinte);
+Pasta lePlanilha(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte* recorte) {
+    if (pareceZip(bytes))
+        return ehOds(bytes) ? leOds(bytes, ouvinte, recorte) : leXlsx(bytes, ouvinte, recorte);
     // The compound file of the old .xls, and of a .xlsx saved with a password.
     if (bytes.size() >= 8 &&
         bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))

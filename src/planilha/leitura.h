@@ -13,13 +13,39 @@ namespace planilha {
 // for the short decimals most cells hold.
 bool numeroSalvo(std::string_view texto, double& v);
 
+// A row came that a Recorte cannot take (before one already read, or written again): the file is
+// read again, every cell of it.
+struct RecorteDesfeito {};
+
+// Reads with `le(ouvinte, recorte)`, and once more with neither when the recorte comes undone
+// (the listener has given up by then: it hears nothing of the second reading).
+template <class Le>
+Pasta comRecorte(const Le& le, OuvinteDeLinhas* ouvinte, Recorte* recorte) {
+    if (!recorte) return le(ouvinte, nullptr);
+    try {
+        return le(ouvinte, recorte);
+    } catch (const RecorteDesfeito&) {
+        return le(nullptr, nullptr);
+    }
+}
+
 // Puts cells into sheets and counts them against kMaxCelulas over the whole file; tells `ouvinte`
-// (when there is one) each row once it is final.
+// (when there is one) each row once it is final, and `recorte` (when there is one) each row read
+// with every cell.
 class Limite {
   public:
-    explicit Limite(OuvinteDeLinhas* ouvinte = nullptr) : ouvinte_(ouvinte) {}
+    explicit Limite(OuvinteDeLinhas* ouvinte = nullptr, Recorte* recorte = nullptr)
+        : ouvinte_(ouvinte), recorte_(recorte) {}
     // The sheet `folha`, at `indice` of the Pasta, begins: the rows stored next are its rows.
     void comecaFolha(size_t indice, const Folha& folha);
+    // Before row `linha` of the sheet is read: the columns of it to keep (null: every one). Throws
+    // RecorteDesfeito when the recorte cannot take that row.
+    const Colunas* colunas(size_t linha) {
+        if (!recorte_) return nullptr;
+        if (linha < proximaLida_) throw RecorteDesfeito();
+        proximaLida_ = linha + 1;
+        return mascara_ = recorte_->colunas(linha);
+    }
     // Stores `celula` at (linha, coluna) of `folha`; both within kMaxLinhas and kMaxColunas.
     void guarda(Folha& folha, size_t linha, size_t coluna, Celula celula);
     // Stores the row `celulas` (by column, empty ones skipped) as row `linha`, taking its cells
@@ -36,10 +62,25 @@ class Limite {
     bool emOrdem(size_t linha);
     // The listener stops reading what it was told, and is told nothing more.
     void paraDeDizer();
+    // Tells the recorte the row just stored, when it was read with every cell.
+    void lida(size_t linha, std::span<const Celula> celulas) {
+        if (recorte_ && !mascara_) recorte_->lida(linha, celulas);
+    }
     size_t celulas_ = 0;
     OuvinteDeLinhas* ouvinte_;
     size_t proxima_ = 0;  // the rows of the sheet before this one have been told or passed
+    Recorte* recorte_;
+    const Colunas* mascara_ = nullptr;  // of the row being read
+    size_t proximaLida_ = 0;            // the rows of the sheet before this one have been read
 };
+
+// Whether a cell repeated over the columns [de, ate) is kept.
+inline bool guardada(const Colunas* colunas, size_t de, size_t ate) {
+    if (!colunas) return true;
+    for (size_t c = de; c < ate && c < kMaxColunas; ++c)
+        if (colunas->test(c)) return true;
+    return false;
+}
 
 // Stops the listener of a read before the cells it heard go, when the read ends in an error:
 // declared right after the Pasta the cells are read into.

@@ -100,6 +100,22 @@ class LinhasDaFolha {
     FolhaLida lidas_;
 };
 
+// What the import reads of each sheet: every cell of the rows up to the sheet's title row, then
+// only the columns that title row gives a part (leFolhas reads no other); of a sheet without a
+// title row among its first kLinhasDeTitulo rows, nothing past them.
+class RecorteDaImportacao final : public Recorte {
+  public:
+    explicit RecorteDaImportacao(quotation::Proposta& p);
+    void folha() override;
+    const Colunas* colunas(size_t linha) override;
+    void lida(size_t linha, std::span<const Celula> celulas) override;
+
+  private:
+    const std::vector<ColunaPlanilha> itens_, lote_;
+    bool titulo_ = false;  // the sheet's title row (or its absence) is known
+    Colunas usadas_;
+};
+
 // The items sheet as read while the file was read: where it is in the Pasta, its title row, and
 // its rows.
 struct FolhaAntecipada {

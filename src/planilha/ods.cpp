@@ -107,6 +107,8 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
         if (!menor) return 0;
         p = static_cast<const char*>(menor);
         texto = std::string_view(inicio, static_cast<size_t>(p - inicio));
+        // A NUL is refused where the text is taken; the general reading knows where that is.
+        if (std::memchr(texto.data(), '\0', texto.size())) return 0;
         if (!resto().starts_with(fechaP)) return 0;
         p += fechaP.size();
     }
@@ -116,7 +118,7 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
 
 class LeitorOds {
   public:
-    LeitorOds(VarreduraXml& x, OuvinteDeLinhas* ouvinte)
+    LeitorOds(VarreduraXml& x, OuvinteDeLinhas* ouvinte, Recorte* recorte)
         : x_(x),
           n_(x),
           corpo_(n_(kOffice, "body")),
@@ -143,7 +145,7 @@ class LeitorOds {
           quantos_(n_(kText, "c")),
           tab_(n_(kText, "tab")),
           quebra_(n_(kText, "line-break")),
-          limite_(ouvinte) {
+          limite_(ouvinte, recorte) {
         for (const char* grupo : {"table-header-rows", "table-row-group", "table-rows"})
             grupos_.push_back(n_(kTable, grupo));
         // Without the namespaces declared there is no cell to take straight from the text.
@@ -216,6 +218,7 @@ class LeitorOds {
 
     void leLinha(Folha& folha) {
         const size_t vezes = repeticoes(x_.atributo(linhasRepetidas_), kMaxLinhas);
+        const Colunas* colunas = limite_.colunas(linhaAtual_);
         const size_t dentro = x_.profundidade();
         celulas_.clear();
         size_t coluna = 0;
@@ -234,6 +237,11 @@ class LeitorOds {
                 x_.avanca(tamanho);
                 if (coluna >= kMaxColunas) continue;
                 n = repeticoes(atributos(colunasRepetidas_), kMaxColunas);
+                // Read past: a cell of this shape has nothing more to check.
+                if (!guardada(colunas, coluna, coluna + n)) {
+                    coluna += n;
+                    continue;
+                }
                 celula = celulaDe(atributos, [&] {
                     std::string t;
                     // The same decoding, and the same complaint, as the general reading's.
@@ -250,6 +258,11 @@ class LeitorOds {
                 }
                 n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
                 celula = leCelula();
+                // Read as any other, with its checks, and dropped.
+                if (!guardada(colunas, coluna, coluna + n)) {
+                    coluna += n;
+                    continue;
+                }
             }
             if (celula.tipo != Celula::Tipo::Vazia) {
                 const size_t ate = std::min(coluna + n, kMaxColunas);
@@ -410,9 +423,7 @@ class LeitorOds {
     Limite limite_;
 };
 
-}  // namespace
-
-Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
+Pasta leOdsRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte* recorte) {
     ArquivoZip zip(bytes);
     std::optional<EntradaZip> entrada = zip.retira("content.xml");
     if (!entrada) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
@@ -427,7 +438,7 @@ Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
         Evento e;
         while ((e = x.proximo()) != Evento::Abre && e != Evento::Fim) {
         }
-        if (e == Evento::Abre) LeitorOds(x, ouvinte).leDocumento(pasta);
+        if (e == Evento::Abre) LeitorOds(x, ouvinte, recorte).leDocumento(pasta);
     } catch (const ErroPlanilha&) {
         // A damaged entry is told as such, whatever its bytes looked like.
         xml.confere();
@@ -436,6 +447,13 @@ Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
     xml.confere();
     if (pasta.folhas.empty()) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
     return pasta;
+}
+
+}  // namespace
+
+Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte* recorte) {
+    return comRecorte([&](OuvinteDeLinhas* o, Recorte* r) { return leOdsRecortada(bytes, o, r); },
+                      ouvinte, recorte);
 }
 
 }  // namespace planilha

@@ -9,6 +9,7 @@
 // allocated; XML is read without entity declarations; the number of rows, columns and cells kept
 // is capped. A file that cannot be read ends in ErroPlanilha with one Portuguese sentence.
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,14 +88,39 @@ class OuvinteDeLinhas {
     virtual void desiste() noexcept = 0;
 };
 
+// The columns of a row a reader keeps, by index.
+using Colunas = std::bitset<kMaxColunas>;
+
+// What of each sheet a reader of an .xlsx or .ods keeps, for a caller that uses only some of its
+// columns (the import uses a handful; the sheet also has descriptions, quantities, totals): every
+// cell of a sheet's first rows, until one of them tells which columns the rows after it need;
+// from there on, the cells of the other columns are read past as XML (checked as the reading
+// checks them) but neither turned into values nor kept. That holds only for rows that come in
+// ascending order: a file with a row out of order or written twice is read again, every cell.
+class Recorte {
+  public:
+    virtual ~Recorte() = default;
+    // The next sheet begins.
+    virtual void folha() = 0;
+    // Before row `linha` (0-based; ascending within a sheet) is read: the columns to keep of it,
+    // or null for every one. What is given stays valid until the next call.
+    virtual const Colunas* colunas(size_t linha) = 0;
+    // Row `linha` was read with every cell (colunas gave null); told only when it has any.
+    virtual void lida(size_t linha, std::span<const Celula> celulas) = 0;
+};
+
 // Reads a spreadsheet file; the form is found from the content (an archive is .xlsx or .ods by
 // what it holds, anything else is taken as text), never from the name. `ouvinte` hears the rows
 // of an .xlsx or .ods as they are read; a .csv tells none (how its numbers read is only known once
-// the whole file is read).
-Pasta lePlanilha(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr);
+// the whole file is read). With `recorte`, an .xlsx or .ods keeps only the cells it says (a .csv
+// keeps every one).
+Pasta lePlanilha(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr,
+                 Recorte* recorte = nullptr);
 
-Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr);
-Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr);
+Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr,
+             Recorte* recorte = nullptr);
+Pasta leOds(std::string_view bytes, OuvinteDeLinhas* ouvinte = nullptr,
+            Recorte* recorte = nullptr);
 Pasta leCsv(std::string_view bytes);
 
 // The column letters of a 0-based column index ("A", "Z", "AA").

@@ -343,11 +343,13 @@ class LeitorXlsx {
                 x.pula();
                 continue;
             }
-            leLinha(x, linha, folha, limite);
+            leLinha(x, linha, limite.colunas(linha), folha, limite);
         }
     }
 
-    void leLinha(VarreduraXml& x, size_t linha, Folha& folha, Limite& limite) {
+    // `colunas`: the columns kept (null: every one).
+    void leLinha(VarreduraXml& x, size_t linha, const Colunas* colunas, Folha& folha,
+                 Limite& limite) {
         celulas_.clear();
         size_t coluna = 0;
         bool primeiraCelula = true;
@@ -380,6 +382,17 @@ class LeitorXlsx {
                 x.pula();
             }
             if (col >= kMaxColunas) continue;
+            if (colunas && !colunas->test(col)) {
+                // Read past, with the checks its reading makes: a cell of an unusual shape is
+                // read as any other (and dropped); one of the usual shape has no text to
+                // decode, and only its shared string's index says anything of the file.
+                if (!tamanho)
+                    leCelula(x);
+                else if ((comum.tem & CelulaComum::T) && comum.t == "s" &&
+                         (comum.tem & CelulaComum::V))
+                    indiceDeTexto(comum.v);
+                continue;
+            }
             Celula celula = tamanho
                                 ? valor(comum.tem & CelulaComum::T ? comum.t : std::string_view(),
                                         comum.tem & CelulaComum::S ? inteiroXml(comum.s, 0) : 0,
@@ -437,13 +450,8 @@ class LeitorXlsx {
         };
         if (t == "s") {
             if (!v) return out;
-            const unsigned long long i = inteiroXml(*v, ~0ull);
-            if (i >= textos_.size())
-                throw ErroPlanilha(
-                    "a planilha está danificada: uma célula aponta para um texto "
-                    "que não existe.");
             out.tipo = Celula::Tipo::Texto;
-            out.texto = textos_[static_cast<size_t>(i)];
+            out.texto = textos_[indiceDeTexto(*v)];
         } else if (t == "inlineStr") {
             out.tipo = Celula::Tipo::Texto;
             out.texto = is;
@@ -481,6 +489,15 @@ class LeitorXlsx {
         return out;
     }
 
+    // The shared string a cell's value points at.
+    size_t indiceDeTexto(std::string_view v) const {
+        const unsigned long long i = inteiroXml(v, ~0ull);
+        if (i >= textos_.size())
+            throw ErroPlanilha(
+                "a planilha está danificada: uma célula aponta para um texto que não existe.");
+        return static_cast<size_t>(i);
+    }
+
     // The text right inside the element just opened (not that of elements in it), to its end.
     static void textoDireto(VarreduraXml& x, std::string& out) {
         if (x.textoSimples(out)) return;
@@ -499,9 +516,7 @@ class LeitorXlsx {
 
 const char* const kSemFolha = "o arquivo não tem nenhuma folha de planilha.";
 
-}  // namespace
-
-Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
+Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte* recorte) {
     ArquivoZip zip(bytes);
     std::string livro = "xl/workbook.xml";
     for (const auto& [id, r] : relacoes(zip, "_rels/.rels")) {
@@ -537,7 +552,7 @@ Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
     try {
         pugi::xml_document doc;
         leXml(doc, *xml, "a lista de folhas");
-        Limite limite(ouvinte);
+        Limite limite(ouvinte, recorte);
         LeitorXlsx leitor(textos, percentuais);
         for (pugi::xml_node s : filho(doc.document_element(), "sheets").children()) {
             if (s.type() != pugi::node_element || nomeLocal(s.name()) != "sheet") continue;
@@ -570,6 +585,13 @@ Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte) {
     esperaTextos();
     if (pasta.folhas.empty()) throw ErroPlanilha(kSemFolha);
     return pasta;
+}
+
+}  // namespace
+
+Pasta leXlsx(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte* recorte) {
+    return comRecorte([&](OuvinteDeLinhas* o, Recorte* r) { return leXlsxRecortada(bytes, o, r); },
+                      ouvinte, recorte);
 }
 
 }  // namespace planilha

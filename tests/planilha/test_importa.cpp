@@ -137,18 +137,28 @@ void confere(quotation::Proposta& p, const std::vector<Esperado>& esperados) {
     }
 }
 
-// Plans the import of `bytes` as the window does: from a file, the items sheet matched with the
-// quotation while the file is still being read. Planned first with every row matched only after
-// the file (then dropped, which takes it back), the preview must be the same.
+// Plans the import of `bytes` as the window does: from a file, only the columns the import reads
+// kept, the items sheet matched with the quotation while the file is still being read. Planned
+// first from every cell of the file, then with every row matched only after the file (each plan
+// dropped, which takes it back), the preview must be the same.
 planilha::Importacao importa(quotation::Proposta& p, const std::string& bytes) {
     TempDir dir;
     const std::string arquivo = dir.path("planilha");
     { std::ofstream(arquivo, std::ios::binary) << bytes; }
-    std::string depoisDoArquivo;
+    std::string todasAsCelulas, depoisDoArquivo;
+    {
+        const planilha::Importacao imp(p, planilha::lePlanilha(bytes));
+        todasAsCelulas = planilha::textoPrevia(imp.previa());
+    }
     {
         const planilha::Importacao imp = planilha::importaPlanilha(p, arquivo, false);
         depoisDoArquivo = planilha::textoPrevia(imp.previa());
     }
+    if (depoisDoArquivo != todasAsCelulas)
+        QTest::qFail(("só as colunas lidas:\n" + depoisDoArquivo + "\ntodas as células:\n" +
+                      todasAsCelulas)
+                         .c_str(),
+                     __FILE__, __LINE__);
     planilha::Importacao imp = planilha::importaPlanilha(p, arquivo);
     const std::string emParalelo = planilha::textoPrevia(imp.previa());
     if (emParalelo != depoisDoArquivo)
@@ -264,6 +274,37 @@ std::vector<std::vector<arquivos::Valor>> linhasDeItens(int quantas) {
 const std::vector<arquivos::Valor> kTitulos = {std::string("Item"), std::string("Valor Unitário"),
                                                std::string("Marca / Modelo")};
 
+enum class Modo {
+    TodasAsCelulas,   // the whole file read, every cell, then planned
+    DepoisDoArquivo,  // the import's own read, its rows matched after the file
+    EmParalelo,       // the import's own read, matched while the file is read
+};
+
+// The import of `arquivo` planned in `modo` on a quotation of its own (Caso::Preco): the preview
+// and the whole quotation once applied, or why the file cannot be taken.
+std::string planejaDeCadaModo(const std::string& arquivo, Modo modo) {
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const std::string caminho = dir.path("planilha");
+    { std::ofstream(caminho, std::ios::binary) << arquivo; }
+    try {
+        const planilha::Importacao imp =
+            modo == Modo::TodasAsCelulas
+                ? planilha::Importacao(c.p, planilha::lePlanilha(arquivo))
+                : planilha::importaPlanilha(c.p, caminho, modo == Modo::EmParalelo);
+        const std::string previa = planilha::textoPrevia(imp.previa());
+        imp.aplica(c.p);
+        return previa + "\n" + estado(c.p);
+    } catch (const planilha::ErroPlanilha& e) {
+        // The file's name in front, when the import read it.
+        const std::string porque = e.what();
+        const std::string nome = "\"" + caminho + "\" não pode ser importada: ";
+        const size_t onde = porque.find(nome);
+        return onde == std::string::npos ? porque : porque.substr(onde + nome.size());
+    }
+}
+
 QStringList textos(const std::vector<std::string>& v) {
     QStringList out;
     for (const std::string& s : v)
@@ -296,6 +337,9 @@ class TestImporta : public QObject {
     void numeroDaCelulaComoMostrado();
     void casadaEnquantoLida_data();
     void casadaEnquantoLida();
+    void soAsColunasLidas_data();
+    void soAsColunasLidas();
+    void leituraDaImportacaoDeixaAsOutrasColunas();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -846,27 +890,179 @@ void TestImporta::casadaEnquantoLida_data() {
 void TestImporta::casadaEnquantoLida() {
     QFETCH(QByteArray, arquivo);
     QFETCH(QString, esperado);
-    // Each way on a quotation of its own: the preview, then the quotation once applied.
-    const auto planeja = [&](bool emParalelo) {
-        Core c;
-        TempDir dir;
-        planilhas::abre(c, dir, Caso::Preco);
-        const std::string caminho = dir.path("planilha");
-        { std::ofstream(caminho, std::ios::binary) << arquivo.toStdString(); }
-        try {
-            const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho, emParalelo);
-            const std::string previa = planilha::textoPrevia(imp.previa());
-            imp.aplica(c.p);
-            return previa + "\n" + estado(c.p);
-        } catch (const planilha::ErroPlanilha& e) {
-            const std::string porque = e.what();
-            return porque.substr(porque.find(": ") + 2);
-        }
-    };
-    const std::string depoisDoArquivo = planeja(false);
+    const std::string depoisDoArquivo =
+        planejaDeCadaModo(arquivo.toStdString(), Modo::DepoisDoArquivo);
     QVERIFY2(depoisDoArquivo.find(esperado.toStdString()) != std::string::npos,
              depoisDoArquivo.c_str());
-    QCOMPARE(planeja(true), depoisDoArquivo);
+    QCOMPARE(planejaDeCadaModo(arquivo.toStdString(), Modo::EmParalelo), depoisDoArquivo);
+}
+
+// The import keeps only the cells of the columns it reads, once a sheet's title row has told
+// them; whatever the other columns hold, and however the sheets are laid out, the plan must be
+// the one made from every cell of the file: the same preview, the same quotation once applied,
+// the same message when the file cannot be taken.
+void TestImporta::soAsColunasLidas_data() {
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<QString>("esperado");  // a line the preview (or the message) holds
+
+    const auto xlsx = [](const std::string& linhas, const std::string& textos = "") {
+        return QByteArray::fromStdString(arquivos::xlsx(linhas, textos));
+    };
+    const std::string titulos = linhaXlsx(
+        1, {std::string("Descrição"), std::string("Marca / Modelo"), std::string("Qtde"),
+            std::string("Item"), std::string("Código"), std::string("Valor Unitário")});
+    const auto linha = [](int r, double item, double preco) {
+        return linhaXlsx(r, {std::string("Produto"), std::string("ACME"), 2.0, item,
+                             std::string("000") + std::to_string(int(item)), preco});
+    };
+    QTest::newRow("xlsx, colunas a mais e noutra ordem")
+        << xlsx(titulos + linha(2, 2, 5) + linha(3, 1, 4)) << "  Item 2, Marca / Modelo: (vazio) -> ACME";
+    QTest::newRow("xlsx, linha fora de ordem depois do título")
+        << xlsx(titulos + linha(2, 1, 4) + linha(4, 3, 6) + linha(3, 2, 5))
+        << "  Item 2, Valor Unitário: 0,00 -> 5,00";
+    QTest::newRow("xlsx, linha escrita de novo depois do título")
+        << xlsx(titulos + linha(2, 1, 4) + linha(2, 2, 5))
+        << "  Item 2, Valor Unitário: 0,00 -> 5,00";
+    const std::string textos =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>Item</t></si><si><t>Valor Unitário</t></si><si><t>Descrição</t></si></sst>";
+    const std::string tituloCompartilhado =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c></row>";
+    QTest::newRow("xlsx, texto compartilhado que não existe numa coluna não lida")
+        << xlsx(tituloCompartilhado +
+                    "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>4</v></c>"
+                    "<c r=\"C2\" t=\"s\"><v>3</v></c></row>",
+                textos)
+        << "a planilha está danificada: uma célula aponta para um texto que não existe.";
+    QTest::newRow("xlsx, XML inválido numa coluna não lida")
+        << xlsx(tituloCompartilhado +
+                    "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\"><v>4</c></row>",
+                textos)
+        << "a planilha está danificada: a folha \"Plan1\" não é um XML válido.";
+    QTest::newRow("xlsx, NUL numa célula de outra forma numa coluna não lida")
+        << xlsx(tituloCompartilhado + "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c\tr=\"C2\" "
+                                      "t=\"inlineStr\"><is><t>a" +
+                    std::string(1, '\0') + "</t></is></c></row>",
+                textos)
+        << "a planilha está danificada: a folha \"Plan1\" não é um XML válido.";
+    QTest::newRow("xlsx, coluna de outra cotação com dados")
+        << xlsx(linhaXlsx(1, {std::string("Item"), std::string("Valor Unitário"),
+                              std::string("Descrição"), std::string("% Desconto")}) +
+                linhaXlsx(2, {1.0, 4.0}) + linhaXlsx(40, {2.0, 5.0, std::string("x"), 10.0}))
+        << "  A coluna \"% Desconto\" não é preenchida nesta cotação: os seus valores não são "
+           "importados.";
+
+    const auto ods = [](const std::vector<arquivos::FolhaOds>& folhas) {
+        return QByteArray::fromStdString(arquivos::ods(folhas));
+    };
+    const auto conteudo = [](const std::string& linhas) {
+        return QByteArray::fromStdString(arquivos::zip(
+            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+             {"content.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+              "<office:spreadsheet><table:table table:name=\"Itens\"><table:table-row>"
+              "<table:table-cell office:value-type=\"string\"><text:p>Item</text:p>"
+              "</table:table-cell><table:table-cell office:value-type=\"string\">"
+              "<text:p>Descrição</text:p></table:table-cell><table:table-cell "
+              "office:value-type=\"string\"><text:p>Valor Unitário</text:p></table:table-cell>"
+              "</table:table-row>" +
+                  linhas +
+                  "</table:table></office:spreadsheet></office:body>"
+                  "</office:document-content>"}}));
+    };
+    QTest::newRow("ods, célula repetida sobre uma coluna lida e outra não")
+        << conteudo("<table:table-row><table:table-cell office:value-type=\"float\" "
+                    "office:value=\"2\"/><table:table-cell table:number-columns-repeated=\"2\" "
+                    "office:value-type=\"float\" office:value=\"7\"/></table:table-row>")
+        << "  Item 2, Valor Unitário: 0,00 -> 7,00";
+    QTest::newRow("ods, NUL no texto de uma coluna não lida")
+        << conteudo("<table:table-row><table:table-cell office:value-type=\"float\" "
+                    "office:value=\"2\"/><table:table-cell><text:p>a" +
+                    std::string(1, '\0') +
+                    "</text:p></table:table-cell><table:table-cell office:value-type=\"float\" "
+                    "office:value=\"7\"/></table:table-row>")
+        << "a planilha está danificada: o conteúdo não é um XML válido.";
+    QTest::newRow("ods, folhas com o título em colunas diferentes")
+        << ods({{"Plan1",
+                 {{std::string("Descrição"), std::string("Valor Unitário"), std::string("Item")},
+                  {std::string("Produto"), 4.0, 1.0}}},
+                {"Itens", {kTitulos, {2.0, 5.0}, {3.0, 6.0}}}})
+        << "  Item 3, Valor Unitário: 0,00 -> 6,00";
+    std::vector<std::vector<arquivos::Valor>> notas(50, {std::string("nota")});
+    notas.push_back(kTitulos);
+    notas.push_back({2.0, 5.0});
+    QTest::newRow("ods, título depois da linha 50")
+        << ods({{"Itens", notas}})
+        << "a planilha não tem a coluna \"Item\": não há como saber a que item da cotação cada "
+           "linha se refere.";
+}
+
+void TestImporta::soAsColunasLidas() {
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QString, esperado);
+    const std::string todas = planejaDeCadaModo(arquivo.toStdString(), Modo::TodasAsCelulas);
+    QVERIFY2(todas.find(esperado.toStdString()) != std::string::npos, todas.c_str());
+    QCOMPARE(planejaDeCadaModo(arquivo.toStdString(), Modo::DepoisDoArquivo), todas);
+    QCOMPARE(planejaDeCadaModo(arquivo.toStdString(), Modo::EmParalelo), todas);
+}
+
+// What the import's read keeps of an exported and filled sheet: the title row whole, and of the
+// rows under it only the cells of the columns it reads (the descriptions and quantities are read
+// past); read again with every cell when a row comes out of order.
+void TestImporta::leituraDaImportacaoDeixaAsOutrasColunas() {
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const std::string xlsx =
+        planilhas::preenchida(c.p, Forma::Xlsx, {{1, 0, "VALOR", 4.0}, {2, 0, "VALOR", 5.0}})
+            .front();
+    for (const auto& [forma, bytes] :
+         {std::pair{"xlsx", xlsx},
+          std::pair{"ods", planilhas::preenchida(c.p, Forma::Ods, {{1, 0, "VALOR", 4.0}}).front()}}) {
+        const planilha::Pasta todas = planilha::lePlanilha(bytes);
+        planilha::RecorteDaImportacao recorte(c.p);
+        const planilha::Pasta lida = planilha::lePlanilha(bytes, nullptr, &recorte);
+        const planilha::Folha& t = todas.folhas.at(0);
+        const planilha::Folha& l = lida.folhas.at(0);
+        QCOMPARE(l.linhas.at(0).size(), t.linhas.at(0).size());
+        QStringList guardadas, deixadas;
+        for (size_t col = 0; col < t.linhas.at(0).size(); ++col) {
+            const QString titulo = QString::fromStdString(t.celula(0, col).texto);
+            QCOMPARE(QString::fromStdString(l.celula(0, col).texto), titulo);
+            bool alguma = false;
+            for (size_t r = 1; r < t.linhas.size(); ++r) {
+                const planilha::Celula &a = t.celula(r, col), &b = l.celula(r, col);
+                QVERIFY(b.tipo == planilha::Celula::Tipo::Vazia ||
+                        (b.tipo == a.tipo && b.numero == a.numero && b.texto == a.texto));
+                alguma = alguma || b.tipo != planilha::Celula::Tipo::Vazia;
+            }
+            (alguma ? guardadas : deixadas) << titulo;
+        }
+        QVERIFY2(guardadas.contains("Item") && guardadas.contains("Código") &&
+                     guardadas.contains("Valor Unitário"),
+                 qPrintable(forma + (": " + guardadas.join(", "))));
+        QVERIFY2(deixadas.contains("Descrição") && deixadas.contains("Qtde"),
+                 qPrintable(forma + (": " + deixadas.join(", "))));
+    }
+    // The rows of the filled sheet swapped: the first and last data rows out of their order.
+    auto e = arquivos::entradas(xlsx);
+    std::string& folha = e.at("xl/worksheets/sheet1.xml");
+    const size_t a = folha.find("<row r=\"2\""), b = folha.find("<row r=\"3\"");
+    QVERIFY(a != std::string::npos && b > a);
+    const size_t fimB = folha.find("</row>", b) + 6;
+    folha = folha.substr(0, a) + folha.substr(b, fimB - b) + folha.substr(a, b - a) +
+            folha.substr(fimB);
+    const std::string trocada = arquivos::zip(arquivos::Entradas(e.begin(), e.end()));
+    planilha::RecorteDaImportacao recorte(c.p);
+    const planilha::Pasta lida = planilha::lePlanilha(trocada, nullptr, &recorte);
+    const planilha::Pasta todas = planilha::lePlanilha(trocada);
+    QCOMPARE(lida.folhas.at(0).linhas.size(), todas.folhas.at(0).linhas.size());
+    for (size_t r = 0; r < todas.folhas.at(0).linhas.size(); ++r)
+        QCOMPARE(lida.folhas.at(0).linhas[r].size(), todas.folhas.at(0).linhas[r].size());
 }
 
 void TestImporta::numeroDaCelulaComoMostrado_data() {
