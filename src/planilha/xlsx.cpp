@@ -224,8 +224,13 @@ bool referencia(std::string_view ref, size_t& coluna, size_t& linha) {
     }
     if (i == 0 || i == ref.size()) return false;
     size_t r = 0;
-    const auto res = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-    if (res.ec != std::errc() || res.ptr != ref.data() + ref.size() || r == 0) return false;
+    for (; i < ref.size(); ++i) {
+        // Digits only, as many as a size_t holds (what std::from_chars takes).
+        const unsigned d = static_cast<unsigned char>(ref[i]) - unsigned('0');
+        if (d > 9 || __builtin_mul_overflow(r, 10u, &r) || __builtin_add_overflow(r, d, &r))
+            return false;
+    }
+    if (r == 0) return false;
     coluna = c - 1;
     linha = r - 1;
     return true;
@@ -272,7 +277,21 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
         if (*p == '/')
             return p + 1 < fim && p[1] == '>' ? static_cast<size_t>(p + 2 - xml.data()) : 0;
         std::string_view n, valor;
-        if (!(p = atributoComum(p, fim, n, valor))) return 0;
+        if (fim - p > 4 && p[0] == ' ' && (p[1] == 'r' || p[1] == 's' || p[1] == 't') &&
+            p[2] == '=' && p[3] == '"') {
+            // The usual one-letter name with a short value: what atributoComum takes, without
+            // its setup for long ones.
+            n = std::string_view(p + 1, 1);
+            const char* const v = p + 4;
+            const char* q = v;
+            while (q < fim && *q != '"' && *q != '<' && *q != '\0')
+                ++q;
+            if (q >= fim || *q != '"') return 0;
+            valor = std::string_view(v, static_cast<size_t>(q - v));
+            p = q + 1;
+        } else if (!(p = atributoComum(p, fim, n, valor))) {
+            return 0;
+        }
         const CelulaComum::Parte parte = n == "r"   ? CelulaComum::R
                                          : n == "s" ? CelulaComum::S
                                          : n == "t" ? CelulaComum::T

@@ -211,6 +211,16 @@ void TestLeitura::xlsxCelulas_data() {
     QTest::newRow("número trocado por texto compartilhado")
         << "<c r=\"A2\"><v>5</v></c><c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0
         << "Item" << false;
+    // A reference that is no use (another row, a number past what a count holds) leaves the
+    // cell where the one before it puts it: here the first column.
+    QTest::newRow("referência com zeros à esquerda")
+        << "<c r=\"A0002\"><v>6</v></c>" << Tipo::Numero << 6.0 << "" << false;
+    QTest::newRow("referência de outra linha")
+        << "<c r=\"C3\"><v>6</v></c>" << Tipo::Numero << 6.0 << "" << false;
+    QTest::newRow("referência com número grande demais")
+        << "<c r=\"C18446744073709551618\"><v>6</v></c>" << Tipo::Numero << 6.0 << "" << false;
+    QTest::newRow("referência com número no limite")
+        << "<c r=\"C18446744073709551615\"><v>6</v></c>" << Tipo::Numero << 6.0 << "" << false;
     QTest::newRow("índice que não é número: o primeiro texto")
         << "<c r=\"A2\" t=\"s\"><v>-1</v></c>" << Tipo::Texto << 0.0 << "Item" << false;
 }
