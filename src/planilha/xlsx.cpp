@@ -100,27 +100,40 @@ void textoDe(VarreduraXml& x, std::string& out, int nivel = 0) {
     }
 }
 
-// The shared strings, decoded one after the other into one text.
+// The shared strings. Most are plain text as written (no reference, no line end to turn): those
+// are taken where they stand in the part, which is kept; the others are decoded one after the
+// other into one text.
 struct Textos {
+    Bloco xml;
     std::string dados;
-    std::vector<uint32_t> fim;  // where each ends in `dados`
+    struct Texto {
+        uint32_t inicio, tamanho;
+        bool decodificado;  // in `dados`; otherwise in `xml`
+    };
+    std::vector<Texto> textos;
 
-    size_t size() const { return fim.size(); }
+    size_t size() const { return textos.size(); }
     std::string_view operator[](size_t i) const {
-        const uint32_t inicio = i == 0 ? 0 : fim[i - 1];
-        return std::string_view(dados).substr(inicio, fim[i] - inicio);
+        const Texto& t = textos[i];
+        return (t.decodificado ? std::string_view(dados) : std::string_view(xml))
+            .substr(t.inicio, t.tamanho);
     }
 };
 
 // A shared string as spreadsheet programs write it, `<si><t>text</t></si>` (its blanks marked as
-// kept or not): how many bytes of `xml` it takes, with its text as written; 0 for any other shape,
-// which the general reading takes.
-size_t textoComum(std::string_view xml, std::string_view& texto) {
+// kept or not): how many bytes of `xml` it takes, with its text as written and whether that is
+// its text as it reads (nothing in it to decode); 0 for any other shape, which the general
+// reading takes.
+size_t textoComum(std::string_view xml, std::string_view& texto, bool& simples) {
     static constexpr std::string_view kInicios[] = {"<si><t>", "<si><t xml:space=\"preserve\">"};
     static constexpr std::string_view kFim = "</t></si>";
     for (const std::string_view inicio : kInicios) {
         if (!xml.starts_with(inicio)) continue;
-        const size_t fim = xml.find('<', inicio.size());
+        const char* const comeco = xml.data() + inicio.size();
+        const char* const especial = detalhe::marcaOuReferencia(comeco, xml.data() + xml.size());
+        simples = especial < xml.data() + xml.size() && *especial == '<';
+        const size_t fim = simples ? static_cast<size_t>(especial - xml.data())
+                                   : xml.find('<', inicio.size());
         if (fim == std::string_view::npos || xml.compare(fim, kFim.size(), kFim) != 0) return 0;
         texto = xml.substr(inicio.size(), fim - inicio.size());
         return fim + kFim.size();
@@ -128,28 +141,39 @@ size_t textoComum(std::string_view xml, std::string_view& texto) {
     return 0;
 }
 
-Textos textosCompartilhados(std::string_view xml) {
+Textos textosCompartilhados(Bloco bloco) {
     Textos out;
+    out.xml = std::move(bloco);
+    const std::string_view xml = out.xml;
     VarreduraXml x(xml, "a lista de textos");
-    out.dados.reserve(xml.size() / 2);
-    const auto guarda = [&] {
+    // The text decoded into `dados` from `inicio` on.
+    const auto decodificado = [&](size_t inicio) {
         if (out.dados.size() > UINT32_MAX)
             throw ErroPlanilha("a planilha tem textos demais para ser importada.");
-        out.fim.push_back(static_cast<uint32_t>(out.dados.size()));
+        out.textos.push_back({static_cast<uint32_t>(inicio),
+                              static_cast<uint32_t>(out.dados.size() - inicio), true});
     };
     const auto conta = [&] {
-        if (out.fim.size() >= kMaxCelulas)
+        if (out.textos.size() >= kMaxCelulas)
             throw ErroPlanilha("a planilha tem textos demais para ser importada.");
     };
     for (;;) {
         std::string_view cru;
+        bool simples = false;
         if (x.profundidade() == 1) {
-            if (const size_t n = textoComum(x.adiante(), cru)) {
+            if (const size_t n = textoComum(x.adiante(), cru, simples)) {
                 conta();
-                // The same decoding, and the same complaint, as the general reading's.
-                if (!decodificaXml(cru, out.dados)) x.invalido();
+                if (simples) {
+                    // The part is within kMaxEntrada: its places fit.
+                    out.textos.push_back({static_cast<uint32_t>(cru.data() - xml.data()),
+                                          static_cast<uint32_t>(cru.size()), false});
+                } else {
+                    const size_t inicio = out.dados.size();
+                    // The same decoding, and the same complaint, as the general reading's.
+                    if (!decodificaXml(cru, out.dados)) x.invalido();
+                    decodificado(inicio);
+                }
                 x.avanca(n);
-                guarda();
                 continue;
             }
         }
@@ -161,8 +185,9 @@ Textos textosCompartilhados(std::string_view xml) {
             continue;
         }
         conta();
+        const size_t inicio = out.dados.size();
         textoDe(x, out.dados);
-        guarda();
+        decodificado(inicio);
     }
     return out;
 }

@@ -186,7 +186,30 @@ inline const char* fimDoValor16(const char* p, const char* fim) {
     }
     return p;
 }
-#else
+#endif
+
+// The first '<', '&', '\r' or NUL from `p` on (`fim` when none): where a text stops being
+// what it reads as.
+inline const char* marcaOuReferencia(const char* p, const char* fim) {
+#if defined(__SSE2__)
+    const __m128i menor = _mm_set1_epi8('<'), e = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r'),
+                  nul = _mm_setzero_si128();
+    while (fim - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i achou =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, menor), _mm_cmpeq_epi8(x, e)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(achou)))
+            return p + __builtin_ctz(m);
+        p += 16;
+    }
+#endif
+    while (p < fim && *p != '<' && *p != '&' && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
+#if !defined(__SSE2__)
 inline const char* fimDoNome16(const char* p, const char*) {
     return p;
 }
