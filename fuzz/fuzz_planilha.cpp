@@ -4,8 +4,10 @@
 // 'O' the content of an .ods, each packed in an archive as a spreadsheet program packs it; 'V' the
 // XML reader alone, every event and text decoded, read whole and handed over in pieces (the two
 // must agree); anything else is a whole file (an archive, or text read as .csv). The rows the
-// readers tell as they go are checked against what they end with.
+// readers tell as they go are checked against what they end with, and a read that keeps only some
+// columns against the whole one.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -81,6 +83,81 @@ class Conferente : public planilha::OuvinteDeLinhas {
     bool desistiu_ = false;
 };
 
+// Keeps, as the import does once a sheet's title row has named its columns, every cell of a
+// sheet's rows up to the first whose first cell is a text, and of the rows after it only the
+// even columns; past row 8 without such a row, nothing.
+class RecortePar : public planilha::Recorte {
+  public:
+    void folha() override {
+        decidido_ = false;
+        desde_.push_back(SIZE_MAX);
+    }
+    const planilha::Colunas* colunas(size_t linha) override {
+        if (!decidido_ && linha >= 8) decide(linha, false);
+        return decidido_ ? &colunas_ : nullptr;
+    }
+    void lida(size_t linha, std::span<const planilha::Celula> celulas) override {
+        if (!decidido_ && !celulas.empty() && celulas[0].tipo == planilha::Celula::Tipo::Texto)
+            decide(linha + 1, true);
+    }
+    // The first row of sheet `folha` read with only the kept columns (SIZE_MAX: none).
+    size_t desde(size_t folha) const { return folha < desde_.size() ? desde_[folha] : SIZE_MAX; }
+    const planilha::Colunas& mantidas() const { return colunas_; }
+
+  private:
+    void decide(size_t linha, bool pares) {
+        decidido_ = true;
+        desde_.back() = linha;
+        colunas_.reset();
+        for (size_t c = 0; pares && c < planilha::kMaxColunas; c += 2)
+            colunas_.set(c);
+    }
+    bool decidido_ = false;
+    std::vector<size_t> desde_;
+    planilha::Colunas colunas_;
+};
+
+bool iguais(const planilha::Celula& a, const planilha::Celula& b) {
+    return a.tipo == b.tipo && a.percentual == b.percentual && a.texto == b.texto &&
+           (a.numero == b.numero || (a.numero != a.numero && b.numero != b.numero));
+}
+
+// Read keeping only some columns, the file must read as it reads whole: the same complaint (the
+// cell limit aside: cells not kept are not counted), the same sheets, the cells kept the same.
+// A cell not kept may still be there (a file read again whole when its rows come out of order).
+void leRecortada(const std::string& bytes) {
+    std::string erroTodas, erroRecortada;
+    planilha::Pasta todas, recortada;
+    try {
+        todas = planilha::lePlanilha(bytes);
+    } catch (const planilha::ErroPlanilha& e) {
+        erroTodas = e.what();
+    }
+    RecortePar recorte;
+    try {
+        recortada = planilha::lePlanilha(bytes, nullptr, &recorte);
+    } catch (const planilha::ErroPlanilha& e) {
+        erroRecortada = e.what();
+    }
+    if (erroTodas.find("células demais") != std::string::npos) return;
+    if (erroTodas != erroRecortada || todas.folhas.size() != recortada.folhas.size())
+        __builtin_trap();
+    static const planilha::Celula vazia;
+    for (size_t f = 0; f < todas.folhas.size(); ++f) {
+        const planilha::Folha &a = todas.folhas[f], &b = recortada.folhas[f];
+        if (a.nome != b.nome) __builtin_trap();
+        const size_t desde = recorte.desde(f);
+        for (size_t r = 0; r < std::max(a.linhas.size(), b.linhas.size()); ++r) {
+            for (size_t c = 0; c < planilha::kMaxColunas; ++c) {
+                const planilha::Celula& x = a.celula(r, c);
+                const planilha::Celula& y = b.celula(r, c);
+                const bool mantida = r < desde || recorte.mantidas().test(c);
+                if (!iguais(x, y) && (mantida || !iguais(y, vazia))) __builtin_trap();
+            }
+        }
+    }
+}
+
 void le(const std::string& bytes) {
     Conferente conferente;
     try {
@@ -89,6 +166,7 @@ void le(const std::string& bytes) {
     } catch (const planilha::ErroPlanilha&) {
         if (conferente.disse()) __builtin_trap();
     }
+    leRecortada(bytes);
 }
 
 }  // namespace
