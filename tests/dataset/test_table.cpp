@@ -1057,6 +1057,185 @@ class TestTable : public QObject {
         QCOMPARE(column(other, "ITEM"), porValor);
     }
 
+    // An edit goes on with the values the row had when it began, whatever happens to the row
+    // meanwhile: it reads them, and its store writes them back, beside the fields it assigned.
+    void anEditGoesOnWithTheValuesItBeganWith_data() {
+        using Muda = std::function<void(Table& outro, Savepoint& sp)>;
+        QTest::addColumn<Muda>("muda");
+        QTest::addColumn<bool>("comSavepoint");  // the row is stored under a savepoint first
+        QTest::addColumn<double>("valorNoInicio");
+        QTest::addColumn<QString>("obsNoInicio");
+        const auto grava = [](Table& outro, double valor, const char* obs) {
+            QVERIFY(outro.locate("ITEM", Value::integer(1)));
+            outro.edit();
+            outro["VALOR"].setFloat(valor);
+            if (obs) outro["OBS"].setString(obs);
+            outro.post();
+        };
+        QTest::newRow("another cursor stores the row")
+            << Muda([=](Table& o, Savepoint&) { grava(o, 50, "OUTRO"); }) << false << 10.0
+            << QString();
+        QTest::newRow("another cursor stores a field never assigned")
+            << Muda([=](Table& o, Savepoint&) {
+                   QVERIFY(o.locate("ITEM", Value::integer(1)));
+                   o.edit();
+                   o["OBS"].setString("OUTRO");
+                   o.post();
+               })
+            << false << 10.0 << QString();
+        QTest::newRow("a savepoint puts the row back")
+            << Muda([](Table&, Savepoint& sp) { QVERIFY(sp.rollback()); }) << true << 50.0
+            << QString("SP");
+        QTest::newRow("another cursor cancels the change log")
+            << Muda([](Table& o, Savepoint& sp) {
+                   sp.release();
+                   o.cancelUpdates();
+               })
+            << true << 50.0 << QString("SP");
+        QTest::newRow("another cursor merges the change log")
+            << Muda([](Table& o, Savepoint& sp) {
+                   sp.release();
+                   o.mergeChangeLog();
+               })
+            << true << 50.0 << QString("SP");
+    }
+
+    void anEditGoesOnWithTheValuesItBeganWith() {
+        QFETCH(std::function<void(Table&, Savepoint&)>, muda);
+        QFETCH(bool, comSavepoint);
+        QFETCH(double, valorNoInicio);
+        QFETCH(QString, obsNoInicio);
+        Table t;
+        t.createDataSet(itemSchema());
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 2, 20);
+        t.mergeChangeLog();
+        Table outro;
+        outro.cloneCursor(t);
+        Savepoint sp{&t};
+        if (comSavepoint) price(outro, 1, 50, "SP");
+        QVERIFY(t.locate("ITEM", Value::integer(1)));
+        t.edit();
+        t["QTD"].setFloat(5);
+        muda(outro, sp);
+        QCOMPARE(t.state(), TableState::Edit);
+        const int valor = t.field("VALOR").index();
+        QCOMPARE(t["VALOR"].asFloat(), valorNoInicio);
+        QCOMPARE(t.valueAt(t.currentIndex(), valor).asFloat(), valorNoInicio);
+        QCOMPARE(QString::fromStdString(t["OBS"].asString()), obsNoInicio);
+        QCOMPARE(t["QTD"].asFloat(), 5.0);
+        QCOMPARE(t["ITEM"].asInteger(), int64_t{1});
+        t.post();
+        QVERIFY(outro.locate("ITEM", Value::integer(1)));
+        QCOMPARE(outro["VALOR"].asFloat(), valorNoInicio);
+        QCOMPARE(QString::fromStdString(outro["OBS"].asString()), obsNoInicio);
+        QCOMPARE(outro["QTD"].asFloat(), 5.0);
+        QVERIFY(outro.locate("ITEM", Value::integer(2)));
+        QCOMPARE(outro["VALOR"].asFloat(), 20.0);
+        QCOMPARE(outro["QTD"].asFloat(), 2.0);
+    }
+
+    // Stores, savepoints begun, kept, taken back and begun again, merges and cancels, in many
+    // orders: after each step the rows stand (values and change statuses) exactly as whole
+    // copies of the rows taken at each savepoint's begin and at the last merge say they must.
+    // The old values are kept field by field, so a field changed before a savepoint, under it
+    // and under one inside it must each come back to its own value.
+    void changeLogAndSavepointsAgreeWithWholeCopies_data() {
+        QTest::addColumn<QString>("passos");
+        QTest::addColumn<bool>("registra");  // the change log is on
+        QTest::addColumn<bool>("ouvido");    // an observer hears the savepoints
+        const std::pair<const char*, const char*> roteiros[] = {
+            {"inner taken back, outer kept", "[ 1V=11 [ 1V=12 2V=22 ]b ]k C"},
+            {"other fields under each", "1V=11 [ 1Q=5 [ 1V=12 1O=x ]k ]b C"},
+            {"one field before, under the outer and the inner", "1V=11 [ 1V=12 [ 1V=13 1Q=7 ]k ]b C"},
+            {"three deep, the middle one untouched", "1O=a [ 1V=11 [ [ 1V=12 1O=b ]k ]k ]b C"},
+            {"begun again, kept and taken back", "[ 1V=11 ~k 1V=12 2Q=9 ~b 1O=c ~k ]b C"},
+            {"begun again inside one that stored the row", "[ 1V=11 [ 1Q=3 ~k 1V=14 ~k 1O=z ]k ]b C"},
+            {"begun again, field before and under it", "1V=11 2O=p [ 1V=12 ~k 1V=13 2O=q ~b 2O=r ~k ]b C"},
+            {"kept all the way, then cancelled", "1V=11 [ 1Q=2 [ 2V=22 1V=15 ]k ]k C"},
+            {"merged between", "1V=11 M [ 1V=12 ]b 1V=13 [ 1Q=8 ]k C"},
+            {"the same value stored", "[ 1V=10 ]b [ 1V=10 2Q=2 ]k C"},
+            {"the outer taken back ends the inner", "[ 1V=11 [ 1V=12 2O=w <b C"},
+            {"back to the merged value under a savepoint", "1V=11 [ 1V=10 ]k 1Q=4 [ 1V=11 1Q=1 ]b C"},
+        };
+        for (const auto& [nome, passos] : roteiros) {
+            for (const bool registra : {true, false}) {
+                for (const bool ouvido : {false, true}) {
+                    QTest::addRow("%s%s%s", nome, registra ? "" : ", no change log",
+                                  ouvido ? ", heard" : "")
+                        << QString(passos) << registra << ouvido;
+                }
+            }
+        }
+    }
+
+    void changeLogAndSavepointsAgreeWithWholeCopies() {
+        QFETCH(QString, passos);
+        QFETCH(bool, registra);
+        QFETCH(bool, ouvido);
+        Table t;
+        t.createDataSet(itemSchema());
+        if (!registra) t.setLogChanges(false);
+        addItem(t, 1, "A", 1, 10);
+        addItem(t, 2, "A", 2, 20);
+        addItem(t, 3, "B", 3, 30);
+        t.mergeChangeLog();
+        Recorder ouvinte;
+        if (ouvido) t.addObserver(&ouvinte);
+        QString fundida = rows(t);
+        std::vector<std::unique_ptr<Savepoint>> abertos;
+        std::vector<QString> inicios;
+        for (const QString& passo : passos.split(' ', Qt::SkipEmptyParts)) {
+            const QByteArray onde = passo.toUtf8();
+            if (passo == "[") {
+                abertos.push_back(std::make_unique<Savepoint>(std::initializer_list<Table*>{&t}));
+                inicios.push_back(rows(t));
+            } else if (passo == "]k") {
+                abertos.back()->release();
+                abertos.pop_back();
+                inicios.pop_back();
+            } else if (passo == "]b") {
+                abertos.back()->rollback();
+                abertos.pop_back();
+                QCOMPARE(rows(t), inicios.back());
+                inicios.pop_back();
+            } else if (passo == "<b") {
+                abertos.front()->rollback();
+                for (const auto& sp : abertos)
+                    QVERIFY2(!sp->open(), onde);
+                QCOMPARE(rows(t), inicios.front());
+                abertos.clear();
+                inicios.clear();
+            } else if (passo == "~k") {
+                abertos.back()->restart(true);
+                inicios.back() = rows(t);
+            } else if (passo == "~b") {
+                abertos.back()->restart(false);
+                QCOMPARE(rows(t), inicios.back());
+            } else if (passo == "M") {
+                t.mergeChangeLog();
+                fundida = rows(t);
+            } else if (passo == "C") {
+                // Without a change log every store took effect at once: nothing to cancel.
+                const QString antes = rows(t);
+                t.cancelUpdates();
+                QCOMPARE(rows(t), registra ? fundida : antes);
+                QCOMPARE(t.changeCount(), 0);
+            } else {
+                const int item = passo.left(1).toInt();
+                const QString valor = passo.mid(3);
+                QVERIFY2(t.locate("ITEM", Value::integer(item)), onde);
+                t.edit();
+                if (passo[1] == 'V') t["VALOR"].setFloat(valor.toDouble());
+                if (passo[1] == 'Q') t["QTD"].setFloat(valor.toDouble());
+                if (passo[1] == 'O') t["OBS"].setString(valor.toStdString());
+                t.post();
+            }
+        }
+        QVERIFY(abertos.empty());
+        if (ouvido) t.removeObserver(&ouvinte);
+    }
+
     // Long text lives outside the value and is shared by its copies (a row's edit copies all of
     // them): each way back gives the row its old text, and a value copied out of the row keeps
     // the text it had, whatever the row does afterwards.
