@@ -116,6 +116,54 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
     return static_cast<size_t>(p + fecha.size() - xml.data());
 }
 
+// A cell of a column not kept, in the shape `celulaComum` takes, with no repetition over columns
+// and its paragraph's text free of references: how many bytes of `xml` it takes, 0 otherwise
+// (that reading then has it, and gives the same complaint). Nothing of it is kept, so only where
+// it ends and that it is well formed are needed. `marca` holds the attributes of the last such
+// cell of the column, to its '>' or "/>": a column's cells mostly repeat them byte for byte, and
+// bytes already checked are only compared.
+size_t celulaPassada(std::string_view xml, std::string_view abre, std::string_view fecha,
+                     std::string_view abreP, std::string_view fechaP, std::string_view repetidas,
+                     std::string_view& marca) {
+    const char* p = xml.data();
+    const char* const fim = xml.data() + xml.size();
+    const auto segue = [&](std::string_view s) {
+        return static_cast<size_t>(fim - p) >= s.size() && detalhe::mesmosBytes(p, s.data(), s.size());
+    };
+    if (!segue(abre)) return 0;
+    p += abre.size();
+    if (!marca.empty() && segue(marca)) {
+        p += marca.size();
+    } else {
+        const char* const inicio = p;
+        for (size_t n = 0;; ++n) {
+            if (p >= fim) return 0;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (p + 1 >= fim || p[1] != '>') return 0;
+                p += 2;
+                break;
+            }
+            std::string_view nome, valor;
+            if (n == AtributosComuns::kMax || !(p = atributoComum(p, fim, nome, valor)) ||
+                nome == repetidas)
+                return 0;
+        }
+        marca = std::string_view(inicio, static_cast<size_t>(p - inicio));
+    }
+    if (p[-1] == '/') return static_cast<size_t>(p - xml.data());
+    if (segue(abreP)) {
+        p = detalhe::marcaOuNul(p + abreP.size(), fim);
+        if (p >= fim || *p != '<' || !segue(fechaP)) return 0;
+        p += fechaP.size();
+    }
+    if (!segue(fecha)) return 0;
+    return static_cast<size_t>(p + fecha.size() - xml.data());
+}
+
 class LeitorOds {
   public:
     LeitorOds(VarreduraXml& x, OuvinteDeLinhas* ouvinte, Recorte* recorte)
@@ -227,6 +275,16 @@ class LeitorOds {
             atributos.n = 0;
             std::string_view paragrafo;
             bool temParagrafo = false;
+            // Most cells of a column not kept are passed over without being taken apart.
+            if (comum_ && colunas && coluna < kMaxColunas && !colunas->test(coluna)) {
+                if (const size_t passada =
+                        celulaPassada(x_.adiante(), abreCelula_, fechaCelula_, abreParagrafo_,
+                                      fechaParagrafo_, colunasRepetidas_, passadas_[coluna])) {
+                    x_.avanca(passada);
+                    ++coluna;
+                    continue;
+                }
+            }
             const size_t tamanho =
                 comum_ ? celulaComum(x_.adiante(), abreCelula_, fechaCelula_, abreParagrafo_,
                                      fechaParagrafo_, atributos, paragrafo, temParagrafo)
@@ -419,6 +477,7 @@ class LeitorOds {
     bool comum_ = false;
     std::string abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_;
     std::vector<Celula> celulas_;
+    std::string_view passadas_[kMaxColunas];  // of celulaPassada, by column
     size_t linhaAtual_ = 0;
     Limite limite_;
 };

@@ -5,6 +5,7 @@
 // a file cannot make the reader fetch or multiply anything.
 
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -205,6 +206,54 @@ inline const char* marcaOuReferencia(const char* p, const char* fim) {
     }
 #endif
     while (p < fim && *p != '<' && *p != '&' && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
+// Whether the `n` bytes at `a` and at `b` are the same: for the short, known texts of tags, where
+// the library's routine spends more in choosing its way than in comparing.
+inline bool mesmosBytes(const char* a, const char* b, size_t n) {
+#if defined(__SSE2__)
+    const auto bloco = [](const char* x, const char* y) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(y)))) ==
+               0xFFFF;
+    };
+    if (n >= 16) {
+        // The last block overlaps the one before it rather than going past the end.
+        for (size_t i = 0; i + 16 < n; i += 16)
+            if (!bloco(a + i, b + i)) return false;
+        return bloco(a + n - 16, b + n - 16);
+    }
+#endif
+    if (n >= 8) {
+        uint64_t x, y, u, v;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        std::memcpy(&u, a + n - 8, 8);
+        std::memcpy(&v, b + n - 8, 8);
+        return ((x ^ y) | (u ^ v)) == 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The first '<', '&' or NUL from `p` on (`fim` when none): where a text that needs nothing
+// decoded ends.
+inline const char* marcaOuNul(const char* p, const char* fim) {
+#if defined(__SSE2__)
+    const __m128i menor = _mm_set1_epi8('<'), e = _mm_set1_epi8('&'), nul = _mm_setzero_si128();
+    while (fim - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i achou = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, menor), _mm_cmpeq_epi8(x, e)),
+                                           _mm_cmpeq_epi8(x, nul));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(achou)))
+            return p + __builtin_ctz(m);
+        p += 16;
+    }
+#endif
+    while (p < fim && *p != '<' && *p != '&' && *p != '\0')
         ++p;
     return p;
 }

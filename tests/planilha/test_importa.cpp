@@ -986,6 +986,67 @@ void TestImporta::soAsColunasLidas_data() {
                     "</text:p></table:table-cell><table:table-cell office:value-type=\"float\" "
                     "office:value=\"7\"/></table:table-row>")
         << "a planilha está danificada: o conteúdo não é um XML válido.";
+    // Cells of the columns not read (Descrição, and one past the titles at the end of the row),
+    // in the shapes spreadsheet programs write and in others beside them.
+    const auto numero = [](double v) {
+        return "<table:table-cell office:value-type=\"float\" office:value=\"" +
+               std::to_string(int(v)) + "\"/>";
+    };
+    const auto descricao = [](const std::string& marca, const std::string& texto) {
+        return "<table:table-cell office:value-type=\"string\"" + marca + "<text:p>" + texto +
+               "</text:p></table:table-cell>";
+    };
+    const auto linhaOds = [&](double item, const std::string& desc, double preco,
+                              const std::string& depois = "") {
+        return "<table:table-row>" + numero(item) + desc + numero(preco) + depois +
+               "</table:table-row>";
+    };
+    const std::string comum = descricao(" calcext:value-type=\"string\">", "Caneta azul");
+    QTest::newRow("ods, células de forma comum em colunas não lidas")
+        << conteudo(linhaOds(1, comum, 7, numero(1)) +
+                    linhaOds(2, descricao(" calcext:value-type=\"string\">", "Lápis"), 8,
+                             "<table:table-cell></table:table-cell>") +
+                    linhaOds(3, "<table:table-cell/>", 9,
+                             "<table:table-cell office:value-type=\"string\"><text:p>x</text:p>"
+                             "</table:table-cell>"))
+        << "  Item 3, Valor Unitário: 0,00 -> 9,00";
+    QTest::newRow("ods, entidade no texto de uma coluna não lida")
+        << conteudo(linhaOds(2, comum, 7) +
+                    linhaOds(3, descricao(" calcext:value-type=\"string\">", "Lápis &amp; borracha"),
+                             8))
+        << "  Item 3, Valor Unitário: 0,00 -> 8,00";
+    QTest::newRow("ods, fim de parágrafo errado logo depois do texto numa coluna não lida")
+        << conteudo(linhaOds(2, comum, 7) +
+                    linhaOds(3,
+                             "<table:table-cell office:value-type=\"string\" "
+                             "calcext:value-type=\"string\"><text:p>Lápis</text:q>"
+                             "</table:table-cell>",
+                             8))
+        << "a planilha está danificada: o conteúdo não é um XML válido.";
+    QTest::newRow("ods, fim de célula errado no fim da linha numa coluna não lida")
+        << conteudo(linhaOds(2, comum, 7, "<table:table-cell><text:p>x</text:p></table:table-cell") +
+                    linhaOds(3, comum, 8))
+        << "a planilha está danificada: o conteúdo não é um XML válido.";
+    QTest::newRow("ods, marca como a da linha de cima a não ser no fim")
+        << conteudo(linhaOds(2, comum, 7) + linhaOds(3, descricao(" calcext:value-type=\"string'>", "b"), 8))
+        << "a planilha está danificada: o conteúdo não é um XML válido.";
+    QTest::newRow("ods, texto de uma coluna não lida até o fim do conteúdo")
+        << QByteArray::fromStdString(arquivos::zip(
+               {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                {"content.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                 "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                 "<office:spreadsheet><table:table table:name=\"Itens\"><table:table-row>"
+                 "<table:table-cell office:value-type=\"string\"><text:p>Item</text:p>"
+                 "</table:table-cell><table:table-cell office:value-type=\"string\">"
+                 "<text:p>Descrição</text:p></table:table-cell><table:table-cell "
+                 "office:value-type=\"string\"><text:p>Valor Unitário</text:p></table:table-cell>"
+                 "</table:table-row><table:table-row>" +
+                     numero(2) + "<table:table-cell office:value-type=\"string\"><text:p>" +
+                     std::string(80, 'x')}}))
+        << "a planilha está danificada: o conteúdo não é um XML válido.";
     QTest::newRow("ods, folhas com o título em colunas diferentes")
         << ods({{"Plan1",
                  {{std::string("Descrição"), std::string("Valor Unitário"), std::string("Item")},
