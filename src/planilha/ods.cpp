@@ -154,7 +154,8 @@ size_t celulaPassada(std::string_view xml, std::string_view abre, std::string_vi
         }
         marca = std::string_view(inicio, static_cast<size_t>(p - inicio));
     }
-    if (p[-1] == '/') return static_cast<size_t>(p - xml.data());
+    // An empty cell: its tag ends in "/>".
+    if (p[-2] == '/') return static_cast<size_t>(p - xml.data());
     if (segue(abreP)) {
         p = detalhe::marcaOuNul(p + abreP.size(), fim);
         if (p >= fim || *p != '<' || !segue(fechaP)) return 0;
