@@ -114,6 +114,7 @@ class TestLeitura : public QObject {
     void descompactacaoAosPoucos();
     void folhasGrandes_data();
     void folhasGrandes();
+    void mesmosBytes();
 };
 
 // One row of cells, each written as a spreadsheet program writes it.
@@ -1007,4 +1008,21 @@ void TestLeitura::folhasGrandes() {
 }
 
 QTEST_APPLESS_MAIN(TestLeitura)
+// The comparison of tags in blocks: every length around the block sizes, a difference at every
+// place, and what lies past the length (a later attribute, another cell) never counted.
+void TestLeitura::mesmosBytes() {
+    for (size_t n = 0; n <= 48; ++n) {
+        const std::string a(n + 1, 'x');
+        std::string b = a;
+        b[n] = 'y';
+        QVERIFY2(planilha::detalhe::mesmosBytes(a.data(), b.data(), n), qPrintable(QString::number(n)));
+        for (size_t k = 0; k < n; ++k) {
+            std::string c = a.substr(0, n);
+            c[k] = 'y';
+            QVERIFY2(!planilha::detalhe::mesmosBytes(a.data(), c.data(), n),
+                     qPrintable(QString("%1 bytes, diferente no %2").arg(n).arg(k)));
+        }
+    }
+}
+
 #include "test_leitura.moc"
