@@ -70,6 +70,23 @@ struct AtributosComuns {
     }
 };
 
+// The attributes of a start tag from `p` (right after the element's name) to the tag's end, each
+// of the shape atributoComum takes, at most AtributosComuns::kMax of them, each handed to `cada`
+// (which refuses it by giving false): where the tag ends, past its '>' or "/>"; null for any other
+// shape.
+template <class Cada>
+const char* atributosComuns(const char* p, const char* fim, Cada&& cada) {
+    for (size_t n = 0;; ++n) {
+        if (p >= fim) return nullptr;
+        if (*p == '>') return p + 1;
+        if (*p == '/') return p + 1 < fim && p[1] == '>' ? p + 2 : nullptr;
+        std::string_view nome, valor;
+        if (n == AtributosComuns::kMax || !(p = atributoComum(p, fim, nome, valor)) ||
+            !cada(nome, valor))
+            return nullptr;
+    }
+}
+
 // A cell as spreadsheet programs write it: the element's name, attributes after one blank each,
 // in double quotes, and either nothing in it or one paragraph of plain text. How many bytes of
 // `xml` the cell takes, with its attributes and the paragraph as written (`paragrafo` false when
@@ -80,24 +97,16 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
                    std::string_view abreP, std::string_view fechaP, AtributosComuns& atributos,
                    std::string_view& texto, bool& paragrafo) {
     if (!xml.starts_with(abre)) return 0;
-    const char* p = xml.data() + abre.size();
     const char* const fim = xml.data() + xml.size();
-    const auto resto = [&] { return std::string_view(p, static_cast<size_t>(fim - p)); };
-    for (;;) {
-        if (p >= fim) return 0;
-        if (*p == '>') {
-            ++p;
-            break;
-        }
-        if (*p == '/') {
-            if (p + 1 >= fim || p[1] != '>') return 0;
-            paragrafo = false;
-            return static_cast<size_t>(p + 2 - xml.data());
-        }
-        std::string_view nome, valor;
-        if (atributos.n == AtributosComuns::kMax || !(p = atributoComum(p, fim, nome, valor)))
-            return 0;
+    const char* p = atributosComuns(xml.data() + abre.size(), fim, [&](auto nome, auto valor) {
         atributos.lista[atributos.n++] = {nome, valor};
+        return true;
+    });
+    if (!p) return 0;
+    const auto resto = [&] { return std::string_view(p, static_cast<size_t>(fim - p)); };
+    if (p[-2] == '/') {
+        paragrafo = false;
+        return static_cast<size_t>(p - xml.data());
     }
     paragrafo = resto().starts_with(abreP);
     if (paragrafo) {
@@ -128,7 +137,8 @@ size_t celulaPassada(std::string_view xml, std::string_view abre, std::string_vi
     const char* p = xml.data();
     const char* const fim = xml.data() + xml.size();
     const auto segue = [&](std::string_view s) {
-        return static_cast<size_t>(fim - p) >= s.size() && detalhe::mesmosBytes(p, s.data(), s.size());
+        return static_cast<size_t>(fim - p) >= s.size() &&
+               detalhe::mesmosBytes(p, s.data(), s.size());
     };
     if (!segue(abre)) return 0;
     p += abre.size();
@@ -136,22 +146,9 @@ size_t celulaPassada(std::string_view xml, std::string_view abre, std::string_vi
         p += marca.size();
     } else {
         const char* const inicio = p;
-        for (size_t n = 0;; ++n) {
-            if (p >= fim) return 0;
-            if (*p == '>') {
-                ++p;
-                break;
-            }
-            if (*p == '/') {
-                if (p + 1 >= fim || p[1] != '>') return 0;
-                p += 2;
-                break;
-            }
-            std::string_view nome, valor;
-            if (n == AtributosComuns::kMax || !(p = atributoComum(p, fim, nome, valor)) ||
-                nome == repetidas)
-                return 0;
-        }
+        p = atributosComuns(
+            p, fim, [&](std::string_view nome, std::string_view) { return nome != repetidas; });
+        if (!p) return 0;
         marca = std::string_view(inicio, static_cast<size_t>(p - inicio));
     }
     // An empty cell: its tag ends in "/>".

@@ -215,9 +215,9 @@ inline const char* marcaOuReferencia(const char* p, const char* fim) {
 inline bool mesmosBytes(const char* a, const char* b, size_t n) {
 #if defined(__SSE2__)
     const auto bloco = [](const char* x, const char* y) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(y)))) ==
-               0xFFFF;
+        return _mm_movemask_epi8(
+                   _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(y)))) == 0xFFFF;
     };
     if (n >= 16) {
         // The last block overlaps the one before it rather than going past the end.
@@ -246,8 +246,8 @@ inline const char* marcaOuNul(const char* p, const char* fim) {
     const __m128i menor = _mm_set1_epi8('<'), e = _mm_set1_epi8('&'), nul = _mm_setzero_si128();
     while (fim - p >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i achou = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, menor), _mm_cmpeq_epi8(x, e)),
-                                           _mm_cmpeq_epi8(x, nul));
+        const __m128i achou = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, menor), _mm_cmpeq_epi8(x, e)), _mm_cmpeq_epi8(x, nul));
         if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(achou)))
             return p + __builtin_ctz(m);
         p += 16;

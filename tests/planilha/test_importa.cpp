@@ -956,7 +956,10 @@ void TestImporta::soAsColunasLidas_data() {
     const auto ods = [](const std::vector<arquivos::FolhaOds>& folhas) {
         return QByteArray::fromStdString(arquivos::ods(folhas));
     };
-    const auto conteudo = [](const std::string& linhas) {
+    // The rows under a title row of Item, Descrição and Valor Unitário; `fim` closes the content.
+    const auto conteudo = [](const std::string& linhas,
+                             const std::string& fim = "</table:table></office:spreadsheet>"
+                                                      "</office:body></office:document-content>") {
         return QByteArray::fromStdString(arquivos::zip(
             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
              {"content.xml",
@@ -970,9 +973,7 @@ void TestImporta::soAsColunasLidas_data() {
               "<text:p>Descrição</text:p></table:table-cell><table:table-cell "
               "office:value-type=\"string\"><text:p>Valor Unitário</text:p></table:table-cell>"
               "</table:table-row>" +
-                  linhas +
-                  "</table:table></office:spreadsheet></office:body>"
-                  "</office:document-content>"}}));
+                  linhas + fim}}));
     };
     QTest::newRow("ods, célula repetida sobre uma coluna lida e outra não")
         << conteudo("<table:table-row><table:table-cell office:value-type=\"float\" "
@@ -1012,7 +1013,8 @@ void TestImporta::soAsColunasLidas_data() {
         << "  Item 3, Valor Unitário: 0,00 -> 9,00";
     QTest::newRow("ods, entidade no texto de uma coluna não lida")
         << conteudo(linhaOds(2, comum, 7) +
-                    linhaOds(3, descricao(" calcext:value-type=\"string\">", "Lápis &amp; borracha"),
+                    linhaOds(3,
+                             descricao(" calcext:value-type=\"string\">", "Lápis &amp; borracha"),
                              8))
         << "  Item 3, Valor Unitário: 0,00 -> 8,00";
     QTest::newRow("ods, fim de parágrafo errado logo depois do texto numa coluna não lida")
@@ -1024,28 +1026,19 @@ void TestImporta::soAsColunasLidas_data() {
                              8))
         << "a planilha está danificada: o conteúdo não é um XML válido.";
     QTest::newRow("ods, fim de célula errado no fim da linha numa coluna não lida")
-        << conteudo(linhaOds(2, comum, 7, "<table:table-cell><text:p>x</text:p></table:table-cell") +
+        << conteudo(linhaOds(2, comum, 7,
+                             "<table:table-cell><text:p>x</text:p></table:table-cell") +
                     linhaOds(3, comum, 8))
         << "a planilha está danificada: o conteúdo não é um XML válido.";
     QTest::newRow("ods, marca como a da linha de cima a não ser no fim")
-        << conteudo(linhaOds(2, comum, 7) + linhaOds(3, descricao(" calcext:value-type=\"string'>", "b"), 8))
+        << conteudo(linhaOds(2, comum, 7) +
+                    linhaOds(3, descricao(" calcext:value-type=\"string'>", "b"), 8))
         << "a planilha está danificada: o conteúdo não é um XML válido.";
     QTest::newRow("ods, texto de uma coluna não lida até o fim do conteúdo")
-        << QByteArray::fromStdString(arquivos::zip(
-               {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                {"content.xml",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                 "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-                 "<office:spreadsheet><table:table table:name=\"Itens\"><table:table-row>"
-                 "<table:table-cell office:value-type=\"string\"><text:p>Item</text:p>"
-                 "</table:table-cell><table:table-cell office:value-type=\"string\">"
-                 "<text:p>Descrição</text:p></table:table-cell><table:table-cell "
-                 "office:value-type=\"string\"><text:p>Valor Unitário</text:p></table:table-cell>"
-                 "</table:table-row><table:table-row>" +
-                     numero(2) + "<table:table-cell office:value-type=\"string\"><text:p>" +
-                     std::string(80, 'x')}}))
+        << conteudo("<table:table-row>" + numero(2) +
+                        "<table:table-cell office:value-type=\"string\"><text:p>" +
+                        std::string(80, 'x'),
+                    "")
         << "a planilha está danificada: o conteúdo não é um XML válido.";
     QTest::newRow("ods, folhas com o título em colunas diferentes")
         << ods({{"Plan1",

@@ -1015,7 +1015,8 @@ void TestLeitura::mesmosBytes() {
         const std::string a(n + 1, 'x');
         std::string b = a;
         b[n] = 'y';
-        QVERIFY2(planilha::detalhe::mesmosBytes(a.data(), b.data(), n), qPrintable(QString::number(n)));
+        QVERIFY2(planilha::detalhe::mesmosBytes(a.data(), b.data(), n),
+                 qPrintable(QString::number(n)));
         for (size_t k = 0; k < n; ++k) {
             std::string c = a.substr(0, n);
             c[k] = 'y';
