@@ -62,16 +62,6 @@ void Limite::guardaLinhas(Folha& folha, size_t linha, size_t vezes,
     lida(linha, folha.linhas[linha]);
 }
 
-void Limite::guarda(Folha& folha, size_t linha, size_t coluna, Celula celula) {
-    conta(1);
-    // A row stored cell by cell is never final.
-    paraDeDizer();
-    if (folha.linhas.size() <= linha) folha.linhas.resize(linha + 1);
-    std::vector<Celula>& l = folha.linhas[linha];
-    if (l.size() <= coluna) l.resize(coluna + 1);
-    l[coluna] = std::move(celula);
-}
-
 void Limite::guardaLinha(Folha& folha, size_t linha, std::vector<Celula>& celulas) {
     size_t cheias = 0, ultima = 0;
     for (size_t c = 0; c < celulas.size(); ++c) {

@@ -46,8 +46,6 @@ class Limite {
         proximaLida_ = linha + 1;
         return mascara_ = recorte_->colunas(linha);
     }
-    // Stores `celula` at (linha, coluna) of `folha`; both within kMaxLinhas and kMaxColunas.
-    void guarda(Folha& folha, size_t linha, size_t coluna, Celula celula);
     // Stores the row `celulas` (by column, empty ones skipped) as row `linha`, taking its cells
     // (a new row takes the buffer itself); `celulas` is left empty with room for as many. Cells
     // already in that row stay unless replaced.
