@@ -132,8 +132,9 @@ size_t textoComum(std::string_view xml, std::string_view& texto, bool& simples) 
         const char* const comeco = xml.data() + inicio.size();
         const char* const especial = detalhe::marcaOuReferencia(comeco, xml.data() + xml.size());
         simples = especial < xml.data() + xml.size() && *especial == '<';
+        // Nothing before the first of them is a '<'.
         const size_t fim = simples ? static_cast<size_t>(especial - xml.data())
-                                   : xml.find('<', inicio.size());
+                                   : xml.find('<', static_cast<size_t>(especial - xml.data()));
         if (fim == std::string_view::npos || xml.compare(fim, kFim.size(), kFim) != 0) return 0;
         texto = xml.substr(inicio.size(), fim - inicio.size());
         return fim + kFim.size();

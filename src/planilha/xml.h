@@ -132,16 +132,15 @@ class VarreduraXml {
 };
 
 namespace detalhe {
-// What each byte is to `atributoComum`: it may start a name, go on with one, or end a value.
-enum : uint8_t { kComecaNome = 1, kSegueNome = 2, kFimDeValor = 4 };
+// What each byte is to `atributoComum`: it may start a name, or go on with one.
+enum : uint8_t { kComecaNome = 1, kSegueNome = 2 };
 struct TabelaComum {
     uint8_t de[256] = {};
     constexpr TabelaComum() {
         for (int c = 0; c < 256; ++c) {
             const bool letra = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             const bool segue = letra || (c >= '0' && c <= '9') || c == ':' || c == '-';
-            de[c] = uint8_t((letra ? kComecaNome : 0) | (segue ? kSegueNome : 0) |
-                            (c == '"' || c == '<' || c == 0 ? kFimDeValor : 0));
+            de[c] = uint8_t((letra ? kComecaNome : 0) | (segue ? kSegueNome : 0));
         }
     }
 };
@@ -153,7 +152,7 @@ inline uint8_t de(const char* c) {
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time (never past `fim`, which may be where another thread is writing): the
-// first that does not go on with a name, or the first that ends a value.
+// first that does not go on with a name.
 inline const char* fimDoNome16(const char* p, const char* fim) {
     const __m128i a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
                   zero = _mm_set1_epi8('0' - 1), nove = _mm_set1_epi8('9' + 1),
@@ -174,40 +173,30 @@ inline const char* fimDoNome16(const char* p, const char* fim) {
     return p;
 }
 
-inline const char* fimDoValor16(const char* p, const char* fim) {
-    const __m128i aspas = _mm_set1_epi8('"'), menor = _mm_set1_epi8('<'), nul = _mm_setzero_si128();
-    while (fim - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i fimDe =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, aspas), _mm_cmpeq_epi8(x, menor)),
-                         _mm_cmpeq_epi8(x, nul));
-        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(fimDe)))
-            return p + __builtin_ctz(m);
-        p += 16;
-    }
-    return p;
-}
 #endif
 
-// The first '<', '&', '\r' or NUL from `p` on (`fim` when none): where a text stops being
-// what it reads as.
-inline const char* marcaOuReferencia(const char* p, const char* fim) {
+// The first byte from `p` on that is one of `Cs` (`fim` when none), sixteen at a time where the
+// processor can (never past `fim`, which may be where another thread is writing).
+template <char... Cs>
+inline const char* primeiroDe(const char* p, const char* fim) {
 #if defined(__SSE2__)
-    const __m128i menor = _mm_set1_epi8('<'), e = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r'),
-                  nul = _mm_setzero_si128();
     while (fim - p >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i achou =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, menor), _mm_cmpeq_epi8(x, e)),
-                         _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)));
+        __m128i achou = _mm_setzero_si128();
+        ((achou = _mm_or_si128(achou, _mm_cmpeq_epi8(x, _mm_set1_epi8(Cs)))), ...);
         if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(achou)))
             return p + __builtin_ctz(m);
         p += 16;
     }
 #endif
-    while (p < fim && *p != '<' && *p != '&' && *p != '\r' && *p != '\0')
+    while (p < fim && ((*p != Cs) && ...))
         ++p;
     return p;
+}
+
+// Where a text stops being what it reads as: its first '<', '&', '\r' or NUL.
+inline const char* marcaOuReferencia(const char* p, const char* fim) {
+    return primeiroDe<'<', '&', '\r', '\0'>(p, fim);
 }
 
 // Whether the `n` bytes at `a` and at `b` are the same: for the short, known texts of tags, where
@@ -239,30 +228,13 @@ inline bool mesmosBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
-// The first '<', '&' or NUL from `p` on (`fim` when none): where a text that needs nothing
-// decoded ends.
+// Where a text that needs nothing decoded ends: its first '<', '&' or NUL.
 inline const char* marcaOuNul(const char* p, const char* fim) {
-#if defined(__SSE2__)
-    const __m128i menor = _mm_set1_epi8('<'), e = _mm_set1_epi8('&'), nul = _mm_setzero_si128();
-    while (fim - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i achou = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(x, menor), _mm_cmpeq_epi8(x, e)), _mm_cmpeq_epi8(x, nul));
-        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(achou)))
-            return p + __builtin_ctz(m);
-        p += 16;
-    }
-#endif
-    while (p < fim && *p != '<' && *p != '&' && *p != '\0')
-        ++p;
-    return p;
+    return primeiroDe<'<', '&', '\0'>(p, fim);
 }
 
 #if !defined(__SSE2__)
 inline const char* fimDoNome16(const char* p, const char*) {
-    return p;
-}
-inline const char* fimDoValor16(const char* p, const char*) {
     return p;
 }
 #endif
@@ -285,9 +257,7 @@ inline const char* atributoComum(const char* p, const char* fim, std::string_vie
     nome = std::string_view(n, static_cast<size_t>(p - n));
     p += 2;
     const char* const v = p;
-    p = fimDoValor16(p, fim);
-    while (p < fim && !(de(p) & kFimDeValor))
-        ++p;
+    p = primeiroDe<'"', '<', '\0'>(p, fim);
     if (p >= fim || *p != '"') return nullptr;
     valor = std::string_view(v, static_cast<size_t>(p - v));
     return p + 1;
