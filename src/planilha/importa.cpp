@@ -945,7 +945,7 @@ class Antecipacao final : public OuvinteDeLinhas {
     void comecaFolha(size_t indice, std::string nome) {
         folha_ = indice;
         nomeFolha_ = std::move(nome);
-        procuraTitulo_ = true;
+        titulo_.folha();
         nestaFolha_ = false;
     }
 
@@ -956,13 +956,7 @@ class Antecipacao final : public OuvinteDeLinhas {
                                             lendo_->linhas.lidas().linhas.size() - 1);
             return;
         }
-        if (!procuraTitulo_) return;
-        if (r >= kLinhasDeTitulo) {
-            procuraTitulo_ = false;
-            return;
-        }
-        if (!ehLinhaDeTitulo(celulas)) return;
-        procuraTitulo_ = false;
+        if (!titulo_.ehTitulo(r, celulas)) return;
         // The lot items are matched after the file; of the sheets with items, the import takes
         // the first, or a later one named as exported.
         if (ehTituloDoLote(celulas)) return;
@@ -993,7 +987,8 @@ class Antecipacao final : public OuvinteDeLinhas {
     // The thread's own, read by the others once it has ended.
     size_t folha_ = 0;
     std::string nomeFolha_;
-    bool procuraTitulo_ = false, nestaFolha_ = false, falhou_ = false;
+    ProcuraTitulo titulo_;
+    bool nestaFolha_ = false, falhou_ = false;
     std::optional<Lendo> lendo_;
     FolhaAntecipada antecipada_;
 

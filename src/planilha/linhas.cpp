@@ -289,24 +289,19 @@ RecorteDaImportacao::RecorteDaImportacao(quotation::Proposta& p)
     : itens_(colunasItens(p)), lote_(colunasItensDoLote()) {}
 
 void RecorteDaImportacao::folha() {
-    titulo_ = false;
+    titulo_.folha();
+    usadas_.reset();
 }
 
 const Colunas* RecorteDaImportacao::colunas(size_t linha) {
-    if (!titulo_ && linha >= kLinhasDeTitulo) {
-        titulo_ = true;
-        usadas_.reset();
-    }
-    return titulo_ ? &usadas_ : nullptr;
+    return titulo_.procura(linha) ? nullptr : &usadas_;
 }
 
 void RecorteDaImportacao::lida(size_t linha, std::span<const Celula> celulas) {
-    if (titulo_ || linha >= kLinhasDeTitulo || !ehLinhaDeTitulo(celulas)) return;
-    titulo_ = true;
+    if (!titulo_.ehTitulo(linha, celulas)) return;
     const bool deLote = ehTituloDoLote(celulas);
     // Every column leFolhas may read: those of other quotations too, to tell they are not taken.
     const Papeis p = papeis(celulas, deLote, deLote ? lote_ : itens_, [](size_t) { return true; });
-    usadas_.reset();
     for (const int c : {p.item, p.lote, p.codigo, p.itemDoLote})
         if (c >= 0) usadas_.set(static_cast<size_t>(c));
     for (const auto& col : p.preenche)

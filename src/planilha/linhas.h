@@ -72,6 +72,27 @@ bool ehLinhaDeTitulo(std::span<const Celula> celulas);
 // Whether a title row is the lot-items sheet's (it has "Item do Lote").
 bool ehTituloDoLote(std::span<const Celula> titulo);
 
+// The title row of a sheet whose rows come one at a time, in ascending order, by the same rule.
+class ProcuraTitulo {
+  public:
+    // A sheet begins.
+    void folha() { procurando_ = true; }
+    // Whether the title row may still be row `linha` or one after it.
+    bool procura(size_t linha) {
+        if (linha >= kLinhasDeTitulo) procurando_ = false;
+        return procurando_;
+    }
+    // Whether row `linha` is the title row; no row is once it has come.
+    bool ehTitulo(size_t linha, std::span<const Celula> celulas) {
+        if (!procura(linha) || !ehLinhaDeTitulo(celulas)) return false;
+        procurando_ = false;
+        return true;
+    }
+
+  private:
+    bool procurando_ = true;
+};
+
 // The rows of a sheet read one at a time, in the sheet's order, as its reader gives them: what
 // leFolhas makes of them, made while the rest of the file is still being read.
 class LinhasDaFolha {
@@ -112,8 +133,8 @@ class RecorteDaImportacao final : public Recorte {
 
   private:
     const std::vector<ColunaPlanilha> itens_, lote_;
-    bool titulo_ = false;  // the sheet's title row (or its absence) is known
-    Colunas usadas_;
+    ProcuraTitulo titulo_;
+    Colunas usadas_;  // past the title row; none when the sheet has none
 };
 
 // The items sheet as read while the file was read: where it is in the Pasta, its title row, and
