@@ -1007,7 +1007,6 @@ void TestLeitura::folhasGrandes() {
     }
 }
 
-QTEST_APPLESS_MAIN(TestLeitura)
 // The comparison of tags in blocks: every length around the block sizes, a difference at every
 // place, and what lies past the length (a later attribute, another cell) never counted.
 void TestLeitura::mesmosBytes() {
@@ -1025,5 +1024,8 @@ void TestLeitura::mesmosBytes() {
         }
     }
 }
+
+
+QTEST_APPLESS_MAIN(TestLeitura)
 
 #include "test_leitura.moc"
