@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "planilha/leitura.h"
@@ -125,42 +126,108 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
     return static_cast<size_t>(p + fecha.size() - xml.data());
 }
 
-// A cell of a column not kept, in the shape `celulaComum` takes, with no repetition over columns
-// and its paragraph's text free of references: how many bytes of `xml` it takes, 0 otherwise
-// (that reading then has it, and gives the same complaint). Nothing of it is kept, so only where
-// it ends and that it is well formed are needed. `marca` holds the attributes of the last such
-// cell of the column, to its '>' or "/>": a column's cells mostly repeat them byte for byte, and
-// bytes already checked are only compared.
-size_t celulaPassada(std::string_view xml, std::string_view abre, std::string_view fecha,
-                     std::string_view abreP, std::string_view fechaP, std::string_view repetidas,
-                     std::string_view& marca) {
-    const char* p = xml.data();
-    const char* const fim = xml.data() + xml.size();
-    const auto segue = [&](std::string_view s) {
-        return static_cast<size_t>(fim - p) >= s.size() &&
-               detalhe::mesmosBytes(p, s.data(), s.size());
-    };
-    if (!segue(abre)) return 0;
-    p += abre.size();
-    if (!marca.empty() && segue(marca)) {
-        p += marca.size();
-    } else {
-        const char* const inicio = p;
-        p = atributosComuns(
-            p, fim, [&](std::string_view nome, std::string_view) { return nome != repetidas; });
-        if (!p) return 0;
-        marca = std::string_view(inicio, static_cast<size_t>(p - inicio));
+// The attributes the reader looks at, by what they say.
+enum class Qual : uint8_t {
+    Tipo,
+    TipoExtra,
+    Formula,
+    Valor,
+    TextoValor,
+    Booleano,
+    Data,
+    Hora,
+    Repetidas,
+};
+constexpr size_t kQuais = 9;
+
+// The shape of the last cell of a column that `celulaComum` took: a column's cells mostly differ
+// from the one above only in their attributes' values and their text, so a cell of the same
+// shape is read by comparing the bytes between those with the ones above, and looking for where
+// each value and the text end. The bytes compared were checked once in the cell above (names,
+// quotes, the paragraph's and the cell's tags), and each value and text is searched for the bytes
+// `celulaComum` refuses in it: a cell of the same shape is the one `celulaComum` would take, read
+// the same way; any other goes to it.
+class Molde {
+  public:
+    static constexpr size_t kMaxVariaveis = AtributosComuns::kMax + 1;
+
+    bool pronto() const { return fixas_ > 0; }
+
+    // The cell `celula` (the first `tamanho` bytes of it) that `celulaComum` took, with its
+    // attributes and paragraph.
+    void refaz(const char* celula, size_t tamanho, const AtributosComuns& atributos,
+               bool paragrafo, std::string_view texto, const std::string (&nomes)[kQuais]) {
+        atributos_ = atributos.n;
+        paragrafo_ = paragrafo;
+        const char* p = celula;
+        size_t k = 0;
+        const auto ate = [&](std::string_view v) {
+            fixa_[k++] = std::string_view(p, static_cast<size_t>(v.data() - p));
+            p = v.data() + v.size();
+        };
+        for (size_t i = 0; i < atributos.n; ++i)
+            ate(atributos.lista[i].second);
+        if (paragrafo) ate(texto);
+        fixa_[k++] = std::string_view(p, static_cast<size_t>(celula + tamanho - p));
+        fixas_ = k;
+        for (size_t q = 0; q < kQuais; ++q) {
+            indice_[q] = -1;
+            // The first of two attributes of one name, as the lookup by name finds it.
+            for (size_t i = 0; i < atributos.n; ++i)
+                if (atributos.lista[i].first == nomes[q]) {
+                    indice_[q] = static_cast<int8_t>(i);
+                    break;
+                }
+        }
     }
-    // An empty cell: its tag ends in "/>".
-    if (p[-2] == '/') return static_cast<size_t>(p - xml.data());
-    if (segue(abreP)) {
-        p = detalhe::marcaOuNul(p + abreP.size(), fim);
-        if (p >= fim || *p != '<' || !segue(fechaP)) return 0;
-        p += fechaP.size();
+
+    // How many bytes of `xml` a cell of this shape takes, with the values of its attributes and
+    // its text in `partes`; 0 for a cell of any other shape.
+    size_t casa(std::string_view xml, std::string_view (&partes)[kMaxVariaveis]) const {
+        const char* p = xml.data();
+        const char* const fim = p + xml.size();
+        const auto segue = [&](std::string_view s) {
+            if (static_cast<size_t>(fim - p) < s.size() ||
+                !detalhe::mesmosBytes(p, s.data(), s.size()))
+                return false;
+            p += s.size();
+            return true;
+        };
+        for (size_t i = 0; i + 1 < fixas_; ++i) {
+            if (!segue(fixa_[i])) return 0;
+            const char* const inicio = p;
+            if (i < atributos_) {
+                p = detalhe::primeiroDe<'"', '<', '\0'>(p, fim);
+                if (p >= fim || *p != '"') return 0;
+            } else {
+                p = detalhe::primeiroDe<'<', '\0'>(p, fim);
+                if (p >= fim || *p != '<') return 0;
+            }
+            partes[i] = std::string_view(inicio, static_cast<size_t>(p - inicio));
+        }
+        if (!segue(fixa_[fixas_ - 1])) return 0;
+        return static_cast<size_t>(p - xml.data());
     }
-    if (!segue(fecha)) return 0;
-    return static_cast<size_t>(p + fecha.size() - xml.data());
-}
+
+    // Of a cell it took: the attribute `q`, as the lookup by name gives it.
+    std::optional<std::string_view> atributo(Qual q, const std::string_view* partes) const {
+        const int8_t i = indice_[static_cast<size_t>(q)];
+        if (i < 0) return std::nullopt;
+        return partes[i];
+    }
+    bool paragrafo() const { return paragrafo_; }
+    std::string_view texto(const std::string_view* partes) const {
+        return paragrafo_ ? partes[atributos_] : std::string_view();
+    }
+
+  private:
+    // The bytes before each value and the text, and after the last of them.
+    std::string_view fixa_[kMaxVariaveis + 1];
+    size_t fixas_ = 0;
+    size_t atributos_ = 0;
+    bool paragrafo_ = false;
+    int8_t indice_[kQuais] = {};
+};
 
 class LeitorOds {
   public:
@@ -200,6 +267,12 @@ class LeitorOds {
         fechaCelula_ = "</" + celula_ + ">";
         abreParagrafo_ = "<" + paragrafo_ + ">";
         fechaParagrafo_ = "</" + paragrafo_ + ">";
+        for (const auto& [q, nome] :
+             {std::pair{Qual::Tipo, &tipo_}, {Qual::TipoExtra, &tipoExtra_},
+              {Qual::Formula, &formula_}, {Qual::Valor, &valor_}, {Qual::TextoValor, &textoValor_},
+              {Qual::Booleano, &booleano_}, {Qual::Data, &data_}, {Qual::Hora, &hora_},
+              {Qual::Repetidas, &colunasRepetidas_}})
+            nomes_[static_cast<size_t>(q)] = *nome;
     }
 
     // The tables of the first spreadsheet of the first body, the reader inside the root.
@@ -268,42 +341,43 @@ class LeitorOds {
         const size_t dentro = x_.profundidade();
         celulas_.clear();
         size_t coluna = 0;
-        AtributosComuns atributos;
+        AtributosComuns& atributos = atributos_;
+        std::string_view (&partes)[Molde::kMaxVariaveis] = partes_;
         for (;;) {
+            const std::string_view adiante = x_.adiante();
             atributos.n = 0;
             std::string_view paragrafo;
             bool temParagrafo = false;
-            // Most cells of a column not kept are passed over without being taken apart.
-            if (comum_ && colunas && coluna < kMaxColunas && !colunas->test(coluna)) {
-                if (const size_t passada =
-                        celulaPassada(x_.adiante(), abreCelula_, fechaCelula_, abreParagrafo_,
-                                      fechaParagrafo_, colunasRepetidas_, passadas_[coluna])) {
-                    x_.avanca(passada);
-                    ++coluna;
-                    continue;
-                }
-            }
-            const size_t tamanho =
-                comum_ ? celulaComum(x_.adiante(), abreCelula_, fechaCelula_, abreParagrafo_,
-                                     fechaParagrafo_, atributos, paragrafo, temParagrafo)
-                       : 0;
             Celula celula;
             size_t n = 1;
-            if (tamanho) {
+            // Most cells have the shape of the one above them in their column.
+            Molde* const molde = comum_ && coluna < kMaxColunas ? &moldes_[coluna] : nullptr;
+            if (const size_t tamanho = molde && molde->pronto() ? molde->casa(adiante, partes) : 0) {
                 x_.avanca(tamanho);
-                if (coluna >= kMaxColunas) continue;
-                n = repeticoes(atributos(colunasRepetidas_), kMaxColunas);
+                if (const auto r = molde->atributo(Qual::Repetidas, partes))
+                    n = repeticoes(r, kMaxColunas);
                 // Read past: a cell of this shape has nothing more to check.
                 if (!guardada(colunas, coluna, coluna + n)) {
                     coluna += n;
                     continue;
                 }
-                celula = celulaDe(atributos, [&] {
-                    std::string t;
-                    // The same decoding, and the same complaint, as the general reading's.
-                    if (temParagrafo && !decodificaXml(paragrafo, t)) x_.invalido();
-                    return t;
-                });
+                celula = celulaDe([&](Qual q) { return molde->atributo(q, partes); },
+                                  [&] { return textoDoParagrafo(molde->paragrafo(),
+                                                                molde->texto(partes)); });
+            } else if (const size_t tamanho =
+                           comum_ ? celulaComum(adiante, abreCelula_, fechaCelula_, abreParagrafo_,
+                                                fechaParagrafo_, atributos, paragrafo, temParagrafo)
+                                  : 0) {
+                x_.avanca(tamanho);
+                if (coluna >= kMaxColunas) continue;
+                molde->refaz(adiante.data(), tamanho, atributos, temParagrafo, paragrafo, nomes_);
+                n = repeticoes(atributos(colunasRepetidas_), kMaxColunas);
+                if (!guardada(colunas, coluna, coluna + n)) {
+                    coluna += n;
+                    continue;
+                }
+                celula = celulaDe([&](Qual q) { return atributos(nomes_[static_cast<size_t>(q)]); },
+                                  [&] { return textoDoParagrafo(temParagrafo, paragrafo); });
             } else {
                 const Evento e = x_.proximo();
                 if (e == Evento::Fecha && x_.profundidade() < dentro) break;
@@ -342,7 +416,7 @@ class LeitorOds {
     // their text.
     Celula leCelula() {
         bool leuTexto = false;
-        Celula out = celulaDe([&](std::string_view nome) { return x_.atributo(nome); },
+        Celula out = celulaDe([&](Qual q) { return x_.atributo(nomes_[static_cast<size_t>(q)]); },
                               [&] {
                                   leuTexto = true;
                                   std::string t;
@@ -353,23 +427,29 @@ class LeitorOds {
         return out;
     }
 
-    // The cell of the attributes `atributo` gives by name; `texto` gives the text of its
+    // The text of a cell's one paragraph of plain text, as written: the same decoding, and the
+    // same complaint, as the general reading's.
+    std::string textoDoParagrafo(bool paragrafo, std::string_view escrito) const {
+        std::string t;
+        if (paragrafo && !decodificaXml(escrito, t)) x_.invalido();
+        return t;
+    }
+
+    // The cell of the attributes `atributo` gives (by what they say); `texto` gives the text of its
     // paragraphs, asked for only when that is its value.
     template <class Atributos, class Texto>
     Celula celulaDe(const Atributos& atributo, Texto&& texto) const {
         Celula out;
-        const auto valor = [&](const std::string& nome) {
-            return atributo(nome).value_or(std::string_view());
-        };
-        const std::string_view tipo = valor(tipo_);
-        const std::optional<std::string_view> formula = atributo(formula_);
-        if (valor(tipoExtra_) == "error") {
+        const auto valor = [&](Qual q) { return atributo(q).value_or(std::string_view()); };
+        const std::string_view tipo = valor(Qual::Tipo);
+        const std::optional<std::string_view> formula = atributo(Qual::Formula);
+        if (valor(Qual::TipoExtra) == "error") {
             out.tipo = Celula::Tipo::SemValor;
             out.texto = texto();
             return out;
         }
         if (tipo == "float" || tipo == "percentage" || tipo == "currency") {
-            const std::string_view v = valor(valor_);
+            const std::string_view v = valor(Qual::Valor);
             double n = 0;
             if (!numeroSalvo(v, n)) {
                 if (formula) return semValor(*formula);
@@ -382,16 +462,16 @@ class LeitorOds {
             out.percentual = tipo == "percentage";
         } else if (tipo == "string") {
             out.tipo = Celula::Tipo::Texto;
-            if (const auto v = atributo(textoValor_))
+            if (const auto v = atributo(Qual::TextoValor))
                 decodificaXml(*v, out.texto, true);
             else
                 out.texto = texto();
         } else if (tipo == "boolean") {
             out.tipo = Celula::Tipo::Texto;
-            out.texto = valor(booleano_) == "true" ? "VERDADEIRO" : "FALSO";
+            out.texto = valor(Qual::Booleano) == "true" ? "VERDADEIRO" : "FALSO";
         } else if (tipo == "date" || tipo == "time") {
             out.tipo = Celula::Tipo::Texto;
-            decodificaXml(valor(tipo == "date" ? data_ : hora_), out.texto, true);
+            decodificaXml(valor(tipo == "date" ? Qual::Data : Qual::Hora), out.texto, true);
         } else if (formula) {
             return semValor(*formula);
         } else {
@@ -475,7 +555,11 @@ class LeitorOds {
     bool comum_ = false;
     std::string abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_;
     std::vector<Celula> celulas_;
-    std::string_view passadas_[kMaxColunas];  // of celulaPassada, by column
+    std::string nomes_[kQuais];  // by Qual
+    // Of the cell being read, kept here so that they are not cleared for every cell.
+    AtributosComuns atributos_;
+    std::string_view partes_[Molde::kMaxVariaveis];
+    std::unique_ptr<Molde[]> moldes_ = std::make_unique<Molde[]>(kMaxColunas);  // by column
     size_t linhaAtual_ = 0;
     Limite limite_;
 };
