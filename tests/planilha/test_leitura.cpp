@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <tuple>
 
 #include "arquivos.h"
@@ -96,6 +97,8 @@ class TestLeitura : public QObject {
     void xlsxFolhas();
     void odsCelulas_data();
     void odsCelulas();
+    void odsCelulaSobOutra_data();
+    void odsCelulaSobOutra();
     void odsRepeticoes();
     void odsRepeticoesExtremas_data();
     void odsRepeticoesExtremas();
@@ -446,6 +449,212 @@ void TestLeitura::odsCelulas() {
         QCOMPARE(cel.percentual, percentual);
         // The cell after it is in its place.
         QCOMPARE(p.folhas.at(0).celula(0, 2).numero, 9.0);
+    }
+}
+
+namespace {
+
+// Keeps every cell of the first row, then only the column `coluna`.
+class RecorteDeUmaColuna : public planilha::Recorte {
+  public:
+    explicit RecorteDeUmaColuna(size_t coluna) { so_.set(coluna); }
+    void folha() override {}
+    const planilha::Colunas* colunas(size_t linha) override { return linha == 0 ? nullptr : &so_; }
+    void lida(size_t, std::span<const Celula>) override {}
+
+  private:
+    planilha::Colunas so_;
+};
+
+struct LidaOds {
+    QString erro;
+    std::vector<std::vector<Celula>> linhas;
+};
+
+LidaOds leOds(const std::string& bytes, planilha::Recorte* recorte = nullptr) {
+    LidaOds out;
+    try {
+        planilha::Pasta p = planilha::lePlanilha(bytes, nullptr, recorte);
+        out.linhas = std::move(p.folhas.at(0).linhas);
+    } catch (const planilha::ErroPlanilha& e) {
+        out.erro = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+QString descreve(const std::vector<std::vector<Celula>>& linhas) {
+    QStringList out;
+    for (size_t r = 0; r < linhas.size(); ++r)
+        for (size_t c = 0; c < linhas[r].size(); ++c) {
+            const Celula& x = linhas[r][c];
+            out << QStringLiteral("%1,%2: %3 %4 %5 [%6]")
+                       .arg(r)
+                       .arg(c)
+                       .arg(int(x.tipo))
+                       .arg(x.numero)
+                       .arg(x.percentual)
+                       .arg(QString::fromStdString(x.texto));
+        }
+    return out.join('\n');
+}
+
+}  // namespace
+
+// A cell under one of a column above it, in the same shape or one near it: read as the general
+// reading reads it (the same cells, or the same complaint), whether its column is kept or not.
+void TestLeitura::odsCelulaSobOutra_data() {
+    QTest::addColumn<QString>("acima");
+    QTest::addColumn<QString>("celula");
+    QTest::addColumn<QString>("esperado");  // a line of the cells read, or the complaint
+
+    const QString numero = QStringLiteral(
+        "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+        "office:value=\"12.5\" calcext:value-type=\"float\"><text:p>12,5</text:p>"
+        "</table:table-cell>");
+    const QString texto = QStringLiteral(
+        "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+        "<text:p>Caneta</text:p></table:table-cell>");
+    const QString danificado =
+        QStringLiteral("a planilha está danificada: o conteúdo não é um XML válido.");
+    QTest::newRow("outros valores e outro texto")
+        << numero
+        << "<table:table-cell table:style-name=\"ce22\" office:value-type=\"percentage\" "
+           "office:value=\"0.05\" calcext:value-type=\"float\"><text:p>5%</text:p>"
+           "</table:table-cell>"
+        << "1,0: 1 0.05 1 []";
+    QTest::newRow("valores vazios") << numero
+                                    << "<table:table-cell table:style-name=\"\" "
+                                       "office:value-type=\"\" office:value=\"\" "
+                                       "calcext:value-type=\"\"><text:p></text:p>"
+                                       "</table:table-cell>"
+                                    << "1,1: 1 9 0 []";
+    QTest::newRow("texto com referências e fim de linha")
+        << texto
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>P&amp;D\r\n&#233; &x;</text:p></table:table-cell>"
+        << "1,0: 2 0 0 [P&D\né &x;]";
+    QTest::newRow("texto com um elemento")
+        << texto
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>a<text:s text:c=\"2\"/>b</text:p></table:table-cell>"
+        << "1,0: 2 0 0 [a  b]";
+    QTest::newRow("texto com '>'")
+        << texto
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>a > b</text:p></table:table-cell>"
+        << "1,0: 2 0 0 [a > b]";
+    QTest::newRow("NUL no texto")
+        << texto
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>a" + QString(QChar(0)) + "b</text:p></table:table-cell>"
+        << danificado;
+    QTest::newRow("NUL num valor")
+        << numero
+        << "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+           "office:value=\"1" + QString(QChar(0)) + "\" calcext:value-type=\"float\">"
+           "<text:p>12,5</text:p></table:table-cell>"
+        << danificado;
+    QTest::newRow("'<' num valor")
+        << numero
+        << "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+           "office:value=\"1<2\" calcext:value-type=\"float\"><text:p>12,5</text:p>"
+           "</table:table-cell>"
+        << danificado;
+    QTest::newRow("referência num valor")
+        << "<table:table-cell office:value-type=\"string\" office:string-value=\"x\"/>"
+        << "<table:table-cell office:value-type=\"string\" office:string-value=\"A &amp; B\"/>"
+        << "1,0: 2 0 0 [A & B]";
+    QTest::newRow("nome que difere no último caractere")
+        << numero
+        << "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+           "office:valuf=\"3\" calcext:value-type=\"float\"><text:p>3</text:p>"
+           "</table:table-cell>"
+        << "1,0: 2 0 0 [3]";
+    QTest::newRow("aspas simples")
+        << numero
+        << "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+           "office:value='3' calcext:value-type=\"float\"><text:p>3</text:p></table:table-cell>"
+        << "1,0: 1 3 0 []";
+    QTest::newRow("aspas que não fecham")
+        << numero
+        << "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+           "office:value=\"3 calcext:value-type=\"float\"><text:p>3</text:p></table:table-cell>"
+        << danificado;
+    QTest::newRow("vazia sob uma com texto")
+        << numero << "<table:table-cell table:style-name=\"ce1\"/>" << "1,1: 1 9 0 []";
+    QTest::newRow("com texto sob uma vazia")
+        << "<table:table-cell table:style-name=\"ce1\"/>"
+        << "<table:table-cell table:style-name=\"ce1\"><text:p>x</text:p></table:table-cell>"
+        << "1,0: 2 0 0 [x]";
+    QTest::newRow("sem parágrafo, não vazia")
+        << "<table:table-cell table:style-name=\"ce1\"></table:table-cell>"
+        << "<table:table-cell table:style-name=\"ce2\"></table:table-cell>" << "1,1: 1 9 0 []";
+    QTest::newRow("repetida sob repetida")
+        << "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"float\" "
+           "office:value=\"4\"/>"
+        << "<table:table-cell table:number-columns-repeated=\"3\" office:value-type=\"float\" "
+           "office:value=\"5\"/>"
+        << "1,2: 1 5 0 []";
+    QTest::newRow("dois atributos de um nome")
+        << "<table:table-cell office:value-type=\"float\" office:value=\"1\" office:value=\"2\"/>"
+        << "<table:table-cell office:value-type=\"float\" office:value=\"5\" office:value=\"6\"/>"
+        << "1,0: 1 5 0 []";
+    QTest::newRow("fim de parágrafo errado")
+        << texto
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>x</text:q></table:table-cell>"
+        << danificado;
+    QTest::newRow("fim de célula errado")
+        << texto
+        << "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+           "<text:p>x</text:p></table:table-cel>"
+        << danificado;
+    QTest::newRow("célula coberta") << numero << "<table:covered-table-cell/>" << "1,1: 1 9 0 []";
+}
+
+void TestLeitura::odsCelulaSobOutra() {
+    QFETCH(QString, acima);
+    QFETCH(QString, celula);
+    QFETCH(QString, esperado);
+    const auto arquivo = [&](bool geral) {
+        std::string linhas = "<table:table-row>" + acima.toStdString() +
+                             "<table:table-cell office:value-type=\"float\" office:value=\"9\"/>"
+                             "</table:table-row><table:table-row>" +
+                             celula.toStdString() +
+                             "<table:table-cell office:value-type=\"float\" office:value=\"9\"/>"
+                             "</table:table-row>";
+        // Every cell in a shape only the general reading takes.
+        if (geral)
+            linhas = substitui(substitui(linhas, "<table:table-cell ", "<table:table-cell\t"),
+                               "</table:table-cell>", "</table:table-cell >");
+        return arquivos::zip(
+            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+             {"content.xml",
+              "<office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+              "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:"
+              "1.0\"><office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
+                  linhas +
+                  "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+    };
+    const LidaOds geral = leOds(arquivo(true));
+    const QString cells = descreve(geral.linhas);
+    QVERIFY2(geral.erro == esperado || (!esperado.isEmpty() && cells.contains(esperado)),
+             qPrintable(geral.erro + cells));
+    const LidaOds lida = leOds(arquivo(false));
+    QCOMPARE(lida.erro, geral.erro);
+    QCOMPARE(descreve(lida.linhas), cells);
+    // The column read past: the same complaint, and the cell after it in its place.
+    const size_t depois = geral.linhas.size() > 1 ? geral.linhas[1].size() - 1 : 1;
+    RecorteDeUmaColuna recorte(depois);
+    const LidaOds passada = leOds(arquivo(false), &recorte);
+    QCOMPARE(passada.erro, geral.erro);
+    if (geral.erro.isEmpty()) {
+        QCOMPARE(passada.linhas.size(), size_t(2));
+        QCOMPARE(passada.linhas[1].size(), depois + 1);
+        QCOMPARE(passada.linhas[1][depois].numero, 9.0);
     }
 }
 
