@@ -322,13 +322,13 @@ class LeitorOds {
             if (e != Evento::Abre) continue;
             if (linhaAtual_ >= kMaxLinhas) {
                 x_.pula();
+            } else if (x_.nome() == linha_) {
+                leLinha(folha);
             } else if (ehGrupo(x_.nome())) {
                 // Groups nest a few levels in real files; a file nesting thousands is refused
                 // rather than followed down.
                 if (nivel >= kMaxNivel) throw ErroPlanilha(kAninhada);
                 leLinhas(folha, nivel + 1);
-            } else if (x_.nome() == linha_) {
-                leLinha(folha);
             } else {
                 x_.pula();
             }
@@ -348,8 +348,14 @@ class LeitorOds {
             atributos.n = 0;
             std::string_view paragrafo;
             bool temParagrafo = false;
-            Celula celula;
             size_t n = 1;
+            // The cell is read into its place in the row: the room made for it is given back
+            // when it is empty or not kept.
+            const size_t antes = celulas_.size();
+            const auto lugar = [&]() -> Celula& {
+                celulas_.resize(std::min(coluna + n, kMaxColunas));
+                return celulas_.back();
+            };
             // Most cells have the shape of the one above them in their column.
             Molde* const molde = comum_ && coluna < kMaxColunas ? &moldes_[coluna] : nullptr;
             if (const size_t tamanho = molde && molde->pronto() ? molde->casa(adiante, partes) : 0) {
@@ -361,9 +367,10 @@ class LeitorOds {
                     coluna += n;
                     continue;
                 }
-                celula = celulaDe([&](Qual q) { return molde->atributo(q, partes); },
-                                  [&] { return textoDoParagrafo(molde->paragrafo(),
-                                                                molde->texto(partes)); });
+                celulaDe(lugar(), [&](Qual q) { return molde->atributo(q, partes); },
+                         [&](std::string& t) {
+                             textoDoParagrafo(molde->paragrafo(), molde->texto(partes), t);
+                         });
             } else if (const size_t tamanho =
                            comum_ ? celulaComum(adiante, abreCelula_, fechaCelula_, abreParagrafo_,
                                                 fechaParagrafo_, atributos, paragrafo, temParagrafo)
@@ -376,8 +383,8 @@ class LeitorOds {
                     coluna += n;
                     continue;
                 }
-                celula = celulaDe([&](Qual q) { return atributos(nomes_[static_cast<size_t>(q)]); },
-                                  [&] { return textoDoParagrafo(temParagrafo, paragrafo); });
+                celulaDe(lugar(), [&](Qual q) { return atributos(nomes_[static_cast<size_t>(q)]); },
+                         [&](std::string& t) { textoDoParagrafo(temParagrafo, paragrafo, t); });
             } else {
                 const Evento e = x_.proximo();
                 if (e == Evento::Fecha && x_.profundidade() < dentro) break;
@@ -387,19 +394,19 @@ class LeitorOds {
                     continue;
                 }
                 n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
-                celula = leCelula();
+                leCelula(lugar());
                 // Read as any other, with its checks, and dropped.
                 if (!guardada(colunas, coluna, coluna + n)) {
+                    celulas_.resize(antes);
                     coluna += n;
                     continue;
                 }
             }
-            if (celula.tipo != Celula::Tipo::Vazia) {
-                const size_t ate = std::min(coluna + n, kMaxColunas);
-                celulas_.resize(ate);
-                for (size_t k = coluna; k + 1 < ate; ++k)
-                    celulas_[k] = celula;
-                celulas_[ate - 1] = std::move(celula);
+            if (celulas_.back().tipo == Celula::Tipo::Vazia) {
+                celulas_.resize(antes);
+            } else {
+                for (size_t k = coluna; k + 1 < celulas_.size(); ++k)
+                    celulas_[k] = celulas_.back();
             }
             coluna += n;
         }
@@ -414,48 +421,42 @@ class LeitorOds {
 
     // The cell just opened, read to its end: its paragraphs are decoded only when its value is
     // their text.
-    Celula leCelula() {
+    void leCelula(Celula& out) {
         bool leuTexto = false;
-        Celula out = celulaDe([&](Qual q) { return x_.atributo(nomes_[static_cast<size_t>(q)]); },
-                              [&] {
-                                  leuTexto = true;
-                                  std::string t;
-                                  textoDosParagrafos(t);
-                                  return t;
-                              });
+        celulaDe(out, [&](Qual q) { return x_.atributo(nomes_[static_cast<size_t>(q)]); },
+                 [&](std::string& t) {
+                     leuTexto = true;
+                     textoDosParagrafos(t);
+                 });
         if (!leuTexto) x_.pula();
-        return out;
     }
 
     // The text of a cell's one paragraph of plain text, as written: the same decoding, and the
     // same complaint, as the general reading's.
-    std::string textoDoParagrafo(bool paragrafo, std::string_view escrito) const {
-        std::string t;
-        if (paragrafo && !decodificaXml(escrito, t)) x_.invalido();
-        return t;
+    void textoDoParagrafo(bool paragrafo, std::string_view escrito, std::string& out) const {
+        if (paragrafo && !decodificaXml(escrito, out)) x_.invalido();
     }
 
-    // The cell of the attributes `atributo` gives (by what they say); `texto` gives the text of its
-    // paragraphs, asked for only when that is its value.
+    // Into `out` (an empty cell): the cell of the attributes `atributo` gives (by what they say);
+    // `texto` appends the text of its paragraphs, asked for only when that is its value.
     template <class Atributos, class Texto>
-    Celula celulaDe(const Atributos& atributo, Texto&& texto) const {
-        Celula out;
+    void celulaDe(Celula& out, const Atributos& atributo, Texto&& texto) const {
         const auto valor = [&](Qual q) { return atributo(q).value_or(std::string_view()); };
         const std::string_view tipo = valor(Qual::Tipo);
         const std::optional<std::string_view> formula = atributo(Qual::Formula);
         if (valor(Qual::TipoExtra) == "error") {
             out.tipo = Celula::Tipo::SemValor;
-            out.texto = texto();
-            return out;
+            texto(out.texto);
+            return;
         }
         if (tipo == "float" || tipo == "percentage" || tipo == "currency") {
             const std::string_view v = valor(Qual::Valor);
             double n = 0;
             if (!numeroSalvo(v, n)) {
-                if (formula) return semValor(*formula);
+                if (formula) return semValor(*formula, out);
                 out.tipo = Celula::Tipo::Texto;
-                out.texto = texto();
-                return out;
+                texto(out.texto);
+                return;
             }
             out.tipo = Celula::Tipo::Numero;
             out.numero = n;
@@ -465,7 +466,7 @@ class LeitorOds {
             if (const auto v = atributo(Qual::TextoValor))
                 decodificaXml(*v, out.texto, true);
             else
-                out.texto = texto();
+                texto(out.texto);
         } else if (tipo == "boolean") {
             out.tipo = Celula::Tipo::Texto;
             out.texto = valor(Qual::Booleano) == "true" ? "VERDADEIRO" : "FALSO";
@@ -473,25 +474,19 @@ class LeitorOds {
             out.tipo = Celula::Tipo::Texto;
             decodificaXml(valor(tipo == "date" ? Qual::Data : Qual::Hora), out.texto, true);
         } else if (formula) {
-            return semValor(*formula);
+            semValor(*formula, out);
         } else {
-            std::string t = texto();
-            if (!t.empty()) {
-                out.tipo = Celula::Tipo::Texto;
-                out.texto = std::move(t);
-            }
+            texto(out.texto);
+            if (!out.texto.empty()) out.tipo = Celula::Tipo::Texto;
         }
-        return out;
     }
 
-    static Celula semValor(std::string_view formula) {
-        Celula out;
+    static void semValor(std::string_view formula, Celula& out) {
         out.tipo = Celula::Tipo::SemValor;
         decodificaXml(formula, out.texto, true);
         // "of:=A1*2": the formula without its namespace.
         if (const size_t dois = out.texto.find(":="); dois != std::string::npos)
             out.texto.erase(0, dois + 1);
-        return out;
     }
 
     // The text of the paragraphs of the cell just opened, one line each, to the cell's end.
