@@ -267,6 +267,8 @@ class LeitorOds {
         fechaCelula_ = "</" + celula_ + ">";
         abreParagrafo_ = "<" + paragrafo_ + ">";
         fechaParagrafo_ = "</" + paragrafo_ + ">";
+        abreLinha_ = "<" + linha_;
+        fechaLinha_ = "</" + linha_ + ">";
         for (const auto& [q, nome] :
              {std::pair{Qual::Tipo, &tipo_}, {Qual::TipoExtra, &tipoExtra_},
               {Qual::Formula, &formula_}, {Qual::Valor, &valor_}, {Qual::TextoValor, &textoValor_},
@@ -318,7 +320,11 @@ class LeitorOds {
     // The rows of the table or group just opened, to its end.
     void leLinhas(Folha& folha, int nivel = 0) {
         const size_t dentro = x_.profundidade();
-        for (Evento e; (e = x_.proximo()) != Evento::Fecha || x_.profundidade() >= dentro;) {
+        for (;;) {
+            // Most rows are read whole from the text, without an event for each of their tags.
+            if (comum_ && linhaAtual_ < kMaxLinhas && linhaInteira(folha)) continue;
+            const Evento e = x_.proximo();
+            if (e == Evento::Fecha && x_.profundidade() < dentro) break;
             if (e != Evento::Abre) continue;
             if (linhaAtual_ >= kMaxLinhas) {
                 x_.pula();
@@ -335,81 +341,86 @@ class LeitorOds {
         }
     }
 
+    // The row at the reader's place, when its start tag has the usual shape, each of its cells
+    // the shape of the one above it or one `celulaComum` takes, and its end tag follows them
+    // (all of it handed over): read whole, and true. Otherwise false, and the reader where it
+    // was; the general reading then reads the row from its start, with the columns already asked
+    // for it.
+    bool linhaInteira(Folha& folha) {
+        const std::string_view xml = x_.adiante();
+        const char* const fim = xml.data() + xml.size();
+        if (xml.size() < abreLinha_.size() ||
+            !detalhe::mesmosBytes(xml.data(), abreLinha_.data(), abreLinha_.size()))
+            return false;
+        AtributosComuns& atributos = atributosDaLinha_;
+        atributos.n = 0;
+        const char* const p =
+            atributosComuns(xml.data() + abreLinha_.size(), fim, [&](auto nome, auto valor) {
+                atributos.lista[atributos.n++] = {nome, valor};
+                return true;
+            });
+        // An empty row is left to the general reading.
+        if (!p || p[-2] == '/') return false;
+        const size_t vezes = repeticoes(atributos(linhasRepetidas_), kMaxLinhas);
+        const Colunas* colunas = limite_.colunas(linhaAtual_);
+        celulas_.clear();
+        size_t coluna = 0;
+        for (size_t lido = static_cast<size_t>(p - xml.data());;) {
+            const std::string_view resto = xml.substr(lido);
+            if (resto.size() >= fechaLinha_.size() &&
+                detalhe::mesmosBytes(resto.data(), fechaLinha_.data(), fechaLinha_.size())) {
+                x_.avanca(lido + fechaLinha_.size());
+                break;
+            }
+            const size_t tamanho = celulaRapida(resto, coluna, colunas);
+            if (!tamanho) {
+                colunasPedidas_ = colunas;
+                pediuColunas_ = true;
+                return false;
+            }
+            lido += tamanho;
+        }
+        guardaLinha(folha, vezes);
+        return true;
+    }
+
     void leLinha(Folha& folha) {
         const size_t vezes = repeticoes(x_.atributo(linhasRepetidas_), kMaxLinhas);
-        const Colunas* colunas = limite_.colunas(linhaAtual_);
+        // Asked once for each row: a row the fast reading gave up on has them already.
+        const Colunas* colunas =
+            pediuColunas_ ? colunasPedidas_ : limite_.colunas(linhaAtual_);
+        pediuColunas_ = false;
         const size_t dentro = x_.profundidade();
         celulas_.clear();
         size_t coluna = 0;
-        AtributosComuns& atributos = atributos_;
-        std::string_view (&partes)[Molde::kMaxVariaveis] = partes_;
         for (;;) {
-            const std::string_view adiante = x_.adiante();
-            atributos.n = 0;
-            std::string_view paragrafo;
-            bool temParagrafo = false;
-            size_t n = 1;
-            // The cell is read into its place in the row: the room made for it is given back
-            // when it is empty or not kept.
+            if (comum_) {
+                if (const size_t tamanho = celulaRapida(x_.adiante(), coluna, colunas)) {
+                    x_.avanca(tamanho);
+                    continue;
+                }
+            }
+            const Evento e = x_.proximo();
+            if (e == Evento::Fecha && x_.profundidade() < dentro) break;
+            if (e != Evento::Abre) continue;
+            if (coluna >= kMaxColunas || (x_.nome() != celula_ && x_.nome() != coberta_)) {
+                x_.pula();
+                continue;
+            }
+            const size_t n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
             const size_t antes = celulas_.size();
-            const auto lugar = [&]() -> Celula& {
-                celulas_.resize(std::min(coluna + n, kMaxColunas));
-                return celulas_.back();
-            };
-            // Most cells have the shape of the one above them in their column.
-            Molde* const molde = comum_ && coluna < kMaxColunas ? &moldes_[coluna] : nullptr;
-            if (const size_t tamanho = molde && molde->pronto() ? molde->casa(adiante, partes) : 0) {
-                x_.avanca(tamanho);
-                if (const auto r = molde->atributo(Qual::Repetidas, partes))
-                    n = repeticoes(r, kMaxColunas);
-                // Read past: a cell of this shape has nothing more to check.
-                if (!guardada(colunas, coluna, coluna + n)) {
-                    coluna += n;
-                    continue;
-                }
-                celulaDe(lugar(), [&](Qual q) { return molde->atributo(q, partes); },
-                         [&](std::string& t) {
-                             textoDoParagrafo(molde->paragrafo(), molde->texto(partes), t);
-                         });
-            } else if (const size_t tamanho =
-                           comum_ ? celulaComum(adiante, abreCelula_, fechaCelula_, abreParagrafo_,
-                                                fechaParagrafo_, atributos, paragrafo, temParagrafo)
-                                  : 0) {
-                x_.avanca(tamanho);
-                if (coluna >= kMaxColunas) continue;
-                molde->refaz(adiante.data(), tamanho, atributos, temParagrafo, paragrafo, nomes_);
-                n = repeticoes(atributos(colunasRepetidas_), kMaxColunas);
-                if (!guardada(colunas, coluna, coluna + n)) {
-                    coluna += n;
-                    continue;
-                }
-                celulaDe(lugar(), [&](Qual q) { return atributos(nomes_[static_cast<size_t>(q)]); },
-                         [&](std::string& t) { textoDoParagrafo(temParagrafo, paragrafo, t); });
-            } else {
-                const Evento e = x_.proximo();
-                if (e == Evento::Fecha && x_.profundidade() < dentro) break;
-                if (e != Evento::Abre) continue;
-                if (coluna >= kMaxColunas || (x_.nome() != celula_ && x_.nome() != coberta_)) {
-                    x_.pula();
-                    continue;
-                }
-                n = repeticoes(x_.atributo(colunasRepetidas_), kMaxColunas);
-                leCelula(lugar());
-                // Read as any other, with its checks, and dropped.
-                if (!guardada(colunas, coluna, coluna + n)) {
-                    celulas_.resize(antes);
-                    coluna += n;
-                    continue;
-                }
-            }
-            if (celulas_.back().tipo == Celula::Tipo::Vazia) {
+            leCelula(lugar(coluna, n));
+            // Read as any other, with its checks, and dropped.
+            if (!guardada(colunas, coluna, coluna + n))
                 celulas_.resize(antes);
-            } else {
-                for (size_t k = coluna; k + 1 < celulas_.size(); ++k)
-                    celulas_[k] = celulas_.back();
-            }
+            else
+                repete(coluna, antes);
             coluna += n;
         }
+        guardaLinha(folha, vezes);
+    }
+
+    void guardaLinha(Folha& folha, size_t vezes) {
         // Runs of empty rows (a sheet saved to its last row writes a million of them) only move on.
         const size_t quantas = std::min(vezes, kMaxLinhas - linhaAtual_);
         if (quantas == 1)
@@ -417,6 +428,62 @@ class LeitorOds {
         else
             limite_.guardaLinhas(folha, linhaAtual_, quantas, celulas_);
         linhaAtual_ += vezes;
+    }
+
+    // The place in the row of a cell of column `coluna` repeated `n` times: room made for it up to
+    // its last column, an empty cell to be read into.
+    Celula& lugar(size_t coluna, size_t n) {
+        celulas_.resize(std::min(coluna + n, kMaxColunas));
+        return celulas_.back();
+    }
+
+    // After a cell of column `coluna` was read into `lugar`, with `antes` cells in the row before:
+    // an empty one gives its room back, another is repeated over its columns.
+    void repete(size_t coluna, size_t antes) {
+        if (celulas_.back().tipo == Celula::Tipo::Vazia) {
+            celulas_.resize(antes);
+            return;
+        }
+        for (size_t k = coluna; k + 1 < celulas_.size(); ++k)
+            celulas_[k] = celulas_.back();
+    }
+
+    // The cell at the start of `xml` when it has the shape of the one above it in its column, or
+    // one `celulaComum` takes: read into the row when its columns are kept, `coluna` moved past
+    // it, and how many bytes it takes; 0 for any other (the general reading has it).
+    size_t celulaRapida(std::string_view xml, size_t& coluna, const Colunas* colunas) {
+        size_t n = 1;
+        const size_t antes = celulas_.size();
+        std::string_view(&partes)[Molde::kMaxVariaveis] = partes_;
+        Molde* const molde = coluna < kMaxColunas ? &moldes_[coluna] : nullptr;
+        size_t tamanho = molde && molde->pronto() ? molde->casa(xml, partes) : 0;
+        if (tamanho) {
+            if (const auto r = molde->atributo(Qual::Repetidas, partes))
+                n = repeticoes(r, kMaxColunas);
+            // A cell read past has nothing more to check.
+            if (guardada(colunas, coluna, coluna + n))
+                celulaDe(lugar(coluna, n), [&](Qual q) { return molde->atributo(q, partes); },
+                         [&](std::string& t) {
+                             textoDoParagrafo(molde->paragrafo(), molde->texto(partes), t);
+                         });
+        } else {
+            AtributosComuns& atributos = atributos_;
+            atributos.n = 0;
+            std::string_view paragrafo;
+            bool temParagrafo = false;
+            tamanho = celulaComum(xml, abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_,
+                                  atributos, paragrafo, temParagrafo);
+            if (!tamanho || !molde) return tamanho;
+            molde->refaz(xml.data(), tamanho, atributos, temParagrafo, paragrafo, nomes_);
+            n = repeticoes(atributos(colunasRepetidas_), kMaxColunas);
+            if (guardada(colunas, coluna, coluna + n))
+                celulaDe(lugar(coluna, n),
+                         [&](Qual q) { return atributos(nomes_[static_cast<size_t>(q)]); },
+                         [&](std::string& t) { textoDoParagrafo(temParagrafo, paragrafo, t); });
+        }
+        if (celulas_.size() > antes) repete(coluna, antes);
+        coluna += n;
+        return tamanho;
     }
 
     // The cell just opened, read to its end: its paragraphs are decoded only when its value is
@@ -548,14 +615,17 @@ class LeitorOds {
         booleano_, data_, hora_, anotacao_, paragrafo_, titulo_, espacos_, quantos_, tab_, quebra_;
     std::vector<std::string> grupos_;
     bool comum_ = false;
-    std::string abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_;
+    std::string abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_, abreLinha_, fechaLinha_;
     std::vector<Celula> celulas_;
     std::string nomes_[kQuais];  // by Qual
     // Of the cell being read, kept here so that they are not cleared for every cell.
-    AtributosComuns atributos_;
+    AtributosComuns atributos_, atributosDaLinha_;
     std::string_view partes_[Molde::kMaxVariaveis];
     std::unique_ptr<Molde[]> moldes_ = std::make_unique<Molde[]>(kMaxColunas);  // by column
     size_t linhaAtual_ = 0;
+    // The columns asked for the row the fast reading gave up on.
+    const Colunas* colunasPedidas_ = nullptr;
+    bool pediuColunas_ = false;
     Limite limite_;
 };
 
