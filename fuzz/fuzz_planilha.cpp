@@ -4,8 +4,9 @@
 // 'O' the content of an .ods, each packed in an archive as a spreadsheet program packs it; 'V' the
 // XML reader alone, every event and text decoded, read whole and handed over in pieces (the two
 // must agree); anything else is a whole file (an archive, or text read as .csv). The rows the
-// readers tell as they go are checked against what they end with, and a read that keeps only some
-// columns against the whole one.
+// readers tell as they go are checked against what they end with, a read that keeps only some
+// columns against the whole one, and an .ods read against the same content in a shape only the
+// general reading takes.
 
 #include <algorithm>
 #include <cstdint>
@@ -169,6 +170,46 @@ void le(const std::string& bytes) {
     leRecortada(bytes);
 }
 
+std::string substitui(std::string s, std::string_view de, std::string_view por) {
+    for (size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size()))
+        s.replace(i, de.size(), por);
+    return s;
+}
+
+// The same .ods content with its cells in a shape only the general reading takes (a tab after
+// the cell's name, a blank before its end tag's '>'): the cells read from the text as spreadsheet
+// programs write them, and under a cell of the same shape, must be the very cells, or the same
+// complaint. Not where the change could fall in a comment, a CDATA section or an instruction.
+void leComoGeral(const std::string& conteudo) {
+    if (conteudo.find("<!") != std::string::npos || conteudo.find("<?") != std::string::npos)
+        return;
+    const std::string geral =
+        substitui(substitui(conteudo, "<table:table-cell ", "<table:table-cell\t"),
+                  "</table:table-cell>", "</table:table-cell >");
+    std::string erros[2];
+    planilha::Pasta pastas[2];
+    for (const size_t i : {0, 1}) {
+        try {
+            pastas[i] = planilha::lePlanilha(
+                arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                               {"content.xml", i ? geral : conteudo}}));
+        } catch (const planilha::ErroPlanilha& e) {
+            erros[i] = e.what();
+        }
+    }
+    if (erros[0] != erros[1] || pastas[0].folhas.size() != pastas[1].folhas.size())
+        __builtin_trap();
+    for (size_t f = 0; f < pastas[0].folhas.size(); ++f) {
+        const planilha::Folha &a = pastas[0].folhas[f], &b = pastas[1].folhas[f];
+        if (a.nome != b.nome || a.linhas.size() != b.linhas.size()) __builtin_trap();
+        for (size_t r = 0; r < a.linhas.size(); ++r) {
+            if (a.linhas[r].size() != b.linhas[r].size()) __builtin_trap();
+            for (size_t c = 0; c < a.linhas[r].size(); ++c)
+                if (!iguais(a.linhas[r][c], b.linhas[r][c])) __builtin_trap();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -187,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 'O':
             le(arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                          {"content.xml", resto}}));
+            leComoGeral(resto);
             break;
         case 'V': {
             // The XML reader alone, every event and text decoded; and read again as handed over

@@ -99,6 +99,8 @@ class TestLeitura : public QObject {
     void odsCelulas();
     void odsCelulaSobOutra_data();
     void odsCelulaSobOutra();
+    void odsLinhas_data();
+    void odsLinhas();
     void odsRepeticoes();
     void odsRepeticoesExtremas_data();
     void odsRepeticoesExtremas();
@@ -655,6 +657,109 @@ void TestLeitura::odsCelulaSobOutra() {
         QCOMPARE(passada.linhas.size(), size_t(2));
         QCOMPARE(passada.linhas[1].size(), depois + 1);
         QCOMPARE(passada.linhas[1][depois].numero, 9.0);
+    }
+}
+
+// Rows read whole from the text, and rows near that shape: every row read as the general reading
+// reads it (the same cells, or the same complaint); read keeping one column, the other columns
+// are still read past (a row given back to the general reading does not undo the filter).
+void TestLeitura::odsLinhas_data() {
+    QTest::addColumn<QString>("linhas");
+    QTest::addColumn<QString>("esperado");  // a line of the cells read, or the complaint
+
+    const QString a = QStringLiteral(
+        "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+        "calcext:value-type=\"float\"><text:p>1</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+        "<text:p>Caneta</text:p></table:table-cell>");
+    const QString b = QStringLiteral(
+        "<table:table-cell office:value-type=\"float\" office:value=\"2\" "
+        "calcext:value-type=\"float\"><text:p>2</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">"
+        "<text:p>Lápis</text:p></table:table-cell>");
+    const QString danificado =
+        QStringLiteral("a planilha está danificada: o conteúdo não é um XML válido.");
+    const auto linha = [](const QString& atributos, const QString& celulas) {
+        return "<table:table-row" + atributos + ">" + celulas + "</table:table-row>";
+    };
+    QTest::newRow("linhas com atributos")
+        << linha(" table:style-name=\"ro1\"", a) + linha(" table:style-name=\"ro2\"", b)
+        << "2,1: 2 0 0 [Lápis]";
+    QTest::newRow("linha vazia entre outras")
+        << linha("", a) + "<table:table-row table:style-name=\"ro1\"/>" + linha("", b)
+        << "3,1: 2 0 0 [Lápis]";
+    QTest::newRow("linha repetida")
+        << linha("", a) + linha(" table:number-rows-repeated=\"3\"", b) + linha("", a)
+        << "4,1: 2 0 0 [Lápis]\n5,0: 1 1 0 []";
+    QTest::newRow("célula coberta depois das lidas")
+        << linha("", a) + linha("", b + "<table:covered-table-cell/>" + a) << "2,4: 2 0 0 [Caneta]";
+    QTest::newRow("célula de outra forma no começo")
+        << linha("", a) + linha("", "<table:table-cell\toffice:value-type=\"float\" "
+                                    "office:value=\"5\"/>" + b)
+        << "2,2: 2 0 0 [Lápis]";
+    QTest::newRow("espaços entre as células e as linhas")
+        << linha("", a) + "\n " + linha("", " " + b + "\n")
+        << "2,1: 2 0 0 [Lápis]";
+    QTest::newRow("fim de linha com espaço")
+        << linha("", a) + "<table:table-row>" + b + "</table:table-row >" + linha("", a)
+        << "3,0: 1 1 0 []";
+    QTest::newRow("grupo de linhas")
+        << "<table:table-rows>" + linha("", a) + linha("", b) + "</table:table-rows>" +
+               linha("", a)
+        << "3,1: 2 0 0 [Caneta]";
+    QTest::newRow("marca da linha de outra forma")
+        << linha("", a) + linha(" table:style-name='ro1'", b) << "2,1: 2 0 0 [Lápis]";
+    QTest::newRow("fim de linha errado")
+        << linha("", a) + "<table:table-row>" + b + "</table:table-rox>" << danificado;
+    QTest::newRow("linha sem fim") << linha("", a) + "<table:table-row>" + b << danificado;
+    QTest::newRow("linha vazia e um fim de linha a mais")
+        << linha("", a) + "<table:table-row/></table:table-row>" << danificado;
+    QTest::newRow("linha que não se fecha dentro de outra")
+        << linha("", a) + "<table:table-row>" + b + "<table:table-row>" + b +
+               "</table:table-row>"
+        << danificado;
+}
+
+void TestLeitura::odsLinhas() {
+    QFETCH(QString, linhas);
+    QFETCH(QString, esperado);
+    const auto arquivo = [&](bool geral) {
+        // A title row first, as a sheet to import has.
+        std::string texto =
+            "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Item</text:p>"
+            "</table:table-cell></table:table-row>" +
+            linhas.toStdString();
+        if (geral)
+            texto = substitui(substitui(texto, "<table:table-cell ", "<table:table-cell\t"),
+                              "</table:table-cell>", "</table:table-cell >");
+        return arquivos::zip(
+            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+             {"content.xml",
+              "<office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+              "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:"
+              "1.0\"><office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
+                  texto +
+                  "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+    };
+    const LidaOds geral = leOds(arquivo(true));
+    const QString cells = descreve(geral.linhas);
+    QVERIFY2(geral.erro == esperado || (!esperado.isEmpty() && cells.contains(esperado)),
+             qPrintable(geral.erro + cells));
+    const LidaOds lida = leOds(arquivo(false));
+    QCOMPARE(lida.erro, geral.erro);
+    QCOMPARE(descreve(lida.linhas), cells);
+    RecorteDeUmaColuna recorte(0);
+    const LidaOds passada = leOds(arquivo(false), &recorte);
+    QCOMPARE(passada.erro, geral.erro);
+    if (!geral.erro.isEmpty()) return;
+    QCOMPARE(passada.linhas.size(), geral.linhas.size());
+    for (size_t r = 1; r < geral.linhas.size(); ++r) {
+        QVERIFY2(passada.linhas[r].size() <= 1, qPrintable(QString::number(r)));
+        if (!geral.linhas[r].empty())
+            QCOMPARE(descreve({{passada.linhas[r].at(0)}}), descreve({{geral.linhas[r][0]}}));
     }
 }
 
