@@ -500,6 +500,40 @@ QString descreve(const std::vector<std::vector<Celula>>& linhas) {
     return out.join('\n');
 }
 
+// An .ods of one sheet of `linhas`; with `geral`, every cell in a shape only the general reading
+// takes (a tab after the cell's name, a blank before its end tag's '>').
+std::string odsDeLinhas(std::string linhas, bool geral) {
+    if (geral)
+        linhas = substitui(substitui(linhas, "<table:table-cell ", "<table:table-cell\t"),
+                           "</table:table-cell>", "</table:table-cell >");
+    return arquivos::zip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"content.xml",
+          "<office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+          "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+          "<office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
+              linhas +
+              "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// `linhas` read by the general reading, with `esperado` (a line of its cells, or its complaint),
+// and read as written, with the same cells or the same complaint: the general reading's.
+LidaOds lidaComoAGeral(const std::string& linhas, const QString& esperado) {
+    LidaOds geral = leOds(odsDeLinhas(linhas, true));
+    const QString cells = descreve(geral.linhas);
+    [&] {
+        QVERIFY2(geral.erro == esperado || (!esperado.isEmpty() && cells.contains(esperado)),
+                 qPrintable(geral.erro + cells));
+        const LidaOds lida = leOds(odsDeLinhas(linhas, false));
+        QCOMPARE(lida.erro, geral.erro);
+        QCOMPARE(descreve(lida.linhas), cells);
+    }();
+    return geral;
+}
+
 }  // namespace
 
 // A cell under one of a column above it, in the same shape or one near it: read as the general
@@ -618,40 +652,18 @@ void TestLeitura::odsCelulaSobOutra() {
     QFETCH(QString, acima);
     QFETCH(QString, celula);
     QFETCH(QString, esperado);
-    const auto arquivo = [&](bool geral) {
-        std::string linhas = "<table:table-row>" + acima.toStdString() +
-                             "<table:table-cell office:value-type=\"float\" office:value=\"9\"/>"
-                             "</table:table-row><table:table-row>" +
-                             celula.toStdString() +
-                             "<table:table-cell office:value-type=\"float\" office:value=\"9\"/>"
-                             "</table:table-row>";
-        // Every cell in a shape only the general reading takes.
-        if (geral)
-            linhas = substitui(substitui(linhas, "<table:table-cell ", "<table:table-cell\t"),
-                               "</table:table-cell>", "</table:table-cell >");
-        return arquivos::zip(
-            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-             {"content.xml",
-              "<office:document-content "
-              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-              "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:"
-              "1.0\"><office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
-                  linhas +
-                  "</table:table></office:spreadsheet></office:body></office:document-content>"}});
-    };
-    const LidaOds geral = leOds(arquivo(true));
-    const QString cells = descreve(geral.linhas);
-    QVERIFY2(geral.erro == esperado || (!esperado.isEmpty() && cells.contains(esperado)),
-             qPrintable(geral.erro + cells));
-    const LidaOds lida = leOds(arquivo(false));
-    QCOMPARE(lida.erro, geral.erro);
-    QCOMPARE(descreve(lida.linhas), cells);
+    const std::string linhas =
+        "<table:table-row>" + acima.toStdString() +
+        "<table:table-cell office:value-type=\"float\" office:value=\"9\"/>"
+        "</table:table-row><table:table-row>" +
+        celula.toStdString() +
+        "<table:table-cell office:value-type=\"float\" office:value=\"9\"/></table:table-row>";
+    const LidaOds geral = lidaComoAGeral(linhas, esperado);
+    if (QTest::currentTestFailed()) return;
     // The column read past: the same complaint, and the cell after it in its place.
     const size_t depois = geral.linhas.size() > 1 ? geral.linhas[1].size() - 1 : 1;
     RecorteDeUmaColuna recorte(depois);
-    const LidaOds passada = leOds(arquivo(false), &recorte);
+    const LidaOds passada = leOds(odsDeLinhas(linhas, false), &recorte);
     QCOMPARE(passada.erro, geral.erro);
     if (geral.erro.isEmpty()) {
         QCOMPARE(passada.linhas.size(), size_t(2));
@@ -723,36 +735,15 @@ void TestLeitura::odsLinhas_data() {
 void TestLeitura::odsLinhas() {
     QFETCH(QString, linhas);
     QFETCH(QString, esperado);
-    const auto arquivo = [&](bool geral) {
-        // A title row first, as a sheet to import has.
-        std::string texto =
-            "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Item</text:p>"
-            "</table:table-cell></table:table-row>" +
-            linhas.toStdString();
-        if (geral)
-            texto = substitui(substitui(texto, "<table:table-cell ", "<table:table-cell\t"),
-                              "</table:table-cell>", "</table:table-cell >");
-        return arquivos::zip(
-            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-             {"content.xml",
-              "<office:document-content "
-              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-              "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:"
-              "1.0\"><office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
-                  texto +
-                  "</table:table></office:spreadsheet></office:body></office:document-content>"}});
-    };
-    const LidaOds geral = leOds(arquivo(true));
-    const QString cells = descreve(geral.linhas);
-    QVERIFY2(geral.erro == esperado || (!esperado.isEmpty() && cells.contains(esperado)),
-             qPrintable(geral.erro + cells));
-    const LidaOds lida = leOds(arquivo(false));
-    QCOMPARE(lida.erro, geral.erro);
-    QCOMPARE(descreve(lida.linhas), cells);
+    // A title row first, as a sheet to import has.
+    const std::string texto =
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Item</text:p>"
+        "</table:table-cell></table:table-row>" +
+        linhas.toStdString();
+    const LidaOds geral = lidaComoAGeral(texto, esperado);
+    if (QTest::currentTestFailed()) return;
     RecorteDeUmaColuna recorte(0);
-    const LidaOds passada = leOds(arquivo(false), &recorte);
+    const LidaOds passada = leOds(odsDeLinhas(texto, false), &recorte);
     QCOMPARE(passada.erro, geral.erro);
     if (!geral.erro.isEmpty()) return;
     QCOMPARE(passada.linhas.size(), geral.linhas.size());
@@ -1293,19 +1284,8 @@ void TestLeitura::folhasGrandes() {
                "office:value-type=\"string\"><text:p>Marca ç " +
                n + "</text:p><text:p>2</text:p></table:table-cell></table:table-row>";
     }
-    const std::string conteudo =
-        "<office:document-content "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
-        "<office:body><office:spreadsheet><table:table table:name=\"Itens\">" +
-        ods + "</table:table></office:spreadsheet></office:body></office:document-content>";
-    for (const auto& [forma, bytes] :
-         {std::pair{"xlsx", arquivos::xlsx(xlsx, textos + "</sst>")},
-          std::pair{"ods",
-                    arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                                   {"content.xml", conteudo}})}}) {
+    for (const auto& [forma, bytes] : {std::pair{"xlsx", arquivos::xlsx(xlsx, textos + "</sst>")},
+                                       std::pair{"ods", odsDeLinhas(ods, false)}}) {
         const planilha::Pasta p = planilha::lePlanilha(bytes);
         const planilha::Folha& f = p.folhas.at(0);
         QCOMPARE(f.linhas.size(), size_t(linhas));
