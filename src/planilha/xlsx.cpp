@@ -279,6 +279,10 @@ struct CelulaComum {
     enum Parte : unsigned { R = 1, S = 2, T = 4, V = 8, F = 16 };
     unsigned tem = 0;  // the parts found; the others' views are stale
     std::string_view r, s, t, v, f;
+    // Its reference names a column of the row being read, as that row's number is written
+    // (not "B02" in row 2, say): that column, 0-based.
+    bool naLinha = false;
+    size_t coluna = 0;
 
     const std::string_view* se(Parte parte, const std::string_view& x) const {
         return tem & parte ? &x : nullptr;
@@ -288,8 +292,28 @@ struct CelulaComum {
 // How many bytes of `xml` the cell at its start takes when it has that shape, 0 otherwise: any
 // other shape, and anything malformed, is left to the general reading, which gives the same cell
 // or the same complaint. Most of a sheet is read here, without an event for each tag.
-size_t celulaComum(std::string_view xml, CelulaComum& c) {
+// The reference at `v` when it is a column of the row written `digitos` followed by the end of the
+// value, `B12"` in row 12: where the value ends, with the column; null otherwise.
+const char* referenciaNaLinha(const char* v, const char* fim, std::string_view digitos,
+                              size_t& coluna) {
+    size_t c = 0;
+    const char* p = v;
+    for (; p < fim && p - v < 3; ++p) {
+        const unsigned l = (static_cast<unsigned char>(*p) | 0x20u) - unsigned('a');
+        if (l > 25) break;
+        c = c * 26 + l + 1;
+    }
+    if (p == v || static_cast<size_t>(fim - p) <= digitos.size() || p[digitos.size()] != '"' ||
+        !detalhe::mesmosBytes(p, digitos.data(), digitos.size()))
+        return nullptr;
+    coluna = c - 1;
+    return p + digitos.size();
+}
+
+// `digitos`: the number of the row being read, as written.
+size_t celulaComum(std::string_view xml, std::string_view digitos, CelulaComum& c) {
     c.tem = 0;
+    c.naLinha = false;
     const char* p = xml.data();
     const char* const fim = p + xml.size();
     if (xml.size() < 4 || p[0] != '<' || p[1] != 'c') return 0;
@@ -309,10 +333,16 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
             // its setup for long ones.
             n = std::string_view(p + 1, 1);
             const char* const v = p + 4;
-            const char* q = v;
-            while (q < fim && *q != '"' && *q != '<' && *q != '\0')
-                ++q;
-            if (q >= fim || *q != '"') return 0;
+            const char* q;
+            if (p[1] == 'r' && !(c.tem & CelulaComum::R) &&
+                (q = referenciaNaLinha(v, fim, digitos, c.coluna))) {
+                c.naLinha = true;
+            } else if (fim - v > 1 && v[1] == '"' && v[0] != '"' && v[0] != '<' && v[0] != '\0') {
+                q = v + 1;  // one character, as most types and formats are
+            } else {
+                q = detalhe::primeiroDe<'"', '<', '\0'>(v, fim);
+                if (q >= fim || *q != '"') return 0;
+            }
             valor = std::string_view(v, static_cast<size_t>(q - v));
             p = q + 1;
         } else if (!(p = atributoComum(p, fim, n, valor))) {
@@ -339,13 +369,33 @@ size_t celulaComum(std::string_view xml, CelulaComum& c) {
         if (!parte || (c.tem & parte) || p[2] != '>') return 0;
         p += 3;
         const char* const texto = p;
-        while (p < fim && *p != '<' && *p != '&' && *p != '\r' && *p != '\0')
-            ++p;
+        p = detalhe::marcaOuReferencia(p, fim);
         if (fim - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != nome || p[3] != '>') return 0;
         c.tem |= parte;
         (parte == CelulaComum::V ? c.v : c.f) =
             std::string_view(texto, static_cast<size_t>(p - texto));
         p += 4;
+        // The value is mostly the last part.
+        if (fim - p >= 4 && detalhe::mesmosBytes(p, "</c>", 4))
+            return static_cast<size_t>(p + 4 - xml.data());
+    }
+}
+
+// A row's start tag as spreadsheet programs write it, `<row r="2" spans="1:8">` (its attributes
+// of the shape `atributoComum` takes): how many bytes of `xml` it takes, with its "r" when it has
+// one; 0 for any other shape (an empty row too), which the general reading takes.
+size_t inicioDeLinha(std::string_view xml, std::optional<std::string_view>& r) {
+    const char* p = xml.data();
+    const char* const fim = p + xml.size();
+    if (xml.size() < 5 || !detalhe::mesmosBytes(p, "<row", 4)) return 0;
+    p += 4;
+    for (;;) {
+        if (p >= fim) return 0;
+        if (*p == '>') return static_cast<size_t>(p + 1 - xml.data());
+        std::string_view n, valor;
+        if (!(p = atributoComum(p, fim, n, valor))) return 0;
+        // The first of a name is the one taken, as by the general reading.
+        if (!r && n == "r") r = valor;
     }
 }
 
@@ -373,34 +423,83 @@ class LeitorXlsx {
     void leDados(VarreduraXml& x, Folha& folha, Limite& limite) {
         size_t linha = 0;
         bool primeira = true;
-        for (VarreduraXml::Evento e; (e = x.proximo()) != VarreduraXml::Evento::Fecha ||
-                                     x.profundidade() >= 2;) {
+        // The number of the row at `r` (none: 0), or the one after the row before.
+        const auto numero = [&](const std::optional<std::string_view>& r) {
+            const unsigned long long n = inteiroXml(r, 0);
+            return n > 0 ? (n - 1 < kMaxLinhas ? static_cast<size_t>(n - 1) : kMaxLinhas)
+                         : (primeira ? 0 : linha + 1);
+        };
+        for (;;) {
+            // A row whose start tag has the usual shape is read here from its first byte, and
+            // opened in `x` only when something in it asks for the general reading.
+            const std::string_view resto = x.adiante();
+            std::optional<std::string_view> r;
+            if (const size_t inicio = inicioDeLinha(resto, r)) {
+                if (const size_t l = numero(r); l < kMaxLinhas) {
+                    linha = l;
+                    primeira = false;
+                    leLinha(x, resto, inicio, linha, limite.colunas(linha), folha, limite);
+                    continue;
+                }
+            }
+            const VarreduraXml::Evento e = x.proximo();
+            if (e == VarreduraXml::Evento::Fecha && x.profundidade() < 2) break;
             if (e != VarreduraXml::Evento::Abre) continue;
             if (nomeLocal(x.nome()) != "row") {
                 x.pula();
                 continue;
             }
-            const unsigned long long r = inteiroXml(x.atributo("r"), 0);
-            linha = r > 0 ? (r - 1 < kMaxLinhas ? static_cast<size_t>(r - 1) : kMaxLinhas)
-                          : (primeira ? 0 : linha + 1);
+            linha = numero(x.atributo("r"));
             primeira = false;
             if (linha >= kMaxLinhas) {
                 x.pula();
                 continue;
             }
-            leLinha(x, linha, limite.colunas(linha), folha, limite);
+            leLinha(x, {}, 0, linha, limite.colunas(linha), folha, limite);
         }
     }
 
-    // `colunas`: the columns kept (null: every one).
-    void leLinha(VarreduraXml& x, size_t linha, const Colunas* colunas, Folha& folha,
-                 Limite& limite) {
+    // `colunas`: the columns kept (null: every one). `xml`: the text from the row's start tag on,
+    // when that tag (`inicio` bytes) is not read in `x` yet; empty when `x` has opened the row.
+    void leLinha(VarreduraXml& x, std::string_view xml, size_t inicio, size_t linha,
+                 const Colunas* colunas, Folha& folha, Limite& limite) {
         celulas_.clear();
+        // The row's number as its cells' references write it.
+        char numeroDaLinha[24];
+        const std::string_view digitos(
+            numeroDaLinha,
+            static_cast<size_t>(std::to_chars(numeroDaLinha, numeroDaLinha + sizeof numeroDaLinha,
+                                              linha + 1)
+                                    .ptr -
+                                numeroDaLinha));
+        bool aberta = xml.empty();
+        size_t lido = inicio;  // of `xml`, while the row is not open in `x`
         size_t coluna = 0;
         bool primeiraCelula = true;
         CelulaComum comum;
         for (;;) {
-            const size_t tamanho = celulaComum(x.adiante(), comum);
+            size_t tamanho;
+            if (!aberta) {
+                const std::string_view resto = xml.substr(lido);
+                tamanho = celulaComum(resto, digitos, comum);
+                if (!tamanho) {
+                    static constexpr std::string_view kFim = "</row>";
+                    if (resto.size() >= kFim.size() &&
+                        detalhe::mesmosBytes(resto.data(), kFim.data(), kFim.size())) {
+                        x.avanca(lido + kFim.size());
+                        break;
+                    }
+                    // Anything else is read from here on as the general reading reads it: the
+                    // row opened there, past the cells already read.
+                    x.proximo();
+                    x.avanca(lido - inicio);
+                    aberta = true;
+                    continue;
+                }
+                lido += tamanho;
+            } else {
+                tamanho = celulaComum(x.adiante(), digitos, comum);
+            }
             std::optional<std::string_view> ref;
             if (tamanho) {
                 if (comum.tem & CelulaComum::R) ref = comum.r;
@@ -419,10 +518,13 @@ class LeitorXlsx {
             const size_t seguinte = primeiraCelula ? 0 : coluna + 1;
             primeiraCelula = false;
             size_t col = seguinte, lin = linha;
-            if (ref && (!referencia(*ref, col, lin) || lin != linha)) col = seguinte;
+            if (tamanho && comum.naLinha)
+                col = comum.coluna;
+            else if (ref && (!referencia(*ref, col, lin) || lin != linha))
+                col = seguinte;
             coluna = col;
             if (tamanho) {
-                x.avanca(tamanho);
+                if (aberta) x.avanca(tamanho);
             } else if (col >= kMaxColunas) {
                 x.pula();
             }
@@ -536,7 +638,15 @@ class LeitorXlsx {
 
     // The shared string a cell's value points at.
     size_t indiceDeTexto(std::string_view v) const {
-        const unsigned long long i = inteiroXml(v, ~0ull);
+        // Most are a few digits, read here as inteiroXml reads them.
+        unsigned long long i = 0;
+        bool digitos = !v.empty() && v.size() <= 9;
+        for (size_t k = 0; digitos && k < v.size(); ++k) {
+            const unsigned d = static_cast<unsigned char>(v[k]) - unsigned('0');
+            digitos = d <= 9;
+            i = i * 10 + d;
+        }
+        if (!digitos) i = inteiroXml(v, ~0ull);
         if (i >= textos_.size())
             throw ErroPlanilha(
                 "a planilha está danificada: uma célula aponta para um texto que não existe.");

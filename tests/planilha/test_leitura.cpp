@@ -94,6 +94,8 @@ class TestLeitura : public QObject {
   private slots:
     void xlsxCelulas_data();
     void xlsxCelulas();
+    void xlsxReferencias_data();
+    void xlsxReferencias();
     void xlsxFolhas();
     void odsCelulas_data();
     void odsCelulas();
@@ -237,14 +239,20 @@ void TestLeitura::xlsxCelulas() {
     QFETCH(double, numero);
     QFETCH(QString, texto);
     QFETCH(bool, percentual);
-    // As written, and once more in a shape only the general reading takes (a tab after the
-    // element's name, a blank before an end tag's '>'), with the same cell from both.
-    for (const bool geral : {false, true}) {
-        std::string linhas = "<row r=\"2\">" + celula.toStdString() + "</row>";
+    // As written; with the cells in a shape only the general reading takes (a tab after the
+    // element's name, a blank before an end tag's '>'); with the row's tags in such a shape; and
+    // with such a cell after the cell, for a row left to the general reading halfway: the same
+    // cell from all.
+    enum Forma { Comum, CelulasGerais, LinhaGeral, GeralNoFim };
+    for (const Forma forma : {Comum, CelulasGerais, LinhaGeral, GeralNoFim}) {
+        std::string linhas = "<row r=\"2\">" + celula.toStdString() +
+                             (forma == GeralNoFim ? "<c\tr=\"Z2\"/>" : "") + "</row>";
         std::string textos = kTextos;
-        if (geral) {
+        if (forma == CelulasGerais) {
             linhas = substitui(substitui(linhas, "<c ", "<c\t"), "</c>", "</c >");
             textos = substitui(textos, "</si>", "</si >");
+        } else if (forma == LinhaGeral) {
+            linhas = substitui(substitui(linhas, "<row ", "<row\t"), "</row>", "</row >");
         }
         const planilha::Pasta p =
             planilha::lePlanilha(arquivos::xlsx(linhas, textos, kEstilos, "Itens"));
@@ -257,6 +265,62 @@ void TestLeitura::xlsxCelulas() {
         QCOMPARE(c.numero, numero);
         QCOMPARE(QString::fromStdString(c.texto), texto);
         QCOMPARE(c.percentual, percentual);
+    }
+}
+
+// Where a cell's reference puts it: a column of its own row, however its letters are written; any
+// other reference (another row, a number written otherwise, no letters or too many) leaves the
+// cell after the one before it. Numbers as the cells hold them, by column ("1:5" is column B).
+void TestLeitura::xlsxReferencias_data() {
+    QTest::addColumn<int>("linha");
+    QTest::addColumn<QString>("celulas");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("uma letra, minúscula")
+        << 12 << "<c r=\"b12\"><v>1</v></c><c r=\"d12\"><v>2</v></c>" << "1:1 3:2";
+    QTest::newRow("duas letras, até a última coluna lida")
+        << 12 << "<c r=\"AA12\"><v>1</v></c><c r=\"IV12\"><v>2</v></c><c r=\"IW12\"><v>3</v></c>"
+        << "26:1 255:2";
+    QTest::newRow("quatro letras não é referência")
+        << 12 << "<c r=\"B12\"><v>1</v></c><c r=\"AAAA12\"><v>2</v></c>" << "1:1 2:2";
+    QTest::newRow("outra linha")
+        << 12 << "<c r=\"B12\"><v>1</v></c><c r=\"D13\"><v>2</v></c><c r=\"F1\"><v>3</v></c>"
+        << "1:1 2:2 3:3";
+    QTest::newRow("número da linha e mais um dígito")
+        << 12 << "<c r=\"B12\"><v>1</v></c><c r=\"D123\"><v>2</v></c>" << "1:1 2:2";
+    QTest::newRow("zeros à esquerda: a mesma linha")
+        << 12 << "<c r=\"D012\"><v>2</v></c><c r=\"F0012\"><v>3</v></c>" << "3:2 5:3";
+    QTest::newRow("sem número, sem letras, outros caracteres")
+        << 12
+        << "<c r=\"D\"><v>1</v></c><c r=\"12\"><v>2</v></c><c r=\"@12\"><v>3</v></c>"
+           "<c r=\"[12\"><v>4</v></c><c r=\"D12 \"><v>5</v></c><c r=\"\"><v>6</v></c>"
+        << "0:1 1:2 2:3 3:4 4:5 5:6";
+    QTest::newRow("a primeira referência é a que vale")
+        << 12 << "<c r=\"B12\" r=\"D12\"><v>1</v></c><c r=\"x\" r=\"F12\"><v>2</v></c>"
+        << "1:1 2:2";
+    QTest::newRow("sem referência, cada uma depois da de antes, até uma de outra forma")
+        << 12 << "<c><v>1</v></c><c><v>2</v></c><c\tt=\"n\"><v>3</v></c><c><v>4</v></c>"
+        << "0:1 1:2 2:3 3:4";
+    QTest::newRow("linha de um dígito") << 9 << "<c r=\"C9\"><v>1</v></c>" << "2:1";
+    QTest::newRow("linha de seis dígitos")
+        << 123456 << "<c r=\"C123456\"><v>1</v></c><c r=\"E12345\"><v>2</v></c>" << "2:1 3:2";
+}
+
+void TestLeitura::xlsxReferencias() {
+    QFETCH(int, linha);
+    QFETCH(QString, celulas);
+    QFETCH(QString, esperado);
+    // As written, and with the cells in a shape only the general reading takes.
+    for (const bool geral : {false, true}) {
+        std::string xml = "<row r=\"" + std::to_string(linha) + "\">" + celulas.toStdString() +
+                          "</row>";
+        if (geral) xml = substitui(xml, "<c ", "<c\t");
+        const planilha::Pasta p = planilha::lePlanilha(arquivos::xlsx(xml));
+        QCOMPARE(p.folhas.at(0).linhas.size(), size_t(linha));
+        QStringList lidas;
+        const std::vector<Celula>& cells = p.folhas[0].linhas.back();
+        for (size_t c = 0; c < cells.size(); ++c)
+            if (cells[c].tipo != Tipo::Vazia) lidas << QStringLiteral("%1:%2").arg(c).arg(cells[c].numero);
+        QCOMPARE(lidas.join(' '), esperado);
     }
 }
 
@@ -943,7 +1007,9 @@ void TestLeitura::malformados_data() {
           std::pair{"nome que começa por dígito", std::string("<row><1c/></row>")},
           std::pair{"texto fora da raiz", std::string("</sheetData></worksheet>x<worksheet><sheetData>")},
           std::pair{"duas raízes", std::string("</sheetData></worksheet><worksheet><sheetData>")},
-          std::pair{"NUL num valor", std::string("<row><c r=\"A1\"><v>1") + '\0' + "</v></c></row>"}})
+          std::pair{"NUL num valor", std::string("<row><c r=\"A1\"><v>1") + '\0' + "</v></c></row>"},
+          std::pair{"NUL como valor de uma letra",
+                    std::string("<row><c r=\"A1\" t=\"") + '\0' + "\"><v>1</v></c></row>"}})
         QTest::newRow(caso)
             << QByteArray::fromStdString(arquivos::xlsx(celulas))
             << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
@@ -962,7 +1028,24 @@ void TestLeitura::malformados_data() {
           std::pair{"valor sem fim", "<row><c r=\"A1\"><v>1</c></row>"},
           std::pair{"valor cruzado com a fórmula", "<row><c r=\"A1\"><f>1<v>1</f></v></c></row>"},
           std::pair{"aspas sem fim", "<row><c r=\"A1><v>1</v></c></row>"},
-          std::pair{"folha cortada depois de uma célula", "<row><c r=\"A1\"><v>1</v></c"}})
+          std::pair{"folha cortada depois de uma célula", "<row><c r=\"A1\"><v>1</v></c"},
+          std::pair{"valor de uma letra sem aspas de fim",
+                    "<row><c r=\"A1\" t=\"s><v>0</v></c></row>"},
+          std::pair{"fim de linha errado", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></rox>"},
+          std::pair{"fim de linha de nome mais longo",
+                    "<row r=\"1\"><c r=\"A1\"><v>1</v></c></rows>"},
+          std::pair{"referência com um caractere a mais antes de outro atributo",
+                    "<row r=\"1\"><c r=\"A1x s=\"0\"><v>1</v></c></row>"},
+          std::pair{"fim de célula de nome mais longo depois do valor",
+                    "<row><c r=\"A1\"><v>1</v></cc></row>"},
+          std::pair{"aspas a mais depois de um valor vazio",
+                    "<row><c r=\"A1\" t=\"\"\"><v>1</v></c></row>"},
+          std::pair{"< como valor de uma letra", "<row><c r=\"A1\" t=\"<\"><v>1</v></c></row>"},
+          std::pair{"fim de linha de outro nome", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></x:row>"},
+          std::pair{"linha sem fim", "<row r=\"1\"><c r=\"A1\"><v>1</v></c>"},
+          std::pair{"marca de linha sem fim", "<row r=\"1\" <c r=\"A1\"><v>1</v></c></row>"},
+          std::pair{"aspas sem fim numa marca de linha",
+                    "<row r=\"1><c r=\"A1\"><v>1</v></c></row>"}})
         QTest::newRow(caso)
             << QByteArray::fromStdString(arquivos::xlsx(celulas))
             << QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
