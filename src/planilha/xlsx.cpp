@@ -540,15 +540,15 @@ class LeitorXlsx {
                     indiceDeTexto(comum.v);
                 continue;
             }
-            Celula celula = tamanho
-                                ? valor(comum.tem & CelulaComum::T ? comum.t : std::string_view(),
-                                        comum.tem & CelulaComum::S ? inteiroXml(comum.s, 0) : 0,
-                                        comum.se(CelulaComum::V, comum.v),
-                                        comum.se(CelulaComum::F, comum.f), {})
-                                : leCelula(x);
-            if (celula.tipo == Celula::Tipo::Vazia) continue;
             if (celulas_.size() <= col) celulas_.resize(col + 1);
-            celulas_[col] = std::move(celula);
+            if (tamanho) {
+                valor(celulas_[col], comum.tem & CelulaComum::T ? comum.t : std::string_view(),
+                      comum.tem & CelulaComum::S ? inteiroXml(comum.s, 0) : 0,
+                      comum.se(CelulaComum::V, comum.v), comum.se(CelulaComum::F, comum.f), {});
+                continue;
+            }
+            Celula celula = leCelula(x);
+            if (celula.tipo != Celula::Tipo::Vazia) celulas_[col] = std::move(celula);
         }
         limite.guardaLinha(folha, linha, celulas_);
     }
@@ -580,60 +580,52 @@ class LeitorXlsx {
             }
         }
         const std::string_view v = v_, f = f_;
-        return valor(t, estilo, temV ? &v : nullptr, temF ? &f : nullptr, is_);
+        Celula out;
+        valor(out, t, estilo, temV ? &v : nullptr, temF ? &f : nullptr, is_);
+        return out;
     }
 
     // The cell of type `t` and format `estilo` with the value `v`, the formula `f` (null when it
-    // has none) and the inline string `is` it holds, decoded.
-    Celula valor(std::string_view t, unsigned long long estilo, const std::string_view* v,
-                 const std::string_view* f, std::string_view is) const {
-        Celula out;
+    // has none) and the inline string `is` it holds, decoded into `out`, in place (a row's cells
+    // are written where they stay); false, `out` untouched, when the cell holds nothing.
+    bool valor(Celula& out, std::string_view t, unsigned long long estilo,
+               const std::string_view* v, const std::string_view* f, std::string_view is) const {
         const std::string_view valorOuNada = v ? *v : std::string_view();
+        const auto texto = [&](Celula::Tipo tipo, std::string_view s) {
+            out.tipo = tipo;
+            out.percentual = false;
+            out.numero = 0;
+            out.texto.assign(s);
+            return true;
+        };
         const auto semValor = [&] {
-            out.tipo = Celula::Tipo::SemValor;
-            out.texto.reserve(f->size() + 1);
-            out.texto = '=';
+            if (!f) return false;
+            texto(Celula::Tipo::SemValor, "=");
             out.texto += *f;
+            return true;
         };
         if (t == "s") {
-            if (!v) return out;
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = textos_[indiceDeTexto(*v)];
+            if (!v) return false;
+            return texto(Celula::Tipo::Texto, textos_[indiceDeTexto(*v)]);
         } else if (t == "inlineStr") {
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = is;
+            return texto(Celula::Tipo::Texto, is);
         } else if (t == "str") {
-            if (!v) {
-                if (f) semValor();
-                return out;
-            }
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = *v;
+            return v ? texto(Celula::Tipo::Texto, *v) : semValor();
         } else if (t == "e") {
-            out.tipo = Celula::Tipo::SemValor;
-            out.texto = valorOuNada;
+            return texto(Celula::Tipo::SemValor, valorOuNada);
         } else if (t == "b") {
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = valorOuNada == "1" ? "VERDADEIRO" : "FALSO";
+            return texto(Celula::Tipo::Texto, valorOuNada == "1" ? "VERDADEIRO" : "FALSO");
         } else if (t == "d") {
-            out.tipo = Celula::Tipo::Texto;
-            out.texto = valorOuNada;
-        } else {
-            if (!v) {
-                if (f) semValor();
-                return out;
-            }
-            double n = 0;
-            if (numero(*v, n)) {
-                out.tipo = Celula::Tipo::Numero;
-                out.numero = n;
-                out.percentual = estilo < percentuais_.size() && percentuais_[estilo];
-            } else {
-                out.tipo = Celula::Tipo::Texto;
-                out.texto = *v;
-            }
+            return texto(Celula::Tipo::Texto, valorOuNada);
         }
-        return out;
+        if (!v) return semValor();
+        double n = 0;
+        if (!numero(*v, n)) return texto(Celula::Tipo::Texto, *v);
+        out.tipo = Celula::Tipo::Numero;
+        out.percentual = estilo < percentuais_.size() && percentuais_[estilo];
+        out.numero = n;
+        out.texto.clear();
+        return true;
     }
 
     // The shared string a cell's value points at.
