@@ -219,6 +219,9 @@ void TestLeitura::xlsxCelulas_data() {
     QTest::newRow("número trocado por texto compartilhado")
         << "<c r=\"A2\"><v>5</v></c><c r=\"A2\" t=\"s\"><v>0</v></c>" << Tipo::Texto << 0.0
         << "Item" << false;
+    QTest::newRow("sem nada depois de um número na mesma coluna")
+        << "<c r=\"A2\"><v>5</v></c><c r=\"A2\" t=\"s\"></c><c r=\"A2\"/>" << Tipo::Numero
+        << 5.0 << "" << false;
     // A reference that is no use (another row, a number past what a count holds) leaves the
     // cell where the one before it puts it: here the first column.
     QTest::newRow("referência com zeros à esquerda")
