@@ -176,23 +176,16 @@ std::string substitui(std::string s, std::string_view de, std::string_view por) 
     return s;
 }
 
-// The same .ods content with its cells in a shape only the general reading takes (a tab after
-// the cell's name, a blank before its end tag's '>'): the cells read from the text as spreadsheet
-// programs write them, and under a cell of the same shape, must be the very cells, or the same
-// complaint. Not where the change could fall in a comment, a CDATA section or an instruction.
-void leComoGeral(const std::string& conteudo) {
-    if (conteudo.find("<!") != std::string::npos || conteudo.find("<?") != std::string::npos)
-        return;
-    const std::string geral =
-        substitui(substitui(conteudo, "<table:table-cell ", "<table:table-cell\t"),
-                  "</table:table-cell>", "</table:table-cell >");
+// The same file read as written and with its tags in a shape only the general reading takes
+// (`geral`): the cells read from the text as spreadsheet programs write them, and under tags of
+// the general shape, must be the very cells, or the same complaint. Not where the change could
+// fall in a comment, a CDATA section or an instruction.
+void mesmaLeitura(const std::string& comum, const std::string& geral) {
     std::string erros[2];
     planilha::Pasta pastas[2];
     for (const size_t i : {0, 1}) {
         try {
-            pastas[i] = planilha::lePlanilha(
-                arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                               {"content.xml", i ? geral : conteudo}}));
+            pastas[i] = planilha::lePlanilha(i ? geral : comum);
         } catch (const planilha::ErroPlanilha& e) {
             erros[i] = e.what();
         }
@@ -210,6 +203,35 @@ void leComoGeral(const std::string& conteudo) {
     }
 }
 
+bool semDeclaracoes(const std::string& xml) {
+    return xml.find("<!") == std::string::npos && xml.find("<?") == std::string::npos;
+}
+
+// An .ods content, with its cells' start and end tags in the general shape (a tab after the
+// cell's name, a blank before its end tag's '>').
+void leComoGeral(const std::string& conteudo) {
+    if (!semDeclaracoes(conteudo)) return;
+    const auto ods = [](const std::string& c) {
+        return arquivos::zip(
+            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", c}});
+    };
+    mesmaLeitura(ods(conteudo),
+                 ods(substitui(substitui(conteudo, "<table:table-cell ", "<table:table-cell\t"),
+                               "</table:table-cell>", "</table:table-cell >")));
+}
+
+// An .xlsx sheet, with each tag its reader takes in a shape of its own (a row's and a cell's
+// start and end tags, a value's) in the general shape.
+void leFolhaComoGeral(const std::string& folha) {
+    if (!semDeclaracoes(folha)) return;
+    std::string geral = substitui(substitui(folha, "<c ", "<c\t"), "<row ", "<row\t");
+    for (const std::string_view marca : {"<c>", "<row>", "</c>", "</row>", "<v>", "</v>"})
+        geral = substitui(geral, marca,
+                          std::string(marca.substr(0, marca.size() - 1)).append(" >"));
+    const std::string textos = "<sst><si><t>Item</t></si></sst>";
+    mesmaLeitura(xlsx(folha, textos), xlsx(geral, textos));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -219,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (tudo[0]) {
         case 'X':
             le(xlsx(resto, "<sst><si><t>Item</t></si></sst>"));
+            leFolhaComoGeral(resto);
             break;
         case 'S':
             le(xlsx("<worksheet><sheetData><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
