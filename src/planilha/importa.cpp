@@ -1,6 +1,7 @@
 #include "planilha/importa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -28,6 +29,8 @@
 #include "quotation/text.h"
 
 namespace planilha {
+
+GanchosDaAntecipacao ganchosDaAntecipacao;
 
 using dataset::Row;
 using dataset::Table;
@@ -839,28 +842,34 @@ class Antecipacao final : public OuvinteDeLinhas {
         {
             const std::lock_guard trava(m_);
             desistiu_ = true;
+            parar_.store(true, std::memory_order_relaxed);
         }
         cv_.notify_one();
         trabalho_.join();
         lendo_.reset();
     }
 
-    // Once the file is read: the thread stops after the rows it has in hand, and the rows it has
-    // not come to yet (when the other core was busy with something else) are matched here.
+    // Once the file is read: the thread stops after the row it is matching, and the rows it has
+    // not come to (when the other core was busy with something else) are matched here. Waiting
+    // for the rest of its batch would mean waiting for a thread of the lowest priority to be
+    // given a core, which on a busy machine takes far longer than matching the rows here.
     void termina() {
         if (!trabalho_.joinable()) return;
+        if (ganchosDaAntecipacao.antesDeParar) ganchosDaAntecipacao.antesDeParar();
         {
             const std::lock_guard trava(m_);
             fim_ = true;
+            parar_.store(true, std::memory_order_relaxed);
         }
         cv_.notify_one();
         trabalho_.join();
         // After a failure nothing of it is used: the rest is not matched.
         if (!falhou_) {
             try {
+                processa(emMaos_, false);
                 for (Lote& lote : fila_)
-                    processa(lote);
-                processa(lote_);
+                    processa(lote, false);
+                processa(lote_, false);
             } catch (...) {
                 falhou_ = true;
             }
@@ -885,11 +894,13 @@ class Antecipacao final : public OuvinteDeLinhas {
         size_t linha;
         std::span<const Celula> celulas;
     };
-    // Rows handed over together; `folha` set when they are the first of a sheet.
+    // Rows handed over together; `folha` set when they are the first of a sheet (until that
+    // sheet is begun). The rows before `feitas` are matched.
     struct Lote {
         std::optional<size_t> folha;
         std::string nome;
         std::vector<Linha> linhas;
+        size_t feitas = 0;
     };
     // The sheet being read into values and matched.
     struct Lendo {
@@ -920,15 +931,14 @@ class Antecipacao final : public OuvinteDeLinhas {
         files::prioridadeMinimaNestaThread();
         try {
             for (;;) {
-                Lote lote;
                 {
                     std::unique_lock trava(m_);
                     cv_.wait(trava, [&] { return desistiu_ || fim_ || !fila_.empty(); });
                     if (desistiu_ || fim_) return;
-                    lote = std::move(fila_.front());
+                    emMaos_ = std::move(fila_.front());
                     fila_.pop_front();
                 }
-                processa(lote);
+                if (!processa(emMaos_, true)) return;
             }
         } catch (...) {
             // Read again after the file, where what went wrong is told.
@@ -936,10 +946,21 @@ class Antecipacao final : public OuvinteDeLinhas {
         }
     }
 
-    void processa(Lote& lote) {
-        if (lote.folha) comecaFolha(*lote.folha, std::move(lote.nome));
-        for (const Linha& l : lote.linhas)
+    // Matches the rows of `lote` not matched yet; with `cede`, stops between two rows once the
+    // thread is asked to (false then: the rest is left in `lote`).
+    bool processa(Lote& lote, bool cede) {
+        if (lote.folha) {
+            comecaFolha(*lote.folha, std::move(lote.nome));
+            lote.folha.reset();
+        }
+        while (lote.feitas < lote.linhas.size()) {
+            if (cede && parar_.load(std::memory_order_relaxed)) return false;
+            const Linha& l = lote.linhas[lote.feitas];
             linhaDaFolha(l.linha, l.celulas);
+            ++lote.feitas;
+            if (cede && ganchosDaAntecipacao.casou) ganchosDaAntecipacao.casou(parar_);
+        }
+        return true;
     }
 
     void comecaFolha(size_t indice, std::string nome) {
@@ -983,6 +1004,8 @@ class Antecipacao final : public OuvinteDeLinhas {
     std::condition_variable cv_;
     std::deque<Lote> fila_;
     bool desistiu_ = false, fim_ = false;
+    // Set with fim_ or desistiu_, read between two rows without the lock.
+    std::atomic<bool> parar_{false};
 
     // The thread's own, read by the others once it has ended.
     size_t folha_ = 0;
@@ -991,6 +1014,7 @@ class Antecipacao final : public OuvinteDeLinhas {
     bool nestaFolha_ = false, falhou_ = false;
     std::optional<Lendo> lendo_;
     FolhaAntecipada antecipada_;
+    Lote emMaos_;  // the rows being matched, and once it has stopped, those it left
 
     std::thread trabalho_;  // last: started once everything it uses is
 };

@@ -15,6 +15,7 @@
 // Questions a guard would ask (the brand question) are not asked: such rows are listed as refused
 // and stay as they are, as they would after a No.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,15 @@ class Importacao {
 // read. The plan is the same either way.
 Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
                            bool emParalelo = true);
+
+// Where tests reach into the matching of an .xlsx or .ods while it is read; null in the program.
+// `casou` runs on the matching thread after each row it matched, with the flag that asks it to
+// stop; `antesDeParar` on the reading thread once the file is read, before it asks that.
+struct GanchosDaAntecipacao {
+    void (*casou)(const std::atomic<bool>& parar) = nullptr;
+    void (*antesDeParar)() = nullptr;
+};
+extern GanchosDaAntecipacao ganchosDaAntecipacao;
 
 // The preview as lines of text (for prendal-cli), in the order the window lists it.
 std::string textoPrevia(const Previa& previa);

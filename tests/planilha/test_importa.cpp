@@ -5,7 +5,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -337,6 +339,8 @@ class TestImporta : public QObject {
     void numeroDaCelulaComoMostrado();
     void casadaEnquantoLida_data();
     void casadaEnquantoLida();
+    void casadorParaEntreDuasLinhas_data();
+    void casadorParaEntreDuasLinhas();
     void soAsColunasLidas_data();
     void soAsColunasLidas();
     void leituraDaImportacaoDeixaAsOutrasColunas();
@@ -895,6 +899,65 @@ void TestImporta::casadaEnquantoLida() {
     QVERIFY2(depoisDoArquivo.find(esperado.toStdString()) != std::string::npos,
              depoisDoArquivo.c_str());
     QCOMPARE(planejaDeCadaModo(arquivo.toStdString(), Modo::EmParalelo), depoisDoArquivo);
+}
+
+// Once the file is read, the matching thread stops after the row in hand and the reading thread
+// matches the rest: it never waits for the thread to end its batch (a thread of the lowest
+// priority may wait long for a core on a busy machine). Here the thread is held after its first
+// row until the file is read and it is asked to stop: no row may be matched on it after that,
+// and the plan must be the one made after the file, every row matched once.
+namespace casador {
+std::atomic<int> antes{0}, depois{0};
+std::atomic<bool> segurado{false};
+
+bool esperaAte(const std::function<bool()>& pronto) {
+    QDeadlineTimer prazo(10000);
+    while (!pronto())
+        if (prazo.hasExpired()) return false;
+        else QThread::usleep(100);
+    return true;
+}
+
+void casou(const std::atomic<bool>& parar) {
+    if (parar.load()) {
+        ++depois;
+        return;
+    }
+    if (antes++ > 0) return;
+    segurado = true;
+    esperaAte([&] { return parar.load(); });
+}
+
+void antesDeParar() {
+    esperaAte([] { return segurado.load(); });
+}
+}  // namespace casador
+
+void TestImporta::casadorParaEntreDuasLinhas_data() {
+    QTest::addColumn<QByteArray>("arquivo");
+    std::vector<std::vector<arquivos::Valor>> linhas = {kTitulos};
+    for (auto& l : linhasDeItens(700))
+        linhas.push_back(l);
+    std::string dados;
+    for (size_t i = 0; i < linhas.size(); ++i)
+        dados += linhaXlsx(int(i) + 1, linhas[i]);
+    QTest::newRow("xlsx") << QByteArray::fromStdString(arquivos::xlsx(dados));
+    QTest::newRow("ods") << QByteArray::fromStdString(arquivos::ods({{"Itens", linhas}}));
+}
+
+void TestImporta::casadorParaEntreDuasLinhas() {
+    QFETCH(QByteArray, arquivo);
+    const std::string depoisDoArquivo =
+        planejaDeCadaModo(arquivo.toStdString(), Modo::DepoisDoArquivo);
+    casador::antes = casador::depois = 0;
+    casador::segurado = false;
+    planilha::ganchosDaAntecipacao = {casador::casou, casador::antesDeParar};
+    const std::string emParalelo = planejaDeCadaModo(arquivo.toStdString(), Modo::EmParalelo);
+    planilha::ganchosDaAntecipacao = {};
+    QVERIFY(casador::segurado);
+    QCOMPARE(casador::antes.load(), 1);
+    QCOMPARE(casador::depois.load(), 0);
+    QCOMPARE(emParalelo, depoisDoArquivo);
 }
 
 // The import keeps only the cells of the columns it reads, once a sheet's title row has told
