@@ -361,9 +361,10 @@ std::string rotuloItem(int64_t item) {
 }  // namespace
 
 struct Importacao::Plano {
-    // What the plan no longer needs (the sheet's cells, the units tried), freed on the other core
-    // while the person reads the preview.
-    std::vector<std::future<void>> descartes;
+    // What the plan no longer needs (the sheet's cells, the units tried), gathered once tried and
+    // freed on the other core, by one thread, while the person reads the preview.
+    std::vector<std::shared_ptr<void>> lixo;
+    std::future<void> descarte;
     const dataset::RowStore* itens = nullptr;
     const dataset::RowStore* itensDoLote = nullptr;
     size_t quantos = 0;
@@ -376,14 +377,22 @@ struct Importacao::Plano {
 
 namespace {
 
-// Frees `lixo` on a thread of its own; here when no thread can be had.
-template <typename T>
-void descarta(Importacao::Plano& plano, T&& lixo) {
-    auto dono = std::make_shared<T>(std::forward<T>(lixo));
+// Frees what was gathered in `plano.lixo` on a thread of its own; here when no thread can be
+// had. The thread holds the only reference: had this thread kept one, it might be the last to let
+// go, and free it all itself.
+void descarta(Importacao::Plano& plano) {
+    if (plano.lixo.empty()) return;
     try {
-        plano.descartes.push_back(std::async(std::launch::async, [dono]() mutable { dono.reset(); }));
+        plano.descarte = std::async(std::launch::async,
+                                    [lixo = std::move(plano.lixo)]() mutable { lixo.clear(); });
     } catch (const std::system_error&) {
     }
+    plano.lixo.clear();
+}
+
+template <typename T>
+void junta(Importacao::Plano& plano, T&& lixo) {
+    plano.lixo.push_back(std::make_shared<T>(std::forward<T>(lixo)));
 }
 
 }  // namespace
@@ -1020,9 +1029,10 @@ class Antecipacao final : public OuvinteDeLinhas {
 };
 
 Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta)
-    : Importacao(p, pasta, nullptr) {}
+    : Importacao(p, pasta, nullptr, nullptr) {}
 
-Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao)
+Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao,
+                       Pasta* descartavel)
     : plano_(std::make_unique<Plano>()) {
     exigeAberta(p);
     Table& itens = p.cdsItens();
@@ -1056,7 +1066,18 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
     plano_->itens = &itens.store();
     plano_->itensDoLote = &lote.store();
     plano_->quantos = itens.store().rows().size();
-    if (unidades.empty()) return;
+    // Once tried, what was read goes (with the file's cells, when they are the plan's to free).
+    const auto descartaLido = [&] {
+        junta(*plano_, std::move(unidades));
+        junta(*plano_, std::move(atribuicoes));
+        junta(*plano_, std::move(leitura));
+        if (descartavel) junta(*plano_, std::move(*descartavel));
+        descarta(*plano_);
+    };
+    if (unidades.empty()) {
+        descartaLido();
+        return;
+    }
 
     // Every unit is tried through the rules on the quotation's own tables, in order, as it will
     // be kept, each inside a trial of its own: what the rules refuse, or what changes nothing
@@ -1122,9 +1143,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         if (atual) pos.vaiPara(atual, static_cast<size_t>(atualIndice));
         somaDosLotes.soma();
     }
-    descarta(*plano_, std::move(unidades));
-    descarta(*plano_, std::move(atribuicoes));
-    descarta(*plano_, std::move(leitura));
+    descartaLido();
     plano_->alterados = previa_.itensAlterados;
     if (plano_->alterados == 0) {
         plano_->ensaio.reset();
@@ -1172,9 +1191,7 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
                            recorte ? &*recorte : nullptr);
         if (antecipacao) antecipacao->termina();
         bytes = {};
-        Importacao importacao(p, pasta, antecipacao ? &*antecipacao : nullptr);
-        if (importacao.plano_) descarta(*importacao.plano_, std::move(pasta));
-        return importacao;
+        return Importacao(p, pasta, antecipacao ? &*antecipacao : nullptr, &pasta);
     } catch (const ErroPlanilha& e) {
         throw erro(e.what());
     } catch (const std::bad_alloc&) {

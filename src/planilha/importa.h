@@ -92,8 +92,10 @@ class Importacao {
   private:
     friend Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
                                       bool emParalelo);
-    // With the items sheet already matched while the file was read, when `antecipacao` has it.
-    Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao);
+    // With the items sheet already matched while the file was read, when `antecipacao` has it;
+    // `descartavel` (when not null): `pasta` itself, freed with the plan's other leftovers.
+    Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* antecipacao,
+               Pasta* descartavel);
     std::unique_ptr<Plano> plano_;
     Previa previa_;
     bool casadaEnquantoLida_ = false;
