@@ -69,6 +69,12 @@ struct Unidade {
     std::vector<UnidadeLote> lote;
 };
 
+// The units of a plan, and the order they are tried in (places in `todas`).
+struct Unidades {
+    std::vector<Unidade> todas;
+    std::vector<uint32_t> ordem;
+};
+
 // Takes the rules' messages instead of the person: questions get No, as the person's default
 // answer to the brand question; a question keeps only its first paragraph.
 class Registro : public quotation::Dialogs {
@@ -611,31 +617,33 @@ class Casamento {
         return std::move(atribuicoes_);
     }
 
-    // The units in the grid's order, their lot items in the lot's order.
-    std::vector<Unidade> unidades() {
-        std::vector<Unidade> out;
-        out.reserve(unidades_.size());
+    // The units, their lot items in the lot's order, and the order to try them in: the grid's.
+    // Put in order by their places, not moved: there is one per row filled.
+    Unidades unidades() {
+        Unidades out;
         if (unidades_.empty()) return out;
         if (!ordemPronta_) preparaOrdem();
+        out.ordem.reserve(unidades_.size());
         for (size_t i = 0; i < linhaNaGrade_.size(); ++i) {
             const int k = linhaNaGrade_[i];
             if (k < 0) continue;
             const int u = unidadeDe_[static_cast<size_t>(k)];
             if (u < 0) continue;
             unidades_[static_cast<size_t>(u)].ordem = i;
-            out.push_back(std::move(unidades_[static_cast<size_t>(u)]));
+            out.ordem.push_back(static_cast<uint32_t>(u));
             unidadeDe_[static_cast<size_t>(k)] = -1;
         }
         // Rows the grid does not show (a filter) go last, in the store's order.
         for (size_t k = 0; k < unidadeDe_.size(); ++k) {
             if (unidadeDe_[k] < 0) continue;
             unidades_[static_cast<size_t>(unidadeDe_[k])].ordem = SIZE_MAX;
-            out.push_back(std::move(unidades_[static_cast<size_t>(unidadeDe_[k])]));
+            out.ordem.push_back(static_cast<uint32_t>(unidadeDe_[k]));
         }
-        unidades_.clear();
-        for (Unidade& u : out)
+        for (Unidade& u : unidades_)
             std::sort(u.lote.begin(), u.lote.end(),
                       [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
+        out.todas = std::move(unidades_);
+        unidades_.clear();
         return out;
     }
 
@@ -1060,7 +1068,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         previa_.folhaItensDoLote = leitura.itensDoLote->nome;
         casamento.itensDoLote(*leitura.itensDoLote);
     }
-    std::vector<Unidade> unidades = casamento.unidades();
+    Unidades unidades = casamento.unidades();
     std::vector<Atribuicao> atribuicoes = std::move(casamento).atribuicoes(leitura);
 
     plano_->itens = &itens.store();
@@ -1074,7 +1082,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         if (descartavel) junta(*plano_, std::move(*descartavel));
         descarta(*plano_);
     };
-    if (unidades.empty()) {
+    if (unidades.todas.empty()) {
         descartaLido();
         return;
     }
@@ -1104,12 +1112,13 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         // At most every shown field of every row tried: room for all of them at once, so that
         // the list is never moved while it grows.
         size_t mostradosNoMaximo = 0;
-        for (const Unidade& u : unidades)
+        for (const Unidade& u : unidades.todas)
             mostradosNoMaximo += mostrados.size() + u.lote.size() * mostradosDoLote.size();
         previa_.mudancas.reserve(mostradosNoMaximo);
         // One part after another, each begun as the one before ends.
         quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
-        for (Unidade& u : unidades) {
+        for (const uint32_t indice : unidades.ordem) {
+            const Unidade& u = unidades.todas[indice];
             antes.clear();
             guardaMostrados(*itens.store().rows()[u.linha], mostrados, antes);
             for (const UnidadeLote& l : u.lote)
