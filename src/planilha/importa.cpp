@@ -20,7 +20,6 @@
 
 #include "dataset/codepage.h"
 #include "dataset/conversions.h"
-#include "files/prioridade.h"
 #include "planilha/linhas.h"
 #include "planilha/texto.h"
 #include "pricing/gradeitens.h"
@@ -868,8 +867,8 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     // Once the file is read: the thread stops after the row it is matching, and the rows it has
     // not come to (when the other core was busy with something else) are matched here. Waiting
-    // for the rest of its batch would mean waiting for a thread of the lowest priority to be
-    // given a core, which on a busy machine takes far longer than matching the rows here.
+    // for the rest of its batch would mean waiting, on a busy machine, for the thread to be
+    // given a core long enough for a few hundred rows.
     void termina() {
         if (!trabalho_.joinable()) return;
         if (ganchosDaAntecipacao.antesDeParar) ganchosDaAntecipacao.antesDeParar();
@@ -942,10 +941,9 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     // ---- on its own thread (and, once it has stopped, on the reading thread)
     void trabalha() {
-        // The unpacking thread and the reading thread wait for nothing but each other; this one
-        // gives way to them (and to whatever else runs): what it has not done when the file is
-        // read, the reading thread does.
-        files::prioridadeMinimaNestaThread();
+        // At the usual priority: the reading thread ends by waiting for it to leave the row in
+        // hand, and a thread of the lowest priority may wait tens of milliseconds for a core on a
+        // busy machine. What it has not done when the file is read, the reading thread does.
         try {
             for (;;) {
                 {

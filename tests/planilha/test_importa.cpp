@@ -902,8 +902,8 @@ void TestImporta::casadaEnquantoLida() {
 }
 
 // Once the file is read, the matching thread stops after the row in hand and the reading thread
-// matches the rest: it never waits for the thread to end its batch (a thread of the lowest
-// priority may wait long for a core on a busy machine). Here the thread is held after its first
+// matches the rest: it never waits for the thread to end its batch (on a busy machine the
+// thread may wait long for a core). Here the thread is held after its first
 // row until the file is read and it is asked to stop: no row may be matched on it after that,
 // and the plan must be the one made after the file, every row matched once.
 namespace casador {
