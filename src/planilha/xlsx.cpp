@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -292,9 +293,40 @@ struct CelulaComum {
 // How many bytes of `xml` the cell at its start takes when it has that shape, 0 otherwise: any
 // other shape, and anything malformed, is left to the general reading, which gives the same cell
 // or the same complaint. Most of a sheet is read here, without an event for each tag.
-// The reference at `v` when it is a column of the row written `digitos` followed by the end of the
+// The number of the row being read as its cells' references write it, with the quote that ends
+// them: "12\"" for row 12 (at most 8 bytes, as rows stop at kMaxLinhas); also as a word of
+// those bytes and the mask that keeps them, to compare them with a word of the text at once.
+struct NumeroDaLinha {
+    explicit NumeroDaLinha(size_t linha) {
+        char* const fim = std::to_chars(bytes, bytes + sizeof bytes, linha + 1).ptr;
+        *fim = '"';
+        tamanho = static_cast<size_t>(fim + 1 - bytes);
+        char mais[8] = {};
+        for (size_t i = 0; i < tamanho; ++i)
+            mais[i] = static_cast<char>(0xFF);
+        std::memcpy(&palavra, bytes, 8);
+        std::memcpy(&mascara, mais, 8);
+        palavra &= mascara;
+    }
+    // Whether the text at `p` (up to `fim`) starts with them.
+    bool em(const char* p, const char* fim) const {
+        if (fim - p >= 8) {
+            uint64_t x;
+            std::memcpy(&x, p, 8);
+            return ((x ^ palavra) & mascara) == 0;
+        }
+        return static_cast<size_t>(fim - p) >= tamanho && detalhe::mesmosBytes(p, bytes, tamanho);
+    }
+
+    char bytes[9] = {};
+    size_t tamanho;
+    uint64_t palavra, mascara;
+};
+static_assert(kMaxLinhas < 10'000'000, "a row's number and its quote fit a word");
+
+// The reference at `v` when it is a column of the row being read followed by the end of the
 // value, `B12"` in row 12: where the value ends, with the column; null otherwise.
-const char* referenciaNaLinha(const char* v, const char* fim, std::string_view digitos,
+const char* referenciaNaLinha(const char* v, const char* fim, const NumeroDaLinha& linha,
                               size_t& coluna) {
     size_t c = 0;
     const char* p = v;
@@ -303,15 +335,13 @@ const char* referenciaNaLinha(const char* v, const char* fim, std::string_view d
         if (l > 25) break;
         c = c * 26 + l + 1;
     }
-    if (p == v || static_cast<size_t>(fim - p) <= digitos.size() || p[digitos.size()] != '"' ||
-        !detalhe::mesmosBytes(p, digitos.data(), digitos.size()))
-        return nullptr;
+    if (p == v || !linha.em(p, fim)) return nullptr;
     coluna = c - 1;
-    return p + digitos.size();
+    return p + linha.tamanho - 1;
 }
 
-// `digitos`: the number of the row being read, as written.
-size_t celulaComum(std::string_view xml, std::string_view digitos, CelulaComum& c) {
+// `linha`: the number of the row being read.
+size_t celulaComum(std::string_view xml, const NumeroDaLinha& linha, CelulaComum& c) {
     c.tem = 0;
     c.naLinha = false;
     const char* p = xml.data();
@@ -335,7 +365,7 @@ size_t celulaComum(std::string_view xml, std::string_view digitos, CelulaComum& 
             const char* const v = p + 4;
             const char* q;
             if (p[1] == 'r' && !(c.tem & CelulaComum::R) &&
-                (q = referenciaNaLinha(v, fim, digitos, c.coluna))) {
+                (q = referenciaNaLinha(v, fim, linha, c.coluna))) {
                 c.naLinha = true;
             } else if (fim - v > 1 && v[1] == '"' && v[0] != '"' && v[0] != '<' && v[0] != '\0') {
                 q = v + 1;  // one character, as most types and formats are
@@ -389,6 +419,17 @@ size_t inicioDeLinha(std::string_view xml, std::optional<std::string_view>& r) {
     const char* const fim = p + xml.size();
     if (xml.size() < 5 || !detalhe::mesmosBytes(p, "<row", 4)) return 0;
     p += 4;
+    // The row's number first, as programs write it: digits, read without the general routine.
+    if (fim - p > 5 && detalhe::mesmosBytes(p, " r=\"", 4)) {
+        const char* const v = p + 4;
+        const char* q = v;
+        while (q < fim && static_cast<unsigned>(*q - '0') <= 9)
+            ++q;
+        if (q < fim && q > v && *q == '"') {
+            r = std::string_view(v, static_cast<size_t>(q - v));
+            p = q + 1;
+        }
+    }
     for (;;) {
         if (p >= fim) return 0;
         if (*p == '>') return static_cast<size_t>(p + 1 - xml.data());
@@ -464,14 +505,7 @@ class LeitorXlsx {
     void leLinha(VarreduraXml& x, std::string_view xml, size_t inicio, size_t linha,
                  const Colunas* colunas, Folha& folha, Limite& limite) {
         celulas_.clear();
-        // The row's number as its cells' references write it.
-        char numeroDaLinha[24];
-        const std::string_view digitos(
-            numeroDaLinha,
-            static_cast<size_t>(std::to_chars(numeroDaLinha, numeroDaLinha + sizeof numeroDaLinha,
-                                              linha + 1)
-                                    .ptr -
-                                numeroDaLinha));
+        const NumeroDaLinha numeroDaLinha(linha);
         bool aberta = xml.empty();
         size_t lido = inicio;  // of `xml`, while the row is not open in `x`
         size_t coluna = 0;
@@ -481,7 +515,7 @@ class LeitorXlsx {
             size_t tamanho;
             if (!aberta) {
                 const std::string_view resto = xml.substr(lido);
-                tamanho = celulaComum(resto, digitos, comum);
+                tamanho = celulaComum(resto, numeroDaLinha, comum);
                 if (!tamanho) {
                     static constexpr std::string_view kFim = "</row>";
                     if (resto.size() >= kFim.size() &&
@@ -498,7 +532,7 @@ class LeitorXlsx {
                 }
                 lido += tamanho;
             } else {
-                tamanho = celulaComum(x.adiante(), digitos, comum);
+                tamanho = celulaComum(x.adiante(), numeroDaLinha, comum);
             }
             std::optional<std::string_view> ref;
             if (tamanho) {

@@ -304,6 +304,9 @@ void TestLeitura::xlsxReferencias_data() {
         << 12 << "<c><v>1</v></c><c><v>2</v></c><c\tt=\"n\"><v>3</v></c><c><v>4</v></c>"
         << "0:1 1:2 2:3 3:4";
     QTest::newRow("linha de um dígito") << 9 << "<c r=\"C9\"><v>1</v></c>" << "2:1";
+    QTest::newRow("linha de sete dígitos, a última lida")
+        << 1048576 << "<c r=\"C1048576\"><v>1</v></c><c r=\"E104857\"><v>2</v></c>"
+        << "2:1 3:2";
     QTest::newRow("linha de seis dígitos")
         << 123456 << "<c r=\"C123456\"><v>1</v></c><c r=\"E12345\"><v>2</v></c>" << "2:1 3:2";
 }
@@ -1047,6 +1050,8 @@ void TestLeitura::malformados_data() {
           std::pair{"fim de linha de outro nome", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></x:row>"},
           std::pair{"linha sem fim", "<row r=\"1\"><c r=\"A1\"><v>1</v></c>"},
           std::pair{"marca de linha sem fim", "<row r=\"1\" <c r=\"A1\"><v>1</v></c></row>"},
+          std::pair{"número de linha com um caractere a mais antes do fim da marca",
+                    "<row r=\"1x><c r=\"A1\"><v>1</v></c></row>"},
           std::pair{"aspas sem fim numa marca de linha",
                     "<row r=\"1><c r=\"A1\"><v>1</v></c></row>"}})
         QTest::newRow(caso)
