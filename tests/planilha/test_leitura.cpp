@@ -103,6 +103,8 @@ class TestLeitura : public QObject {
     void odsCelulaSobOutra();
     void odsLinhas_data();
     void odsLinhas();
+    void xlsxLinhas_data();
+    void xlsxLinhas();
     void odsRepeticoes();
     void odsRepeticoesExtremas_data();
     void odsRepeticoesExtremas();
@@ -821,6 +823,73 @@ void TestLeitura::odsLinhas() {
         QVERIFY2(passada.linhas[r].size() <= 1, qPrintable(QString::number(r)));
         if (!geral.linhas[r].empty())
             QCOMPARE(descreve({{passada.linhas[r].at(0)}}), descreve({{geral.linhas[r][0]}}));
+    }
+}
+
+// Rows of an .xlsx read from the text, and rows near that shape: read as written, every row is
+// read as the general reading reads it (the same cells, or the same complaint), whole and keeping
+// one column; a row given back to the general reading halfway keeps the cells read before it and
+// the filter.
+void TestLeitura::xlsxLinhas_data() {
+    QTest::addColumn<QString>("linhas");
+    QTest::addColumn<QString>("esperado");  // a line of the cells read, or the complaint
+
+    const QString a = QStringLiteral("<c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>");
+    const QString c = QStringLiteral("<c r=\"C2\" s=\"1\"><f>A2*3</f><v>3</v></c>");
+    const QString danificado =
+        QStringLiteral("a planilha está danificada: a folha \"Plan1\" não é um XML válido.");
+    const auto linha = [](const QString& r, const QString& celulas) {
+        return "<row r=\"" + r + "\" spans=\"1:3\">" + celulas + "</row>";
+    };
+    QTest::newRow("texto na célula no meio da linha")
+        << linha("2", a + "<c r=\"D2\" t=\"inlineStr\"><is><t>x</t></is></c>" + c)
+        << "1,3: 2 0 0 [x]";
+    QTest::newRow("comentário e espaço entre as células")
+        << linha("2", a + "<!-- <c r=\"C2\"><v>9</v></c> -->\n" + c) << "1,2: 1 3 0 []";
+    QTest::newRow("texto compartilhado que não existe, em qualquer coluna")
+        << linha("2", a + "<c r=\"C2\" t=\"s\"><v>9</v></c>")
+        << "a planilha está danificada: uma célula aponta para um texto que não existe.";
+    QTest::newRow("células além da última coluna lida, depois sem referência")
+        << linha("2", a + "<c r=\"IW2\"><v>7</v></c><c><v>8</v></c><c r=\"C2\"><v>3</v></c>")
+        << "1,2: 1 3 0 []";
+    QTest::newRow("linha escrita duas vezes")
+        << linha("2", a) + linha("2", "<c r=\"B2\"><v>5</v></c>" + c) << "1,1: 1 5 0 []";
+    QTest::newRow("linhas fora de ordem")
+        << linha("3", "<c r=\"A3\"><v>6</v></c>") + linha("2", a + c) << "2,0: 1 6 0 []";
+    QTest::newRow("linhas sem número, uma vazia entre elas")
+        << linha("2", a) + "<row/><row><c><v>4</v></c><c t=\"s\"><v>1</v></c></row>"
+        << "3,0: 1 4 0 []";
+    QTest::newRow("fim de linha com espaço")
+        << "<row r=\"2\">" + a + "</row >" + linha("3", c) << "2,0: 1 3 0 []";
+    QTest::newRow("linha sem fim") << linha("2", a) + "<row r=\"3\">" + c << danificado;
+    QTest::newRow("um fim de linha a mais") << linha("2", a + "</row>" + c) << danificado;
+}
+
+void TestLeitura::xlsxLinhas() {
+    QFETCH(QString, linhas);
+    QFETCH(QString, esperado);
+    // A title row first, as a sheet to import has.
+    const std::string comum =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + linhas.toStdString();
+    // Rows, cells and values in a shape only the general reading takes.
+    std::string geral = substitui(substitui(comum, "<c ", "<c\t"), "<row ", "<row\t");
+    for (const std::string_view marca : {"<c>", "<row>", "</c>", "</row>", "<v>", "</v>"})
+        geral = substitui(geral, marca, std::string(marca.substr(0, marca.size() - 1)) + " >");
+    const std::string textos = "<sst><si><t>Item</t></si><si><t>Caneta</t></si></sst>";
+    const LidaOds todas = leOds(arquivos::xlsx(geral, textos));
+    const QString cells = descreve(todas.linhas);
+    QVERIFY2(todas.erro == esperado || (!esperado.isEmpty() && cells.contains(esperado)),
+             qPrintable(todas.erro + cells));
+    for (const int coluna : {-1, 0, 1, 2}) {
+        std::optional<RecorteDeUmaColuna> a, b;
+        if (coluna >= 0) {
+            a.emplace(size_t(coluna));
+            b.emplace(size_t(coluna));
+        }
+        const LidaOds lida = leOds(arquivos::xlsx(comum, textos), a ? &*a : nullptr);
+        const LidaOds esperada = leOds(arquivos::xlsx(geral, textos), b ? &*b : nullptr);
+        QCOMPARE(lida.erro, esperada.erro);
+        QCOMPARE(descreve(lida.linhas), descreve(esperada.linhas));
     }
 }
 
