@@ -72,19 +72,16 @@ struct AtributosComuns {
 };
 
 // The attributes of a start tag from `p` (right after the element's name) to the tag's end, each
-// of the shape atributoComum takes, at most AtributosComuns::kMax of them, each handed to `cada`
-// (which refuses it by giving false): where the tag ends, past its '>' or "/>"; null for any other
-// shape.
-template <class Cada>
-const char* atributosComuns(const char* p, const char* fim, Cada&& cada) {
-    for (size_t n = 0;; ++n) {
+// of the shape atributoComum takes, at most AtributosComuns::kMax of them, into `atributos`:
+// where the tag ends, past its '>' or "/>"; null for any other shape.
+const char* atributosComuns(const char* p, const char* fim, AtributosComuns& atributos) {
+    for (atributos.n = 0;; ++atributos.n) {
         if (p >= fim) return nullptr;
         if (*p == '>') return p + 1;
         if (*p == '/') return p + 1 < fim && p[1] == '>' ? p + 2 : nullptr;
-        std::string_view nome, valor;
-        if (n == AtributosComuns::kMax || !(p = atributoComum(p, fim, nome, valor)) ||
-            !cada(nome, valor))
-            return nullptr;
+        if (atributos.n == AtributosComuns::kMax) return nullptr;
+        auto& [nome, valor] = atributos.lista[atributos.n];
+        if (!(p = atributoComum(p, fim, nome, valor))) return nullptr;
     }
 }
 
@@ -99,10 +96,7 @@ size_t celulaComum(std::string_view xml, std::string_view abre, std::string_view
                    std::string_view& texto, bool& paragrafo) {
     if (!xml.starts_with(abre)) return 0;
     const char* const fim = xml.data() + xml.size();
-    const char* p = atributosComuns(xml.data() + abre.size(), fim, [&](auto nome, auto valor) {
-        atributos.lista[atributos.n++] = {nome, valor};
-        return true;
-    });
+    const char* p = atributosComuns(xml.data() + abre.size(), fim, atributos);
     if (!p) return 0;
     const auto resto = [&] { return std::string_view(p, static_cast<size_t>(fim - p)); };
     if (p[-2] == '/') {
@@ -136,9 +130,9 @@ enum class Qual : uint8_t {
     Booleano,
     Data,
     Hora,
-    Repetidas,
+    Repetidas,  // the last
 };
-constexpr size_t kQuais = 9;
+constexpr size_t kQuais = static_cast<size_t>(Qual::Repetidas) + 1;
 
 // The shape of the last cell of a column that `celulaComum` took: a column's cells mostly differ
 // from the one above only in their attributes' values and their text, so a cell of the same
@@ -197,8 +191,7 @@ class Molde {
             if (!segue(fixa_[i])) return 0;
             const char* const inicio = p;
             if (i < atributos_) {
-                p = detalhe::primeiroDe<'"', '<', '\0'>(p, fim);
-                if (p >= fim || *p != '"') return 0;
+                if (!(p = detalhe::fimDoValor(p, fim))) return 0;
             } else {
                 p = detalhe::primeiroDe<'<', '\0'>(p, fim);
                 if (p >= fim || *p != '<') return 0;
@@ -352,16 +345,11 @@ class LeitorOds {
         if (xml.size() < abreLinha_.size() ||
             !detalhe::mesmosBytes(xml.data(), abreLinha_.data(), abreLinha_.size()))
             return false;
-        AtributosComuns& atributos = atributosDaLinha_;
-        atributos.n = 0;
         const char* const p =
-            atributosComuns(xml.data() + abreLinha_.size(), fim, [&](auto nome, auto valor) {
-                atributos.lista[atributos.n++] = {nome, valor};
-                return true;
-            });
+            atributosComuns(xml.data() + abreLinha_.size(), fim, atributosDaLinha_);
         // An empty row is left to the general reading.
         if (!p || p[-2] == '/') return false;
-        const size_t vezes = repeticoes(atributos(linhasRepetidas_), kMaxLinhas);
+        const size_t vezes = repeticoes(atributosDaLinha_(linhasRepetidas_), kMaxLinhas);
         const Colunas* colunas = limite_.colunas(linhaAtual_);
         celulas_.clear();
         size_t coluna = 0;
@@ -375,7 +363,6 @@ class LeitorOds {
             const size_t tamanho = celulaRapida(resto, coluna, colunas);
             if (!tamanho) {
                 colunasPedidas_ = colunas;
-                pediuColunas_ = true;
                 return false;
             }
             lido += tamanho;
@@ -388,8 +375,8 @@ class LeitorOds {
         const size_t vezes = repeticoes(x_.atributo(linhasRepetidas_), kMaxLinhas);
         // Asked once for each row: a row the fast reading gave up on has them already.
         const Colunas* colunas =
-            pediuColunas_ ? colunasPedidas_ : limite_.colunas(linhaAtual_);
-        pediuColunas_ = false;
+            colunasPedidas_ ? *colunasPedidas_ : limite_.colunas(linhaAtual_);
+        colunasPedidas_.reset();
         const size_t dentro = x_.profundidade();
         celulas_.clear();
         size_t coluna = 0;
@@ -468,7 +455,6 @@ class LeitorOds {
                          });
         } else {
             AtributosComuns& atributos = atributos_;
-            atributos.n = 0;
             std::string_view paragrafo;
             bool temParagrafo = false;
             tamanho = celulaComum(xml, abreCelula_, fechaCelula_, abreParagrafo_, fechaParagrafo_,
@@ -623,9 +609,8 @@ class LeitorOds {
     std::string_view partes_[Molde::kMaxVariaveis];
     std::unique_ptr<Molde[]> moldes_ = std::make_unique<Molde[]>(kMaxColunas);  // by column
     size_t linhaAtual_ = 0;
-    // The columns asked for the row the fast reading gave up on.
-    const Colunas* colunasPedidas_ = nullptr;
-    bool pediuColunas_ = false;
+    // The columns asked for the row the fast reading gave up on (null: all of them).
+    std::optional<const Colunas*> colunasPedidas_;
     Limite limite_;
 };
 

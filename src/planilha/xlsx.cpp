@@ -290,9 +290,6 @@ struct CelulaComum {
     }
 };
 
-// How many bytes of `xml` the cell at its start takes when it has that shape, 0 otherwise: any
-// other shape, and anything malformed, is left to the general reading, which gives the same cell
-// or the same complaint. Most of a sheet is read here, without an event for each tag.
 // The number of the row being read as its cells' references write it, with the quote that ends
 // them: "12\"" for row 12 (at most 8 bytes, as rows stop at kMaxLinhas); also as a word of
 // those bytes and the mask that keeps them, to compare them with a word of the text at once.
@@ -340,7 +337,10 @@ const char* referenciaNaLinha(const char* v, const char* fim, const NumeroDaLinh
     return p + linha.tamanho - 1;
 }
 
-// `linha`: the number of the row being read.
+// How many bytes of `xml` the cell at its start takes when it has that shape, 0 otherwise: any
+// other shape, and anything malformed, is left to the general reading, which gives the same cell
+// or the same complaint. Most of a sheet is read here, without an event for each tag. `linha`:
+// the number of the row being read.
 size_t celulaComum(std::string_view xml, const NumeroDaLinha& linha, CelulaComum& c) {
     c.tem = 0;
     c.naLinha = false;
@@ -369,9 +369,8 @@ size_t celulaComum(std::string_view xml, const NumeroDaLinha& linha, CelulaComum
                 c.naLinha = true;
             } else if (fim - v > 1 && v[1] == '"' && v[0] != '"' && v[0] != '<' && v[0] != '\0') {
                 q = v + 1;  // one character, as most types and formats are
-            } else {
-                q = detalhe::primeiroDe<'"', '<', '\0'>(v, fim);
-                if (q >= fim || *q != '"') return 0;
+            } else if (!(q = detalhe::fimDoValor(v, fim))) {
+                return 0;
             }
             valor = std::string_view(v, static_cast<size_t>(q - v));
             p = q + 1;

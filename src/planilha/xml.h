@@ -228,6 +228,13 @@ inline bool mesmosBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// The closing quote of an attribute's value in double quotes that starts at `p`, as the readers of
+// the usual shapes take it (no '<' or NUL in it); null when there is none before `fim`.
+inline const char* fimDoValor(const char* p, const char* fim) {
+    p = primeiroDe<'"', '<', '\0'>(p, fim);
+    return p < fim && *p == '"' ? p : nullptr;
+}
+
 // Where a text that needs nothing decoded ends: its first '<', '&' or NUL.
 inline const char* marcaOuNul(const char* p, const char* fim) {
     return primeiroDe<'<', '&', '\0'>(p, fim);
@@ -257,8 +264,7 @@ inline const char* atributoComum(const char* p, const char* fim, std::string_vie
     nome = std::string_view(n, static_cast<size_t>(p - n));
     p += 2;
     const char* const v = p;
-    p = primeiroDe<'"', '<', '\0'>(p, fim);
-    if (p >= fim || *p != '"') return nullptr;
+    if (!(p = fimDoValor(p, fim))) return nullptr;
     valor = std::string_view(v, static_cast<size_t>(p - v));
     return p + 1;
 }
