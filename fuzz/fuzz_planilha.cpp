@@ -170,12 +170,6 @@ void le(const std::string& bytes) {
     leRecortada(bytes);
 }
 
-std::string substitui(std::string s, std::string_view de, std::string_view por) {
-    for (size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size()))
-        s.replace(i, de.size(), por);
-    return s;
-}
-
 // The same file read as written and with its tags in a shape only the general reading takes
 // (`geral`): the cells read from the text as spreadsheet programs write them, and under tags of
 // the general shape, must be the very cells, or the same complaint. Not where the change could
@@ -215,21 +209,15 @@ void leComoGeral(const std::string& conteudo) {
         return arquivos::zip(
             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", c}});
     };
-    mesmaLeitura(ods(conteudo),
-                 ods(substitui(substitui(conteudo, "<table:table-cell ", "<table:table-cell\t"),
-                               "</table:table-cell>", "</table:table-cell >")));
+    mesmaLeitura(ods(conteudo), ods(arquivos::odsNaFormaGeral(conteudo)));
 }
 
 // An .xlsx sheet, with each tag its reader takes in a shape of its own (a row's and a cell's
 // start and end tags, a value's) in the general shape.
 void leFolhaComoGeral(const std::string& folha) {
     if (!semDeclaracoes(folha)) return;
-    std::string geral = substitui(substitui(folha, "<c ", "<c\t"), "<row ", "<row\t");
-    for (const std::string_view marca : {"<c>", "<row>", "</c>", "</row>", "<v>", "</v>"})
-        geral = substitui(geral, marca,
-                          std::string(marca.substr(0, marca.size() - 1)).append(" >"));
     const std::string textos = "<sst><si><t>Item</t></si></sst>";
-    mesmaLeitura(xlsx(folha, textos), xlsx(geral, textos));
+    mesmaLeitura(xlsx(folha, textos), xlsx(arquivos::xlsxNaFormaGeral(folha), textos));
 }
 
 }  // namespace

@@ -333,4 +333,23 @@ std::string eventos(planilha::VarreduraXml& x, const TextoAosPoucos* fonte) {
     }
 }
 
+std::string substitui(std::string s, std::string_view de, std::string_view por) {
+    for (size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size()))
+        s.replace(i, de.size(), por);
+    return s;
+}
+
+std::string odsNaFormaGeral(const std::string& conteudo, std::string_view tabela) {
+    const std::string celula = std::string(tabela) + ":table-cell";
+    return substitui(substitui(conteudo, "<" + celula + " ", "<" + celula + "\t"),
+                     "</" + celula + ">", "</" + celula + " >");
+}
+
+std::string xlsxNaFormaGeral(const std::string& folha) {
+    std::string geral = substitui(substitui(folha, "<c ", "<c\t"), "<row ", "<row\t");
+    for (const std::string_view marca : {"<c>", "<row>", "</c>", "</row>", "<v>", "</v>"})
+        geral = substitui(geral, marca, std::string(marca.substr(0, marca.size() - 1)) + " >");
+    return geral;
+}
+
 }  // namespace arquivos

@@ -46,6 +46,15 @@ std::string ods(const std::vector<FolhaOds>& folhas);
 std::string xlsx(const std::string& celulas, const std::string& textos = "",
                  const std::string& estilos = "", const std::string& nome = "Plan1");
 
+// `s` with every `de` in it replaced by `por`.
+std::string substitui(std::string s, std::string_view de, std::string_view por);
+// The same XML with the tags the readers take from the text in a shape only the general reading
+// takes: an .ods content's cells of the prefix `tabela` (a tab after the cell's name, a blank
+// before its end tag's '>'), and an .xlsx sheet's rows, cells and values (the same, for their
+// start and end tags).
+std::string odsNaFormaGeral(const std::string& conteudo, std::string_view tabela = "table");
+std::string xlsxNaFormaGeral(const std::string& folha);
+
 // The text of the workbook part `parte` (for checks on styles and protection).
 std::string parte(const std::string& xlsx, const std::string& nome);
 

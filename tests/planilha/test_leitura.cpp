@@ -50,11 +50,7 @@ const char* const kTextos =
     "<si><t xml:space=\"preserve\"> a&amp;b\r\n </t></si>"
     "</sst>";
 
-std::string substitui(std::string s, std::string_view de, std::string_view por) {
-    for (size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + por.size()))
-        s.replace(i, de.size(), por);
-    return s;
-}
+using arquivos::substitui;
 
 // The offsets of a field in an archive's local headers ("PK\3\4") and central directory
 // ("PK\1\2"): the checksum and the size unpacked.
@@ -498,9 +494,7 @@ void TestLeitura::odsCelulas() {
     // element's name, a blank before its end tag's '>'), with the same cell from both.
     for (const bool geral : {false, true}) {
         std::string celulas = c.toStdString();
-        if (geral)
-            celulas = substitui(substitui(celulas, "<tb:table-cell ", "<tb:table-cell\t"),
-                                "</tb:table-cell>", "</tb:table-cell >");
+        if (geral) celulas = arquivos::odsNaFormaGeral(celulas, "tb");
         const std::string conteudo =
             "<of:document-content xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
             "xmlns:tb=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
@@ -575,9 +569,7 @@ QString descreve(const std::vector<std::vector<Celula>>& linhas) {
 // An .ods of one sheet of `linhas`; with `geral`, every cell in a shape only the general reading
 // takes (a tab after the cell's name, a blank before its end tag's '>').
 std::string odsDeLinhas(std::string linhas, bool geral) {
-    if (geral)
-        linhas = substitui(substitui(linhas, "<table:table-cell ", "<table:table-cell\t"),
-                           "</table:table-cell>", "</table:table-cell >");
+    if (geral) linhas = arquivos::odsNaFormaGeral(linhas);
     return arquivos::zip(
         {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
          {"content.xml",
@@ -872,9 +864,7 @@ void TestLeitura::xlsxLinhas() {
     const std::string comum =
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + linhas.toStdString();
     // Rows, cells and values in a shape only the general reading takes.
-    std::string geral = substitui(substitui(comum, "<c ", "<c\t"), "<row ", "<row\t");
-    for (const std::string_view marca : {"<c>", "<row>", "</c>", "</row>", "<v>", "</v>"})
-        geral = substitui(geral, marca, std::string(marca.substr(0, marca.size() - 1)) + " >");
+    const std::string geral = arquivos::xlsxNaFormaGeral(comum);
     const std::string textos = "<sst><si><t>Item</t></si><si><t>Caneta</t></si></sst>";
     const LidaOds todas = leOds(arquivos::xlsx(geral, textos));
     const QString cells = descreve(todas.linhas);
