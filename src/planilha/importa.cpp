@@ -5,13 +5,16 @@
 #include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <future>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -64,6 +67,7 @@ struct Unidade {
     size_t linha;  // the item's place in the item table's rows
     size_t ordem;  // its place in the grid's order when the plan was made
     std::string rotulo;
+    bool ensaiada = false;  // tried while the file was read
     Faixa valores;
     std::vector<UnidadeLote> lote;
 };
@@ -400,6 +404,113 @@ void junta(Importacao::Plano& plano, T&& lixo) {
     plano.lixo.push_back(std::make_shared<T>(std::forward<T>(lixo)));
 }
 
+// The run of trials: each unit through the rules on the quotation's own tables, inside a part of
+// its own (what the rules refuse, or what changes nothing shown, is taken back at once), the
+// whole inside one trial that stays open until Confirmar keeps it or the plan goes. Meanwhile the
+// controls show nothing of it, the rules' messages are gathered, and the lots are summed once at
+// the end. Gone before `conclui`, everything it stored is taken back.
+class Ensaiador {
+  public:
+    explicit Ensaiador(quotation::Proposta& p)
+        : p_(p),
+          itens_(p.cdsItens()),
+          lote_(p.cdsItensDoLote()),
+          atualIndice_(itens_.currentIndex()),
+          atual_(atualIndice_ >= 0 ? itens_.rowAt(atualIndice_) : nullptr),
+          controles_(std::make_unique<dataset::ControlsDisabled>(
+              std::initializer_list<Table*>{&itens_, &lote_, &p.cdsLotes(), &p.cdsFornec()})),
+          ensaio_(std::make_unique<quotation::Ensaio>(p)),
+          layoutItens_(itens_.store().layout()),
+          layoutLote_(lote_.store().layout()),
+          mostrados_(indices(layoutItens_, mostradosItens(p))),
+          mostradosDoLote_(indices(layoutLote_, mostradosLote())),
+          pos_(itens_) {
+        desvio_.emplace(p, reg_);
+        // No rule a unit runs reads the lot list, and the one sum after the last unit adds the
+        // same totals in the same order as the last store's would.
+        soma_.emplace(p);
+        // One part after another, each begun as the one before ends.
+        parte_.emplace(p, quotation::Ensaio::Alcance::SoLinhas);
+    }
+
+    // The most shown values one unit can change.
+    size_t mostradosDe(const Unidade& u) const {
+        return mostrados_.size() + u.lote.size() * mostradosDoLote_.size();
+    }
+
+    // Tries `u`; what it changes, what the rules say and whether it changes anything go into
+    // `previa`.
+    void tenta(const Unidade& u, std::span<const Atribuicao> atribuicoes, Previa& previa) {
+        antes_.clear();
+        guardaMostrados(*itens_.store().rows()[u.linha], mostrados_, antes_);
+        for (const UnidadeLote& l : u.lote)
+            guardaMostrados(*lote_.store().rows()[l.linha], mostradosDoLote_, antes_);
+        mensagens_.clear();
+        const bool aceita = executa(p_, pos_, u, atribuicoes, reg_, mensagens_);
+        for (const Mensagem& m : mensagens_)
+            (aceita ? previa.avisos : previa.recusados).push_back(m.rotulo + ": " + m.texto);
+        if (!aceita) {
+            if (mensagens_.empty()) previa.recusados.push_back(u.rotulo + ": recusado.");
+            parte_->recomeca(false);
+            return;
+        }
+        const size_t antesDaUnidade = previa.mudancas.size();
+        dataset::Value* valor = antes_.data();
+        comparaLinha(layoutItens_, valor, *itens_.store().rows()[u.linha], mostrados_, u.rotulo,
+                     previa.mudancas);
+        for (const UnidadeLote& l : u.lote)
+            comparaLinha(layoutLote_, valor, *lote_.store().rows()[l.linha], mostradosDoLote_,
+                         l.rotulo, previa.mudancas);
+        if (previa.mudancas.size() == antesDaUnidade) {
+            ++previa.semAlteracao;
+            parte_->recomeca(false);
+            return;
+        }
+        parte_->recomeca(true);
+        ++previa.itensAlterados;
+    }
+
+    // After the last unit: the last part kept, the item table back on its row, the lots summed
+    // once. The trial goes to `plano` when `alterados` item rows change, and is taken back when
+    // none does.
+    void conclui(Importacao::Plano& plano, int alterados) {
+        parte_->mantem();
+        if (lote_.filtered() && !p_.precoPorItemDoLote()) pricing::removeFiltroLote(p_);
+        if (atual_) pos_.vaiPara(atual_, static_cast<size_t>(atualIndice_));
+        soma_->soma();
+        parte_.reset();
+        soma_.reset();
+        desvio_.reset();
+        plano.alterados = alterados;
+        if (alterados == 0) {
+            ensaio_.reset();
+            controles_.reset();
+            return;
+        }
+        plano.controles = std::move(controles_);
+        plano.ensaio = std::move(ensaio_);
+    }
+
+  private:
+    quotation::Proposta& p_;
+    Table& itens_;
+    Table& lote_;
+    const int atualIndice_;
+    const Row* const atual_;
+    std::unique_ptr<dataset::ControlsDisabled> controles_;
+    std::unique_ptr<quotation::Ensaio> ensaio_;
+    const dataset::Layout& layoutItens_;
+    const dataset::Layout& layoutLote_;
+    const std::vector<std::pair<int, std::string>> mostrados_, mostradosDoLote_;
+    Registro reg_;
+    std::optional<quotation::DialogosDesviados> desvio_;
+    std::optional<quotation::SomaDosLotesAdiada> soma_;
+    Posicionador pos_;
+    std::vector<Mensagem> mensagens_;
+    std::vector<dataset::Value> antes_;
+    std::optional<quotation::Ensaio> parte_;  // last: taken back first
+};
+
 }  // namespace
 
 Importacao::~Importacao() = default;
@@ -463,6 +574,7 @@ class Casamento {
             Achada& antes = achadas_[static_cast<size_t>(primeira)];
             if (antes.proxima < 0 && !antes.aParte) {
                 if (antes.semAlteracao) --previa_->semAlteracao;
+                if (unidadeDe_[*k] >= 0) unidadeDesfeita_ = true;
                 unidadeDe_[*k] = -1;
                 aParte_.push_back(*k);
             }
@@ -656,6 +768,7 @@ class Casamento {
         };
         const int n = itens.recordCount();
         linhaNaGrade_.assign(static_cast<size_t>(std::max(n, 0)), -1);
+        lugarNaGrade_.assign(rows.size(), SIZE_MAX);
         for (int i = 0; i < n; ++i) {
             const Row* row = itens.rowAt(i);
             // The grid mostly shows the rows in the natural order.
@@ -665,9 +778,19 @@ class Casamento {
                                     : std::lower_bound(rows.begin(), rows.end(), row->seq, porSeq);
             if (it == rows.end() || it->get() != row) continue;
             linhaNaGrade_[static_cast<size_t>(i)] = static_cast<int>(it - rows.begin());
+            lugarNaGrade_[static_cast<size_t>(it - rows.begin())] = static_cast<size_t>(i);
         }
         ordemPronta_ = true;
     }
+
+    // ---- for the units tried while the file is read
+    // The units made so far, in the order they were made.
+    std::vector<Unidade>& feitas() { return unidades_; }
+    // What the units made so far assign, each unit's in the range it names; the values are
+    // pointed at by the caller.
+    std::span<Atribuicao> atribuicoesFeitas() { return atribuicoes_; }
+    // A unit made was undone since (its item came in another row).
+    bool unidadeDesfeita() const { return unidadeDesfeita_; }
 
   private:
     // The item row a sheet row stands for, or why there is none.
@@ -777,6 +900,8 @@ class Casamento {
         unidadeDe_[k] = static_cast<int>(unidades_.size());
         Unidade& u = unidades_.emplace_back();
         u.linha = k;
+        // Where the grid shows it, for finding it there while the file is read.
+        u.ordem = k < lugarNaGrade_.size() ? lugarNaGrade_[k] : SIZE_MAX;
         u.rotulo = rotuloItem(item);
         return u;
     }
@@ -803,9 +928,104 @@ class Casamento {
     std::vector<int> primeiraAchada_, ultimaAchada_;
     std::vector<dataset::Field*> destinosItens_;
     std::vector<int> linhaNaGrade_;  // by row of the grid: its item row, -1 when none
+    std::vector<size_t> lugarNaGrade_;  // by item row: its row of the grid, SIZE_MAX when none
     bool ordemPronta_ = false;
+    bool unidadeDesfeita_ = false;
     std::vector<std::tuple<const Table*, std::string, dataset::Field*>> campos_;
 };
+
+// Units tried as their rows are read, in the order the sheet gives them, while the rest of the
+// file is still being read: only where the order they are tried in cannot change what they store
+// (ensaioNaLeituraServe). What each tells the preview is kept apart, by unit, and put in the
+// grid's order once the file is read: the preview is then the one of the units tried in the
+// grid's order. Gone before `conclui`, everything it stored is taken back.
+class EnsaioNaLeitura {
+  public:
+    explicit EnsaioNaLeitura(quotation::Proposta& p) : p_(p) {}
+
+    // Tries `u`, the unit at `indice` of the units made (each one once, in the order made), with
+    // its assignments' values pointed at.
+    void tenta(Unidade& u, size_t indice, std::span<const Atribuicao> atribuicoes) {
+        if (!ensaiador_) {
+            ensaiador_.emplace(p_);
+            // A filled sheet has about a row per item.
+            saida_.mudancas.reserve(p_.cdsItens().store().rows().size() *
+                                    ensaiador_->mostradosDe(u));
+        }
+        if (indice != feitos_.size()) throw std::logic_error("unidade fora de ordem");
+        ensaiador_->tenta(u, atribuicoes, saida_);
+        feitos_.push_back({saida_.mudancas.size(), saida_.avisos.size(), saida_.recusados.size()});
+        u.ensaiada = true;
+    }
+
+    // Whether `unidades` are all the units tried here, each tried.
+    bool cobre(const Unidades& unidades) const {
+        if (unidades.todas.size() != feitos_.size() || unidades.ordem.size() != feitos_.size())
+            return false;
+        return std::all_of(unidades.todas.begin(), unidades.todas.end(),
+                           [](const Unidade& u) { return u.ensaiada; });
+    }
+
+    // Puts what each unit told into `previa` in the order of `unidades`, and ends the run as the
+    // grid-order trial ends it (cobre(unidades) must hold).
+    void conclui(const Unidades& unidades, Previa& previa, Importacao::Plano& plano) {
+        previa.mudancas.reserve(previa.mudancas.size() + saida_.mudancas.size());
+        for (const uint32_t u : unidades.ordem) {
+            const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
+            const Feito& ate = feitos_[u];
+            std::move(saida_.mudancas.begin() + static_cast<ptrdiff_t>(de.mudancas),
+                      saida_.mudancas.begin() + static_cast<ptrdiff_t>(ate.mudancas),
+                      std::back_inserter(previa.mudancas));
+            std::move(saida_.avisos.begin() + static_cast<ptrdiff_t>(de.avisos),
+                      saida_.avisos.begin() + static_cast<ptrdiff_t>(ate.avisos),
+                      std::back_inserter(previa.avisos));
+            std::move(saida_.recusados.begin() + static_cast<ptrdiff_t>(de.recusados),
+                      saida_.recusados.begin() + static_cast<ptrdiff_t>(ate.recusados),
+                      std::back_inserter(previa.recusados));
+        }
+        previa.semAlteracao += saida_.semAlteracao;
+        previa.itensAlterados += saida_.itensAlterados;
+        ensaiador_->conclui(plano, previa.itensAlterados);
+    }
+
+  private:
+    // Where a unit's lists end in saida_'s (the next unit's begin there).
+    struct Feito {
+        size_t mudancas = 0, avisos = 0, recusados = 0;
+    };
+    quotation::Proposta& p_;
+    Previa saida_;
+    std::vector<Feito> feitos_;  // by unit
+    std::optional<Ensaiador> ensaiador_;  // last: what it stored is taken back first
+};
+
+// Whether the units of an import can be tried in the order their rows come, before the file is
+// read whole, storing exactly what the trial in the grid's order would. A unit's trial reads and
+// writes only its own item row, as long as
+// - no lot is priced item by item (a lot's store reads and writes its lot items, under a filter
+//   the grid's row sets, and the item's guard reads their sum);
+// - the grid shows every row and keeps them where they are: no filter, no order by a field a
+//   value typed or a rule can change (a store would move the row among the ones tried after it,
+//   and the lot totals are summed in the grid's order).
+// The rules a stored item runs otherwise read only the row itself and the header (the judgement
+// kind, which no unit changes); the lot totals are summed once, after the last unit, in the
+// grid's order; the messages of each unit are its own. What is found only later (an item in a
+// second row, another sheet taken, the lot items' sheet) takes the whole trial back.
+bool ensaioNaLeituraServe(quotation::Proposta& p) {
+    if (ganchosDaAntecipacao.ensaioDepoisDaLeitura || p.precoPorItemDoLote()) return false;
+    const Table& itens = p.cdsItens();
+    if (itens.filtered() || !itens.statusFilter().empty() || !itens.indexName().empty())
+        return false;
+    // The orders the program gives the grid: by lot and item number, which no unit changes.
+    std::string_view campos = itens.indexFieldNames();
+    while (!campos.empty()) {
+        const size_t fim = std::min(campos.find(';'), campos.size());
+        const std::string_view campo = quotation::trim(campos.substr(0, fim));
+        if (campo != "ITEMORC" && campo != "ITEM" && campo != "LOTE") return false;
+        campos.remove_prefix(std::min(fim + 1, campos.size()));
+    }
+    return true;
+}
 
 void exigeAberta(quotation::Proposta& p) {
     if (!p.aberta()) throw ErroPlanilha("não há cotação aberta.");
@@ -825,12 +1045,36 @@ void exigeAberta(quotation::Proposta& p) {
 // "Item do Lote", or a later one named as exported); when the import takes another one in the
 // end, or the reader gives up telling rows, or no thread can be had, nothing of it is used and
 // the rows are read and matched after the file, as they always could be.
+//
+// Where the units can be tried in any order (ensaioNaLeituraServe), the roles are the other way
+// round: the file is read on a thread of its own, and the thread that waits for it (the window's,
+// the only one that may touch the quotation's tables) matches the rows as they come (consome)
+// and tries each unit as soon as it is found. Whatever would make that trial differ from the one
+// in the grid's order after the file (an item in a second row, another sheet taken, a failure)
+// takes it back, whole.
 class Antecipacao final : public OuvinteDeLinhas {
   public:
-    explicit Antecipacao(quotation::Proposta& p) : p_(p), colunas_(colunasItens(p)) {}
+    // `naJanela`: matched by the thread that calls consome(), each unit tried there, when the
+    // units can be (ensaioNaLeituraServe).
+    explicit Antecipacao(quotation::Proposta& p, bool naJanela = false)
+        : p_(p), colunas_(colunasItens(p)), naJanela_(naJanela) {
+        if (naJanela_ && ensaioNaLeituraServe(p)) ensaio_ = std::make_unique<EnsaioNaLeitura>(p);
+    }
     ~Antecipacao() override { desiste(); }
     Antecipacao(const Antecipacao&) = delete;
     Antecipacao& operator=(const Antecipacao&) = delete;
+
+    bool naJanela() const { return naJanela_; }
+    // The file is read on this thread after all (no other could be had): matched on a thread of
+    // its own, as usual. Before anything is told.
+    void semLeitor() {
+        naJanela_ = false;
+        ensaio_.reset();
+    }
+    // The units tried while the file was read, for the import to keep or take back.
+    std::unique_ptr<EnsaioNaLeitura> tiraEnsaio() { return std::move(ensaio_); }
+    // Takes back what was tried (the read failed).
+    void descartaEnsaio() { ensaio_.reset(); }
 
     // ---- on the reading thread
     void folha(size_t indice, const std::string& nome) override {
@@ -838,22 +1082,34 @@ class Antecipacao final : public OuvinteDeLinhas {
         if (!comecou_) {
             comecou_ = true;
             lote_.linhas.reserve(kPorLote);
-            try {
-                trabalho_ = std::thread([this] { trabalha(); });
-            } catch (const std::system_error&) {
+            if (!naJanela_) {
+                try {
+                    trabalho_ = std::thread([this] { trabalha(); });
+                } catch (const std::system_error&) {
+                }
             }
         }
-        if (!trabalho_.joinable()) return;
+        if (!ativa()) return;
         entrega();
         lote_.folha = indice;
         lote_.nome = nome;
     }
     void linha(size_t linha, std::span<const Celula> celulas) override {
-        if (!trabalho_.joinable()) return;
+        if (!ativa()) return;
         lote_.linhas.push_back({linha, celulas});
         if (lote_.linhas.size() == kPorLote) entrega();
     }
     void desiste() noexcept override {
+        if (naJanela_) {
+            // Returns once the thread that matches has left the row in hand: it reads no cell
+            // after that.
+            std::unique_lock trava(m_);
+            desistiu_ = true;
+            parar_.store(true, std::memory_order_relaxed);
+            cv_.notify_all();
+            cv_.wait(trava, [&] { return !consumindo_; });
+            return;
+        }
         if (!trabalho_.joinable()) return;
         {
             const std::lock_guard trava(m_);
@@ -863,6 +1119,53 @@ class Antecipacao final : public OuvinteDeLinhas {
         cv_.notify_one();
         trabalho_.join();
         lendo_.reset();
+    }
+
+    // The read is over, ended well or not (after desiste): the rows still in hand go to the
+    // thread that matches, which then stops.
+    void acabou() {
+        if (!naJanela_) return;
+        entrega();
+        {
+            const std::lock_guard trava(m_);
+            fim_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    // ---- on the thread that waits for the read, when naJanela
+    // Matches the rows as they come, each unit tried as it is found, until the read is over.
+    // What was tried is taken back when the reader gives up telling rows or something fails
+    // here; the rows are then matched after the file.
+    void consome() noexcept {
+        bool desistiu = false;
+        for (;;) {
+            {
+                std::unique_lock trava(m_);
+                if (consumindo_) {
+                    consumindo_ = false;
+                    cv_.notify_all();
+                }
+                cv_.wait(trava, [&] { return desistiu_ || fim_ || !fila_.empty(); });
+                if (desistiu_ || fila_.empty()) {
+                    desistiu = desistiu_;
+                    break;
+                }
+                emMaos_ = std::move(fila_.front());
+                fila_.pop_front();
+                consumindo_ = true;
+            }
+            if (falhou_) continue;
+            try {
+                processa(emMaos_, true);
+            } catch (...) {
+                falhou_ = true;
+            }
+        }
+        if (desistiu || falhou_) {
+            ensaio_.reset();
+            lendo_.reset();
+        }
     }
 
     // Once the file is read: the thread stops after the row it is matching, and the rows it has
@@ -973,7 +1276,8 @@ class Antecipacao final : public OuvinteDeLinhas {
             const Linha& l = lote.linhas[lote.feitas];
             linhaDaFolha(l.linha, l.celulas);
             ++lote.feitas;
-            if (cede && ganchosDaAntecipacao.casou) ganchosDaAntecipacao.casou(parar_);
+            if (cede && !naJanela_ && ganchosDaAntecipacao.casou)
+                ganchosDaAntecipacao.casou(parar_);
         }
         return true;
     }
@@ -987,9 +1291,12 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     void linhaDaFolha(size_t r, std::span<const Celula> celulas) {
         if (nestaFolha_) {
-            if (lendo_->linhas.linha(r, celulas))
-                lendo_->casamento->achaItem(lendo_->linhas.lidas(),
-                                            lendo_->linhas.lidas().linhas.size() - 1);
+            if (lendo_->linhas.linha(r, celulas)) {
+                Casamento& c = *lendo_->casamento;
+                const size_t antes = c.feitas().size();
+                c.achaItem(lendo_->linhas.lidas(), lendo_->linhas.lidas().linhas.size() - 1);
+                if (ensaio_) ensaiaNovas(antes);
+            }
             return;
         }
         if (!titulo_.ehTitulo(r, celulas)) return;
@@ -997,6 +1304,8 @@ class Antecipacao final : public OuvinteDeLinhas {
         // the first, or a later one named as exported.
         if (ehTituloDoLote(celulas)) return;
         if (lendo_ && (lendo_->nome == kFolhaItens || nomeFolha_ != kFolhaItens)) return;
+        // Units tried from another sheet are not the import's.
+        if (lendo_) ensaio_.reset();
         lendo_.reset();
         lendo_.emplace(Lendo{folha_, nomeFolha_, r,
                              LinhasDaFolha(nomeFolha_, celulas, false, colunas_, 0), Previa(),
@@ -1010,8 +1319,30 @@ class Antecipacao final : public OuvinteDeLinhas {
         nestaFolha_ = true;
     }
 
+    // The units the row just matched made (from `antes` on), tried at once; all of them taken
+    // back once a unit tried is undone (its item came in another row).
+    void ensaiaNovas(size_t antes) {
+        Casamento& c = *lendo_->casamento;
+        if (c.unidadeDesfeita()) {
+            ensaio_.reset();
+            return;
+        }
+        std::vector<Unidade>& feitas = c.feitas();
+        const FolhaLida& f = lendo_->linhas.lidas();
+        const std::span<Atribuicao> atribuicoes = c.atribuicoesFeitas();
+        for (size_t i = antes; i < feitas.size(); ++i) {
+            const Faixa v = feitas[i].valores;
+            for (Atribuicao& a : atribuicoes.subspan(v.primeira, v.quantas))
+                a.valor = &f.valores[a.indice];
+            ensaio_->tenta(feitas[i], i, atribuicoes);
+        }
+    }
+
+    bool ativa() const { return naJanela_ || trabalho_.joinable(); }
+
     quotation::Proposta& p_;
     const std::vector<ColunaPlanilha> colunas_;
+    bool naJanela_;
     bool comecou_ = false;
     Lote lote_;  // being filled by the reading thread
 
@@ -1019,6 +1350,7 @@ class Antecipacao final : public OuvinteDeLinhas {
     std::condition_variable cv_;
     std::deque<Lote> fila_;
     bool desistiu_ = false, fim_ = false;
+    bool consumindo_ = false;  // naJanela: a batch is being matched
     // Set with fim_ or desistiu_, read between two rows without the lock.
     std::atomic<bool> parar_{false};
 
@@ -1030,6 +1362,7 @@ class Antecipacao final : public OuvinteDeLinhas {
     std::optional<Lendo> lendo_;
     FolhaAntecipada antecipada_;
     Lote emMaos_;  // the rows being matched, and once it has stopped, those it left
+    std::unique_ptr<EnsaioNaLeitura> ensaio_;  // naJanela, while the units can be tried
 
     std::thread trabalho_;  // last: started once everything it uses is
 };
@@ -1048,6 +1381,11 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
     lote.checkBrowseMode();
 
     Leitura leitura = leFolhas(pasta, p, antecipacao ? antecipacao->folhaLida() : nullptr);
+    // The units tried while the file was read stand only when the import takes the sheet they
+    // came from and no lot items; otherwise they are taken back before anything is compared.
+    std::unique_ptr<EnsaioNaLeitura> naLeitura =
+        antecipacao ? antecipacao->tiraEnsaio() : nullptr;
+    if (naLeitura && (!leitura.itensAntecipados || leitura.itensDoLote)) naLeitura.reset();
     previa_.ignorados = leitura.ignorados;
     std::unique_ptr<Casamento> proprio;
     Casamento& casamento = leitura.itensAntecipados
@@ -1068,6 +1406,8 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
     }
     Unidades unidades = casamento.unidades();
     std::vector<Atribuicao> atribuicoes = std::move(casamento).atribuicoes(leitura);
+    // Settling the rows may have made a unit that was not tried.
+    if (naLeitura && !naLeitura->cobre(unidades)) naLeitura.reset();
 
     plano_->itens = &itens.store();
     plano_->itensDoLote = &lote.store();
@@ -1084,78 +1424,26 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         descartaLido();
         return;
     }
+    if (naLeitura) {
+        naLeitura->conclui(unidades, previa_, *plano_);
+        ensaiadaEnquantoLida_ = true;
+        descartaLido();
+        return;
+    }
 
-    // Every unit is tried through the rules on the quotation's own tables, in order, as it will
-    // be kept, each inside a trial of its own: what the rules refuse, or what changes nothing
-    // shown, is taken back at once. The whole stays open until Confirmar keeps it or the plan
-    // goes; meanwhile the controls show nothing of it.
-    const int atualIndice = itens.currentIndex();
-    const Row* atual = atualIndice >= 0 ? itens.rowAt(atualIndice) : nullptr;
-    plano_->controles = std::make_unique<dataset::ControlsDisabled>(
-        std::initializer_list<Table*>{&itens, &lote, &p.cdsLotes(), &p.cdsFornec()});
-    plano_->ensaio = std::make_unique<quotation::Ensaio>(p);
-    const dataset::Layout& layoutItens = itens.store().layout();
-    const dataset::Layout& layoutLote = lote.store().layout();
-    const auto mostrados = indices(layoutItens, mostradosItens(p));
-    const auto mostradosDoLote = indices(layoutLote, mostradosLote());
-    Registro reg;
-    {
-        const quotation::DialogosDesviados desvio(p, reg);
-        // No rule a unit runs reads the lot list, and the one sum after the last unit adds the
-        // same totals in the same order as the last store's would.
-        quotation::SomaDosLotesAdiada somaDosLotes(p);
-        Posicionador pos(itens);
-        std::vector<Mensagem> mensagens;
-        std::vector<dataset::Value> antes;
-        // At most every shown field of every row tried: room for all of them at once, so that
-        // the list is never moved while it grows.
-        size_t mostradosNoMaximo = 0;
-        for (const Unidade& u : unidades.todas)
-            mostradosNoMaximo += mostrados.size() + u.lote.size() * mostradosDoLote.size();
-        previa_.mudancas.reserve(mostradosNoMaximo);
-        // One part after another, each begun as the one before ends.
-        quotation::Ensaio parte(p, quotation::Ensaio::Alcance::SoLinhas);
-        for (const uint32_t indice : unidades.ordem) {
-            const Unidade& u = unidades.todas[indice];
-            antes.clear();
-            guardaMostrados(*itens.store().rows()[u.linha], mostrados, antes);
-            for (const UnidadeLote& l : u.lote)
-                guardaMostrados(*lote.store().rows()[l.linha], mostradosDoLote, antes);
-            mensagens.clear();
-            const bool aceita = executa(p, pos, u, atribuicoes, reg, mensagens);
-            for (const Mensagem& m : mensagens)
-                (aceita ? previa_.avisos : previa_.recusados).push_back(m.rotulo + ": " + m.texto);
-            if (!aceita) {
-                if (mensagens.empty()) previa_.recusados.push_back(u.rotulo + ": recusado.");
-                parte.recomeca(false);
-                continue;
-            }
-            const size_t antesDaUnidade = previa_.mudancas.size();
-            dataset::Value* valor = antes.data();
-            comparaLinha(layoutItens, valor, *itens.store().rows()[u.linha], mostrados, u.rotulo,
-                         previa_.mudancas);
-            for (const UnidadeLote& l : u.lote)
-                comparaLinha(layoutLote, valor, *lote.store().rows()[l.linha], mostradosDoLote,
-                             l.rotulo, previa_.mudancas);
-            if (previa_.mudancas.size() == antesDaUnidade) {
-                ++previa_.semAlteracao;
-                parte.recomeca(false);
-                continue;
-            }
-            parte.recomeca(true);
-            ++previa_.itensAlterados;
-        }
-        parte.mantem();
-        if (lote.filtered() && !p.precoPorItemDoLote()) pricing::removeFiltroLote(p);
-        if (atual) pos.vaiPara(atual, static_cast<size_t>(atualIndice));
-        somaDosLotes.soma();
-    }
+    // Every unit is tried through the rules on the quotation's own tables, in the grid's order,
+    // as it will be kept.
+    Ensaiador ensaiador(p);
+    // At most every shown field of every row tried: room for all of them at once, so that the
+    // list is never moved while it grows.
+    size_t mostradosNoMaximo = 0;
+    for (const Unidade& u : unidades.todas)
+        mostradosNoMaximo += ensaiador.mostradosDe(u);
+    previa_.mudancas.reserve(mostradosNoMaximo);
+    for (const uint32_t indice : unidades.ordem)
+        ensaiador.tenta(unidades.todas[indice], atribuicoes, previa_);
+    ensaiador.conclui(*plano_, previa_.itensAlterados);
     descartaLido();
-    plano_->alterados = previa_.itensAlterados;
-    if (plano_->alterados == 0) {
-        plano_->ensaio.reset();
-        plano_->controles.reset();
-    }
 }
 
 int Importacao::aplica(quotation::Proposta& p) const {
@@ -1175,6 +1463,40 @@ int Importacao::aplica(quotation::Proposta& p) const {
     return std::exchange(plano_->alterados, 0);
 }
 
+namespace {
+
+// Reads `bytes` on a thread of its own while this thread matches the rows and tries their units
+// (Antecipacao::consome). A read that fails ends as it would here, with what was tried taken
+// back; without a thread, the file is read here.
+Pasta leEnsaiando(std::string_view bytes, Antecipacao& antecipacao, Recorte* recorte) {
+    Pasta pasta;
+    std::exception_ptr erro;
+    std::thread leitor;
+    try {
+        leitor = std::thread([&] {
+            try {
+                pasta = lePlanilha(bytes, &antecipacao, recorte);
+            } catch (...) {
+                erro = std::current_exception();
+                antecipacao.desiste();
+            }
+            antecipacao.acabou();
+        });
+    } catch (const std::system_error&) {
+        antecipacao.semLeitor();
+        return lePlanilha(bytes, &antecipacao, recorte);
+    }
+    antecipacao.consome();
+    leitor.join();
+    if (erro) {
+        antecipacao.descartaEnsaio();
+        std::rethrow_exception(erro);
+    }
+    return pasta;
+}
+
+}  // namespace
+
 Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
                            bool emParalelo) {
     const auto erro = [&](const std::string& porque) {
@@ -1189,13 +1511,16 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
         if (emParalelo && p.aberta() && !p.ocupada() &&
             p.cdsItens().state() == dataset::TableState::Browse &&
             p.cdsItensDoLote().state() == dataset::TableState::Browse)
-            antecipacao.emplace(p);
+            antecipacao.emplace(p, ensaioNaLeituraServe(p));
         // Only the cells the import reads are kept; an import into no open quotation fails
         // further on, as it always has.
         std::optional<RecorteDaImportacao> recorte;
         if (p.aberta()) recorte.emplace(p);
-        pasta = lePlanilha(bytes, antecipacao ? &*antecipacao : nullptr,
-                           recorte ? &*recorte : nullptr);
+        if (antecipacao && antecipacao->naJanela())
+            pasta = leEnsaiando(bytes, *antecipacao, recorte ? &*recorte : nullptr);
+        else
+            pasta = lePlanilha(bytes, antecipacao ? &*antecipacao : nullptr,
+                               recorte ? &*recorte : nullptr);
         if (antecipacao) antecipacao->termina();
         bytes = {};
         return Importacao(p, pasta, antecipacao ? &*antecipacao : nullptr, &pasta);

@@ -81,6 +81,8 @@ class Importacao {
     bool temAlteracoes() const;
     // Whether the items sheet was matched while the file was still being read.
     bool casadaEnquantoLida() const { return casadaEnquantoLida_; }
+    // Whether its units were tried while the file was still being read (and kept).
+    bool ensaiadaEnquantoLida() const { return ensaiadaEnquantoLida_; }
 
     // Keeps the trial (the rules' messages, told in the preview, are not shown again); the item
     // table is on the row it was on. Returns the number of item rows changed, 0 once kept. Throws
@@ -99,22 +101,28 @@ class Importacao {
     std::unique_ptr<Plano> plano_;
     Previa previa_;
     bool casadaEnquantoLida_ = false;
+    bool ensaiadaEnquantoLida_ = false;
 };
 
 // Reads the file at `caminho` through `p`'s file system and plans its import. A file that cannot
 // be taken ends in ErroPlanilha with a message that names it. With `emParalelo`, the items sheet
 // of an .xlsx or .ods is matched with the quotation on another core while the file is still
-// being read (when no row is being typed and a thread can be had); without, only once the file is
-// read. The plan is the same either way.
+// being read (when no row is being typed and a thread can be had), and where the order the units
+// are tried in cannot matter, the file is read on another core while this thread matches the
+// rows and tries each unit as it comes; without, only once the file is read. The plan is the
+// same either way.
 Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
                            bool emParalelo = true);
 
 // Where tests reach into the matching of an .xlsx or .ods while it is read; null in the program.
 // `casou` runs on the matching thread after each row it matched, with the flag that asks it to
 // stop; `antesDeParar` on the reading thread once the file is read, before it asks that.
+// `ensaioDepoisDaLeitura` keeps the units from being tried while the file is read: they are
+// tried in the grid's order once it is read, with the rows matched on a thread of their own.
 struct GanchosDaAntecipacao {
     void (*casou)(const std::atomic<bool>& parar) = nullptr;
     void (*antesDeParar)() = nullptr;
+    bool ensaioDepoisDaLeitura = false;
 };
 extern GanchosDaAntecipacao ganchosDaAntecipacao;
 

@@ -951,7 +951,8 @@ void TestImporta::casadorParaEntreDuasLinhas() {
         planejaDeCadaModo(arquivo.toStdString(), Modo::DepoisDoArquivo);
     casador::antes = casador::depois = 0;
     casador::segurado = false;
-    planilha::ganchosDaAntecipacao = {casador::casou, casador::antesDeParar};
+    // The rows matched on the matching thread: the units tried once the file is read.
+    planilha::ganchosDaAntecipacao = {casador::casou, casador::antesDeParar, true};
     const std::string emParalelo = planejaDeCadaModo(arquivo.toStdString(), Modo::EmParalelo);
     planilha::ganchosDaAntecipacao = {};
     QVERIFY(casador::segurado);
