@@ -25,6 +25,7 @@
 #include "dataset/conversions.h"
 #include "planilha/linhas.h"
 #include "planilha/texto.h"
+#include "planilha/zip.h"
 #include "pricing/gradeitens.h"
 #include "pricing/lotes.h"
 #include "quotation/tables.h"
@@ -986,6 +987,8 @@ class EnsaioNaLeitura {
         previa.semAlteracao += saida_.semAlteracao;
         previa.itensAlterados += saida_.itensAlterados;
         ensaiador_->conclui(plano, previa.itensAlterados);
+        // What was moved out of it goes with the plan's other leftovers.
+        junta(plano, std::move(saida_));
     }
 
   private:
@@ -1089,13 +1092,21 @@ class Antecipacao final : public OuvinteDeLinhas {
                 }
             }
         }
-        if (!ativa()) return;
+        if (naJanela_) {
+            folhaNaLeitura(indice, nome);
+            return;
+        }
+        if (!trabalho_.joinable()) return;
         entrega();
         lote_.folha = indice;
         lote_.nome = nome;
     }
     void linha(size_t linha, std::span<const Celula> celulas) override {
-        if (!ativa()) return;
+        if (naJanela_) {
+            linhaNaLeitura(linha, celulas);
+            return;
+        }
+        if (!trabalho_.joinable()) return;
         lote_.linhas.push_back({linha, celulas});
         if (lote_.linhas.size() == kPorLote) entrega();
     }
@@ -1125,7 +1136,7 @@ class Antecipacao final : public OuvinteDeLinhas {
     // thread that matches, which then stops.
     void acabou() {
         if (!naJanela_) return;
-        entrega();
+        entregaLidas();
         {
             const std::lock_guard trava(m_);
             fim_ = true;
@@ -1215,11 +1226,24 @@ class Antecipacao final : public OuvinteDeLinhas {
     };
     // Rows handed over together; `folha` set when they are the first of a sheet (until that
     // sheet is begun). The rows before `feitas` are matched.
+    // naJanela: the items sheet the import takes begins (its title row is `titulo`).
+    struct Inicio {
+        size_t folha;
+        std::string nome;
+        size_t titulo;
+        std::span<const Celula> celulas;
+    };
     struct Lote {
         std::optional<size_t> folha;
         std::string nome;
         std::vector<Linha> linhas;
         size_t feitas = 0;
+        // naJanela: the rows read into values on the reading thread (each row's values from
+        // its primeiroValor in `valores`), after the sheet they are of begins, when `inicio`.
+        std::optional<Inicio> inicio;
+        std::vector<LinhaLida> lidas;
+        std::vector<ValorLido> valores;
+        bool falhou = false;  // reading them into values failed
     };
     // The sheet being read into values and matched.
     struct Lendo {
@@ -1267,6 +1291,7 @@ class Antecipacao final : public OuvinteDeLinhas {
     // Matches the rows of `lote` not matched yet; with `cede`, stops between two rows once the
     // thread is asked to (false then: the rest is left in `lote`).
     bool processa(Lote& lote, bool cede) {
+        if (naJanela_) return casaLidas(lote);
         if (lote.folha) {
             comecaFolha(*lote.folha, std::move(lote.nome));
             lote.folha.reset();
@@ -1304,19 +1329,109 @@ class Antecipacao final : public OuvinteDeLinhas {
         // the first, or a later one named as exported.
         if (ehTituloDoLote(celulas)) return;
         if (lendo_ && (lendo_->nome == kFolhaItens || nomeFolha_ != kFolhaItens)) return;
+        comecaLendo(folha_, nomeFolha_, r, celulas);
+        nestaFolha_ = true;
+    }
+
+    // The items sheet at `folha`, whose title row is `r`, begins: it is the one the import takes,
+    // unless another one comes later.
+    void comecaLendo(size_t folha, const std::string& nome, size_t r,
+                     std::span<const Celula> celulas) {
         // Units tried from another sheet are not the import's.
         if (lendo_) ensaio_.reset();
         lendo_.reset();
-        lendo_.emplace(Lendo{folha_, nomeFolha_, r,
-                             LinhasDaFolha(nomeFolha_, celulas, false, colunas_, 0), Previa(),
-                             nullptr});
+        lendo_.emplace(
+            Lendo{folha, nome, r, LinhasDaFolha(nome, celulas, false, colunas_, 0), Previa(),
+                  nullptr});
         // A filled sheet has about a row per item: room for them at once, as the rows read
         // after the file get it from the sheet's size.
         lendo_->linhas.reserva(p_.cdsItens().store().rows().size());
         lendo_->casamento = std::make_unique<Casamento>(p_, lendo_->previa);
         lendo_->casamento->comecaItens(lendo_->linhas.lidas());
         lendo_->casamento->preparaOrdem();
-        nestaFolha_ = true;
+    }
+
+    // ---- naJanela, on the reading thread: the rows read into values as the matching thread
+    // would (linhaDaFolha), handed over in batches to be matched.
+    void folhaNaLeitura(size_t indice, const std::string& nome) {
+        folhaLida_ = indice;
+        nomeFolhaLida_ = nome;
+        tituloLido_.folha();
+        nestaFolhaLida_ = false;
+    }
+
+    void linhaNaLeitura(size_t r, std::span<const Celula> celulas) {
+        if (falhouNaLeitura_) return;
+        try {
+            if (nestaFolhaLida_) {
+                if (linhasLidas_->linha(r, celulas) &&
+                    linhasLidas_->lidas().linhas.size() == kPorLote)
+                    entregaLidas();
+                return;
+            }
+            if (!tituloLido_.ehTitulo(r, celulas)) return;
+            if (ehTituloDoLote(celulas)) return;
+            if (linhasLidas_ && (linhasLidas_->lidas().nome == kFolhaItens ||
+                                 nomeFolhaLida_ != kFolhaItens))
+                return;
+            // The rows of the sheet taken before go first.
+            entregaLidas();
+            linhasLidas_.emplace(nomeFolhaLida_, celulas, false, colunas_, 0);
+            linhasLidas_->reserva(kPorLote);
+            lote_.inicio = Inicio{folhaLida_, nomeFolhaLida_, r, celulas};
+            nestaFolhaLida_ = true;
+        } catch (...) {
+            // Matched after the file, where what went wrong is told.
+            falhouNaLeitura_ = true;
+            linhasLidas_.reset();
+            lote_ = Lote();
+            lote_.falhou = true;
+            entregaLidas();
+        }
+    }
+
+    // Hands over the rows read into values since the last time (and the sheet's begin).
+    void entregaLidas() {
+        if (linhasLidas_) {
+            FolhaLida& f = linhasLidas_->lidas();
+            lote_.lidas = std::move(f.linhas);
+            lote_.valores = std::move(f.valores);
+            f.linhas = {};
+            f.valores = {};
+            linhasLidas_->reserva(kPorLote);
+        }
+        if (lote_.lidas.empty() && !lote_.inicio && !lote_.falhou) return;
+        {
+            const std::lock_guard trava(m_);
+            fila_.push_back(std::move(lote_));
+        }
+        cv_.notify_all();
+        lote_ = Lote();
+    }
+
+    // ---- naJanela, on the thread that matches: the rows of `lote` matched, each unit tried.
+    bool casaLidas(Lote& lote) {
+        if (lote.falhou) throw std::runtime_error("linhas não lidas");
+        if (lote.inicio) {
+            const Inicio& i = *lote.inicio;
+            comecaLendo(i.folha, i.nome, i.titulo, i.celulas);
+            lote.inicio.reset();
+        }
+        if (lote.lidas.empty()) return true;
+        FolhaLida& f = lendo_->linhas.lidas();
+        const size_t base = f.valores.size();
+        f.valores.insert(f.valores.end(), std::make_move_iterator(lote.valores.begin()),
+                         std::make_move_iterator(lote.valores.end()));
+        Casamento& c = *lendo_->casamento;
+        for (LinhaLida& l : lote.lidas) {
+            if (parar_.load(std::memory_order_relaxed)) return false;
+            l.primeiroValor += base;
+            f.linhas.push_back(std::move(l));
+            const size_t antes = c.feitas().size();
+            c.achaItem(f, f.linhas.size() - 1);
+            if (ensaio_) ensaiaNovas(antes);
+        }
+        return true;
     }
 
     // The units the row just matched made (from `antes` on), tried at once; all of them taken
@@ -1362,6 +1477,13 @@ class Antecipacao final : public OuvinteDeLinhas {
     std::optional<Lendo> lendo_;
     FolhaAntecipada antecipada_;
     Lote emMaos_;  // the rows being matched, and once it has stopped, those it left
+
+    // naJanela: the reading thread's own.
+    size_t folhaLida_ = 0;
+    std::string nomeFolhaLida_;
+    ProcuraTitulo tituloLido_;
+    bool nestaFolhaLida_ = false, falhouNaLeitura_ = false;
+    std::optional<LinhasDaFolha> linhasLidas_;  // of the items sheet taken so far
     std::unique_ptr<EnsaioNaLeitura> ensaio_;  // naJanela, while the units can be tried
 
     std::thread trabalho_;  // last: started once everything it uses is
@@ -1474,6 +1596,9 @@ Pasta leEnsaiando(std::string_view bytes, Antecipacao& antecipacao, Recorte* rec
     std::thread leitor;
     try {
         leitor = std::thread([&] {
+            // The entries unpacked here too: with this thread and the one matching, the two
+            // cores are busy.
+            const DescompactaNaLeitura aqui;
             try {
                 pasta = lePlanilha(bytes, &antecipacao, recorte);
             } catch (...) {

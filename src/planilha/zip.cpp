@@ -172,6 +172,11 @@ Descompactacao::Descompactacao(EntradaZip entrada, size_t passo)
         return;
     }
     bloco_ = Bloco(entrada_.tamanho_);
+    if (DescompactaNaLeitura::ligada()) {
+        naLeitura_ = true;
+        comeca();
+        return;
+    }
     thread_ = std::thread([this] {
         try {
             descompacta();
@@ -195,6 +200,9 @@ Descompactacao::~Descompactacao() {
 
 size_t Descompactacao::espera(size_t ate) {
     ate = std::min(ate, bloco_.size());
+    if (naLeitura_)
+        while (!terminou_ && pronto_.load(std::memory_order_relaxed) < ate)
+            avanca();
     size_t pronto = pronto_.load(std::memory_order_acquire);
     if (pronto < ate) {
         std::unique_lock trava(m_);
@@ -211,6 +219,9 @@ size_t Descompactacao::espera(size_t ate) {
 }
 
 void Descompactacao::confere() {
+    if (naLeitura_)
+        while (!terminou_)
+            avanca();
     if (!terminou_) {
         std::unique_lock trava(m_);
         cv_.wait(trava, [&] { return terminou_.load(); });
@@ -219,51 +230,87 @@ void Descompactacao::confere() {
     if (danificada_) throw ErroPlanilha(kDanificado);
 }
 
+void Descompactacao::entrega(size_t pronto, bool fim, bool danificada) {
+    {
+        const std::lock_guard trava(m_);
+        pronto_.store(pronto, std::memory_order_release);
+        danificada_ = danificada;
+        terminou_ = fim;
+    }
+    cv_.notify_all();
+}
+
 void Descompactacao::descompacta() {
-    const auto entrega = [&](size_t pronto, bool fim, bool danificada) {
-        {
-            const std::lock_guard trava(m_);
-            pronto_.store(pronto, std::memory_order_release);
-            danificada_ = danificada;
-            terminou_ = fim;
-        }
-        cv_.notify_all();
-    };
-    const std::unique_ptr<inflate_state> s(new inflate_state);
-    isal_inflate_init(s.get());
+    comeca();
+    while (!para_ && avanca()) {
+    }
+    if (!terminou_) termina(false);
+}
+
+void Descompactacao::comeca() {
+    estado_ = std::make_unique<inflate_state>();
+    inflate_state* s = estado_.get();
+    isal_inflate_init(s);
     s->crc_flag = ISAL_GZIP_NO_HDR;  // the checksum zip uses
     s->next_in = reinterpret_cast<uint8_t*>(entrada_.dados_.data());
     s->avail_in = static_cast<uint32_t>(entrada_.dados_.size());
+}
+
+bool Descompactacao::avanca() {
+    inflate_state* s = estado_.get();
     const size_t total = bloco_.size();
-    size_t feito = 0;
-    bool inteira = false;
-    while (!para_) {
-        const size_t passo = std::min(passo_, total - feito);
-        s->next_out = reinterpret_cast<uint8_t*>(bloco_.data()) + feito;
-        s->avail_out = static_cast<uint32_t>(passo);
-        if (isal_inflate(s.get()) != ISAL_DECOMP_OK) break;
-        const size_t novos = passo - s->avail_out;
-        if (s->block_state == ISAL_BLOCK_FINISH || feito + novos == total) {
-            // The end of the entry's data and the end of its size must meet: one more byte
-            // asked for is a byte too many.
-            uint8_t mais;
-            s->next_out = &mais;
-            s->avail_out = 1;
-            inteira = feito + novos == total &&
-                      (s->block_state == ISAL_BLOCK_FINISH ||
-                       (isal_inflate(s.get()) == ISAL_DECOMP_OK && s->avail_out == 1 &&
-                        s->block_state == ISAL_BLOCK_FINISH)) &&
-                      s->crc == entrada_.crc_;
-            feito += novos;
-            break;
-        }
-        if (novos == 0 && s->avail_in == 0) break;  // the data ends before the entry does
-        feito += novos;
-        entrega(feito, false, false);
+    const size_t passo = std::min(passo_, total - feito_);
+    s->next_out = reinterpret_cast<uint8_t*>(bloco_.data()) + feito_;
+    s->avail_out = static_cast<uint32_t>(passo);
+    if (isal_inflate(s) != ISAL_DECOMP_OK) {
+        termina(false);
+        return false;
     }
+    const size_t novos = passo - s->avail_out;
+    if (s->block_state == ISAL_BLOCK_FINISH || feito_ + novos == total) {
+        // The end of the entry's data and the end of its size must meet: one more byte
+        // asked for is a byte too many.
+        uint8_t mais;
+        s->next_out = &mais;
+        s->avail_out = 1;
+        const bool inteira = feito_ + novos == total &&
+                             (s->block_state == ISAL_BLOCK_FINISH ||
+                              (isal_inflate(s) == ISAL_DECOMP_OK && s->avail_out == 1 &&
+                               s->block_state == ISAL_BLOCK_FINISH)) &&
+                             s->crc == entrada_.crc_;
+        feito_ += novos;
+        termina(inteira);
+        return false;
+    }
+    if (novos == 0 && s->avail_in == 0) {  // the data ends before the entry does
+        termina(false);
+        return false;
+    }
+    feito_ += novos;
+    entrega(feito_, false, false);
+    return true;
+}
+
+void Descompactacao::termina(bool inteira) {
     entrada_.dados_ = {};
+    estado_.reset();
+    const size_t total = bloco_.size();
     // Only a whole, checked entry is handed over to its end.
-    entrega(inteira ? total : std::min(feito, total - (total > 0)), true, !inteira);
+    entrega(inteira ? total : std::min(feito_, total - (total > 0)), true, !inteira);
+}
+
+namespace {
+thread_local bool descompactaNaLeitura = false;
+}  // namespace
+
+DescompactaNaLeitura::DescompactaNaLeitura() : antes_(descompactaNaLeitura) {
+    descompactaNaLeitura = true;
+}
+DescompactaNaLeitura::~DescompactaNaLeitura() {
+    descompactaNaLeitura = antes_;
+}
+bool DescompactaNaLeitura::ligada() {
+    return descompactaNaLeitura;
 }
 
 }  // namespace planilha

@@ -19,6 +19,8 @@
 #include "planilha/planilha.h"
 #include "planilha/xml.h"
 
+struct inflate_state;  // ISA-L's
+
 namespace planilha {
 
 // An entry's bytes unpacked: a block of memory written once by the unpacking, never filled before.
@@ -75,10 +77,19 @@ class Descompactacao : public TextoEmCurso {
     void confere();
 
   private:
+    // On its thread: every step, until the end or until asked to stop.
     void descompacta();
+    void comeca();
+    // One step of `passo_` bytes, handed over; false once the entry has ended, whole or not.
+    bool avanca();
+    void termina(bool inteira);
+    void entrega(size_t pronto, bool fim, bool danificada);
 
     EntradaZip entrada_;
     size_t passo_;
+    bool naLeitura_ = false;  // unpacked by espera, on the reading thread
+    std::unique_ptr<inflate_state> estado_;
+    size_t feito_ = 0;
     Bloco bloco_;
     std::atomic<size_t> pronto_{0};
     std::atomic<bool> terminou_{false}, danificada_{false}, para_{false};
@@ -87,6 +98,21 @@ class Descompactacao : public TextoEmCurso {
     std::mutex m_;
     std::condition_variable cv_;
     std::thread thread_;
+};
+
+// While one lives on a thread, the entries that thread reads are unpacked on it, a step ahead of
+// the reading as it goes, not on a thread of their own: for a reading thread that shares the two
+// cores with other busy work, a third busy thread would only take turns with both.
+class DescompactaNaLeitura {
+  public:
+    DescompactaNaLeitura();
+    ~DescompactaNaLeitura();
+    DescompactaNaLeitura(const DescompactaNaLeitura&) = delete;
+    DescompactaNaLeitura& operator=(const DescompactaNaLeitura&) = delete;
+    static bool ligada();
+
+  private:
+    bool antes_;
 };
 
 class ArquivoZip {
