@@ -970,8 +970,17 @@ class EnsaioNaLeitura {
     // Puts what each unit told into `previa` in the order of `unidades`, and ends the run as the
     // grid-order trial ends it (cobre(unidades) must hold).
     void conclui(const Unidades& unidades, Previa& previa, Importacao::Plano& plano) {
+        bool emOrdem = previa.mudancas.empty() && previa.avisos.empty() && previa.recusados.empty();
+        for (size_t i = 0; emOrdem && i < unidades.ordem.size(); ++i)
+            emOrdem = unidades.ordem[i] == i;
+        if (emOrdem) {
+            // Tried in the grid's order already (the sheet's rows in the items' order).
+            std::swap(previa.mudancas, saida_.mudancas);
+            std::swap(previa.avisos, saida_.avisos);
+            std::swap(previa.recusados, saida_.recusados);
+        }
         previa.mudancas.reserve(previa.mudancas.size() + saida_.mudancas.size());
-        for (const uint32_t u : unidades.ordem) {
+        for (const uint32_t u : emOrdem ? std::span<const uint32_t>() : unidades.ordem) {
             const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
             const Feito& ate = feitos_[u];
             std::move(saida_.mudancas.begin() + static_cast<ptrdiff_t>(de.mudancas),
@@ -1149,6 +1158,14 @@ class Antecipacao final : public OuvinteDeLinhas {
     // What was tried is taken back when the reader gives up telling rows or something fails
     // here; the rows are then matched after the file.
     void consome() noexcept {
+        // While the file's first rows are read: what matching needs of the quotation, made
+        // before they come.
+        try {
+            pronto_ = std::make_unique<Casamento>(p_, previaPronta_);
+            pronto_->preparaOrdem();
+        } catch (...) {
+            pronto_.reset();
+        }
         bool desistiu = false;
         for (;;) {
             {
@@ -1239,7 +1256,8 @@ class Antecipacao final : public OuvinteDeLinhas {
         std::vector<Linha> linhas;
         size_t feitas = 0;
         // naJanela: the rows read into values on the reading thread (each row's values from
-        // its primeiroValor in `valores`), after the sheet they are of begins, when `inicio`.
+        // its primeiroValor in `valores`), or the rows as read (`linhas`), after the sheet they
+        // are of begins, when `inicio`.
         std::optional<Inicio> inicio;
         std::vector<LinhaLida> lidas;
         std::vector<ValorLido> valores;
@@ -1346,9 +1364,14 @@ class Antecipacao final : public OuvinteDeLinhas {
         // A filled sheet has about a row per item: room for them at once, as the rows read
         // after the file get it from the sheet's size.
         lendo_->linhas.reserva(p_.cdsItens().store().rows().size());
-        lendo_->casamento = std::make_unique<Casamento>(p_, lendo_->previa);
+        if (pronto_) {
+            lendo_->casamento = std::move(pronto_);
+            lendo_->casamento->passaPara(lendo_->previa);
+        } else {
+            lendo_->casamento = std::make_unique<Casamento>(p_, lendo_->previa);
+            lendo_->casamento->preparaOrdem();
+        }
         lendo_->casamento->comecaItens(lendo_->linhas.lidas());
-        lendo_->casamento->preparaOrdem();
     }
 
     // ---- naJanela, on the reading thread: the rows read into values as the matching thread
@@ -1364,9 +1387,13 @@ class Antecipacao final : public OuvinteDeLinhas {
         if (falhouNaLeitura_) return;
         try {
             if (nestaFolhaLida_) {
-                if (linhasLidas_->linha(r, celulas) &&
-                    linhasLidas_->lidas().linhas.size() == kPorLote)
+                if (crus_) {
+                    lote_.linhas.push_back({r, celulas});
+                    if (lote_.linhas.size() == kPorLote) entregaLidas();
+                } else if (linhasLidas_->linha(r, celulas) &&
+                           linhasLidas_->lidas().linhas.size() == kPorLote) {
                     entregaLidas();
+                }
                 return;
             }
             if (!tituloLido_.ehTitulo(r, celulas)) return;
@@ -1400,13 +1427,17 @@ class Antecipacao final : public OuvinteDeLinhas {
             f.valores = {};
             linhasLidas_->reserva(kPorLote);
         }
-        if (lote_.lidas.empty() && !lote_.inicio && !lote_.falhou) return;
+        if (lote_.lidas.empty() && lote_.linhas.empty() && !lote_.inicio && !lote_.falhou) return;
         {
             const std::lock_guard trava(m_);
             fila_.push_back(std::move(lote_));
+            // The thread that matches has nothing else waiting: it keeps up with the reading, and
+            // reads the next rows into values itself; otherwise they are read here.
+            crus_ = fila_.size() == 1;
         }
         cv_.notify_all();
         lote_ = Lote();
+        if (crus_) lote_.linhas.reserve(kPorLote);
     }
 
     // ---- naJanela, on the thread that matches: the rows of `lote` matched, each unit tried.
@@ -1417,12 +1448,19 @@ class Antecipacao final : public OuvinteDeLinhas {
             comecaLendo(i.folha, i.nome, i.titulo, i.celulas);
             lote.inicio.reset();
         }
-        if (lote.lidas.empty()) return true;
+        Casamento& c = *lendo_->casamento;
         FolhaLida& f = lendo_->linhas.lidas();
+        for (const Linha& l : lote.linhas) {
+            if (parar_.load(std::memory_order_relaxed)) return false;
+            if (!lendo_->linhas.linha(l.linha, l.celulas)) continue;
+            const size_t antes = c.feitas().size();
+            c.achaItem(f, f.linhas.size() - 1);
+            if (ensaio_) ensaiaNovas(antes);
+        }
+        if (lote.lidas.empty()) return true;
         const size_t base = f.valores.size();
         f.valores.insert(f.valores.end(), std::make_move_iterator(lote.valores.begin()),
                          std::make_move_iterator(lote.valores.end()));
-        Casamento& c = *lendo_->casamento;
         for (LinhaLida& l : lote.lidas) {
             if (parar_.load(std::memory_order_relaxed)) return false;
             l.primeiroValor += base;
@@ -1483,8 +1521,12 @@ class Antecipacao final : public OuvinteDeLinhas {
     std::string nomeFolhaLida_;
     ProcuraTitulo tituloLido_;
     bool nestaFolhaLida_ = false, falhouNaLeitura_ = false;
+    bool crus_ = false;  // the rows of the batch being filled are handed over as read
     std::optional<LinhasDaFolha> linhasLidas_;  // of the items sheet taken so far
     std::unique_ptr<EnsaioNaLeitura> ensaio_;  // naJanela, while the units can be tried
+    // naJanela: the matching of the first items sheet, made before its rows come.
+    Previa previaPronta_;
+    std::unique_ptr<Casamento> pronto_;
 
     std::thread trabalho_;  // last: started once everything it uses is
 };
