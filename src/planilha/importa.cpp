@@ -1387,6 +1387,7 @@ class Antecipacao final : public OuvinteDeLinhas {
         if (falhouNaLeitura_) return;
         try {
             if (nestaFolhaLida_) {
+                if (ganchosDaAntecipacao.lida) ganchosDaAntecipacao.lida(r);
                 if (crus_) {
                     lote_.linhas.push_back({r, celulas});
                     if (lote_.linhas.size() == kPorLote) entregaLidas();
@@ -1488,6 +1489,7 @@ class Antecipacao final : public OuvinteDeLinhas {
             for (Atribuicao& a : atribuicoes.subspan(v.primeira, v.quantas))
                 a.valor = &f.valores[a.indice];
             ensaio_->tenta(feitas[i], i, atribuicoes);
+            if (ganchosDaAntecipacao.ensaiou) ganchosDaAntecipacao.ensaiou();
         }
     }
 

@@ -119,10 +119,15 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
 // stop; `antesDeParar` on the reading thread once the file is read, before it asks that.
 // `ensaioDepoisDaLeitura` keeps the units from being tried while the file is read: they are
 // tried in the grid's order once it is read, with the rows matched on a thread of their own.
+// Where they are tried while it is read, `lida` runs on the reading thread before each row of the
+// items sheet is handed over (its 0-based number), and `ensaiou` on the thread that tries them
+// after each unit.
 struct GanchosDaAntecipacao {
     void (*casou)(const std::atomic<bool>& parar) = nullptr;
     void (*antesDeParar)() = nullptr;
     bool ensaioDepoisDaLeitura = false;
+    void (*lida)(size_t linha) = nullptr;
+    void (*ensaiou)() = nullptr;
 };
 extern GanchosDaAntecipacao ganchosDaAntecipacao;
 

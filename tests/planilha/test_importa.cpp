@@ -21,6 +21,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <random>
 
 using namespace testkit;
 using planilhas::Caso;
@@ -344,6 +346,10 @@ class TestImporta : public QObject {
     void soAsColunasLidas_data();
     void soAsColunasLidas();
     void leituraDaImportacaoDeixaAsOutrasColunas();
+    void ensaiadaEnquantoLida_data();
+    void ensaiadaEnquantoLida();
+    void leituraQueFalhaDesfazOEnsaio_data();
+    void leituraQueFalhaDesfazOEnsaio();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -1181,6 +1187,262 @@ void TestImporta::leituraDaImportacaoDeixaAsOutrasColunas() {
     QCOMPARE(lida.folhas.at(0).linhas.size(), todas.folhas.at(0).linhas.size());
     for (size_t r = 0; r < todas.folhas.at(0).linhas.size(); ++r)
         QCOMPARE(lida.folhas.at(0).linhas[r].size(), todas.folhas.at(0).linhas[r].size());
+}
+
+namespace {
+
+// ---- units tried while the file is read
+// A quotation of `n` items of `caso` (each of its own product, QTD 1 to 3, estimate 100 a unit;
+// grouped in two lots; in lots priced item by item, item 1 stands for a lot of two lot items; the
+// last item a reserved-quota copy of item 1), some of them already priced at 5 (or 5%), the brand
+// asked for (item 10) or alerted (item 6).
+void abreParaEnsaio(Core& c, TempDir& dir, Caso caso, int n) {
+    const char* tipo = caso == Caso::Desconto    ? "Maior Desconto"
+                       : caso == Caso::Acrescimo ? "Menor Taxa de Acrescimo"
+                                                 : "Menor Preço";
+    const bool percentual = caso == Caso::Desconto || caso == Caso::Acrescimo;
+    QuoteBuilder b;
+    b.begin({{"TIPO_JULGAMENTO", S(tipo)}, {"OBRA", S(caso == Caso::Obra ? "S" : "N")}});
+    b.supplier({{"CODIF", I(5)}, {"VALIDADE_PROPOSTA", S("60 DIAS")}, {"RESPREENCHE", S("MARIA")}});
+    for (int i = 1; i <= n; ++i) {
+        const bool cota = caso == Caso::Cota && i == n;
+        const double qtd = 1 + i % 3;
+        const bool precificado = i % 4 == 0;
+        b.item({{"ITEM", I(i)},
+                {"ITEMORC", I(i)},
+                {"CADPRO", S(cota ? "0001" : "000" + std::to_string(i))},
+                {"DESCRICAO", S("Produto " + std::to_string(i))},
+                {"UNIDADE", S("UN")},
+                {"QTD", F(qtd)},
+                {"VAMED1", F(100)},
+                {"VATOMED1", F(100 * qtd)},
+                {"VALOR", F(precificado && !percentual ? 5 : 0)},
+                {"TOTAL", F(precificado && !percentual ? 5 * qtd : 0)},
+                {"PERC", precificado && percentual ? F(5) : dataset::Value()},
+                {"LOTE", S(caso == Caso::Agrupado ? (i <= n / 2 ? "LOTE 01" : "LOTE 02") : "")},
+                {"FLG_MARCA", S(i == 10 ? "Perguntar" : i == 6 ? "Alertar" : "")},
+                {"FLG_PRC_POR_ITEM", S(caso == Caso::PorItem && i == 1 ? "Sim" : "")},
+                {"ITEM_LC147", S(cota ? "S" : "N")}});
+    }
+    if (caso == Caso::PorItem) {
+        for (int j = 1; j <= 2; ++j)
+            b.lotItem({{"NUMLIC", I(1)},
+                       {"SESSAO", I(1)},
+                       {"CODIF", I(5)},
+                       {"ITEMP", I(1)},
+                       {"ITEM", I(j)},
+                       {"CADPRO", S("10" + std::to_string(j))},
+                       {"DISC1", S("Parte " + std::to_string(j))},
+                       {"QUAN", F(j == 1 ? 2 : 1)}});
+    }
+    QVERIFY(c.p.abreArquivo(b.write(dir.path("cotacao.xml"))));
+    c.dialogs.clear();
+}
+
+enum class Ordem { DosItens, Inversa, Embaralhada };
+
+// The items sheet for abreParaEnsaio's quotation: a price (or percentage) and, on odd items, a
+// brand on odd items; items priced already get what they hold (no change), item 3 a text that
+// is no number, item 5 another product's code; then a row of an item the quotation does not have
+// and one without an item number. With `repetido`, item 2 comes again in the last row. The rows
+// of the items in `ordem`.
+std::vector<std::vector<arquivos::Valor>> linhasParaEnsaio(Caso caso, int n, Ordem ordem,
+                                                           bool repetido) {
+    const std::string preco = caso == Caso::Desconto    ? "% Desconto"
+                              : caso == Caso::Acrescimo ? "% Acréscimo"
+                                                        : "Valor Unitário";
+    std::vector<std::vector<arquivos::Valor>> itens;
+    for (int i = 1; i <= n; ++i) {
+        arquivos::Valor valor = i % 4 == 0 ? 5.0 : 1.25 + i % 7;
+        if (i == 3) valor = std::string("doze");
+        itens.push_back({double(i), std::string(i == 5 ? "9999" : "000" + std::to_string(i)),
+                         valor, std::string(i % 2 ? "Marca " + std::to_string(i) : ""),
+                         caso == Caso::Obra && i % 4 ? arquivos::Valor(25.0)
+                                                     : arquivos::Valor(std::string())});
+    }
+    if (ordem == Ordem::Inversa) std::reverse(itens.begin(), itens.end());
+    if (ordem == Ordem::Embaralhada) std::shuffle(itens.begin(), itens.end(), std::mt19937(17));
+    std::vector<std::vector<arquivos::Valor>> linhas = {
+        {std::string("Item"), std::string("Código"), preco, std::string("Marca / Modelo"),
+         std::string(caso == Caso::Obra ? "% BDI" : "")}};
+    linhas.insert(linhas.end(), itens.begin(), itens.end());
+    linhas.push_back({double(n + 100), std::string(), 3.0, std::string(), std::string()});
+    linhas.push_back({std::string("total"), std::string(), 3.0, std::string(), std::string()});
+    if (repetido) linhas.push_back({2.0, std::string("0002"), 9.0, std::string(), std::string()});
+    return linhas;
+}
+
+std::string arquivoDe(const std::vector<std::vector<arquivos::Valor>>& linhas, Forma forma) {
+    if (forma == Forma::Ods) return arquivos::ods({{"Itens", linhas}});
+    std::string dados;
+    for (size_t i = 0; i < linhas.size(); ++i)
+        dados += linhaXlsx(int(i) + 1, linhas[i]);
+    return arquivos::xlsx(dados);
+}
+
+// What an import of `arquivo` into abreParaEnsaio's quotation does: the preview (or why the file
+// cannot be taken), the whole quotation once the plan is dropped (as Cancelar drops it) and once a
+// second plan is applied, and whether the units were tried while the file was read.
+struct Efeito {
+    std::string antes, previa, cancelada, confirmada;
+    bool ensaiada = false;
+};
+
+Efeito importaParaEnsaio(Caso caso, int n, const std::string& arquivo, bool depoisDaLeitura) {
+    Core c;
+    TempDir dir;
+    Efeito e;
+    abreParaEnsaio(c, dir, caso, n);
+    const std::string caminho = dir.path("planilha");
+    { std::ofstream(caminho, std::ios::binary) << arquivo; }
+    e.antes = estado(c.p);
+    planilha::ganchosDaAntecipacao.ensaioDepoisDaLeitura = depoisDaLeitura;
+    try {
+        {
+            const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho);
+            e.previa = planilha::textoPrevia(imp.previa());
+            e.ensaiada = imp.ensaiadaEnquantoLida();
+        }
+        e.cancelada = estado(c.p);
+        const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho);
+        imp.aplica(c.p);
+        e.confirmada = estado(c.p);
+    } catch (const planilha::ErroPlanilha& erro) {
+        e.previa = erro.what();
+        e.cancelada = estado(c.p);
+    }
+    planilha::ganchosDaAntecipacao = {};
+    e.previa = arquivos::substitui(e.previa, caminho, "planilha");
+    return e;
+}
+
+QString fatos(const Efeito& e) {
+    return QString::fromStdString("prévia:\n" + e.previa + "\ndepois de Confirmar:\n" + e.confirmada);
+}
+
+}  // namespace
+
+// Where no unit can read or change another's rows, each unit is tried as soon as its row is read,
+// in the sheet's order, while the rest of the file is still being read; anything that would make
+// that differ from the trial in the grid's order after the file takes it back, whole. Either
+// way, the preview (every list and its order, the counts) and the quotation after Cancelar and
+// after Confirmar are the ones of the units tried in the grid's order once the file is read.
+void TestImporta::ensaiadaEnquantoLida_data() {
+    QTest::addColumn<Caso>("caso");
+    QTest::addColumn<Forma>("forma");
+    QTest::addColumn<int>("itens");
+    QTest::addColumn<int>("ordem");
+    QTest::addColumn<bool>("repetido");
+    QTest::addColumn<bool>("duasFolhas");  // .ods: a sheet named as exported after another
+    QTest::addColumn<bool>("ensaiada");
+    const std::pair<const char*, Caso> casos[] = {
+        {"preço", Caso::Preco},       {"desconto", Caso::Desconto},
+        {"acréscimo", Caso::Acrescimo}, {"lotes agrupados", Caso::Agrupado},
+        {"obra", Caso::Obra},         {"cota reservada", Caso::Cota}};
+    const std::pair<const char*, Forma> formas[] = {{"xlsx", Forma::Xlsx}, {"ods", Forma::Ods}};
+    const std::pair<const char*, Ordem> ordens[] = {{"na ordem dos itens", Ordem::DosItens},
+                                                    {"em ordem inversa", Ordem::Inversa},
+                                                    {"embaralhada", Ordem::Embaralhada}};
+    for (const auto& [nc, c] : casos)
+        for (const auto& [nf, f] : formas)
+            for (const auto& [no, o] : ordens)
+                QTest::addRow("%s, %s, %s", nc, nf, no)
+                    << c << f << 12 << int(o) << false << false << true;
+    // Rows handed over in many batches, some read into values on each side.
+    for (const auto& [nf, f] : formas)
+        QTest::addRow("preço, %s, 1500 itens embaralhados", nf)
+            << Caso::Preco << f << 1500 << int(Ordem::Embaralhada) << false << false << true;
+    // An item in a second row, after its first was tried: the trial is taken back and made after
+    // the file.
+    for (const auto& [nf, f] : formas) {
+        QTest::addRow("item repetido, %s", nf)
+            << Caso::Preco << f << 12 << int(Ordem::Inversa) << true << false << false;
+        QTest::addRow("item repetido, %s, 1500 itens", nf)
+            << Caso::Preco << f << 1500 << int(Ordem::Embaralhada) << true << false << false;
+    }
+    // The sheet named as exported comes after another one with items, whose units were tried.
+    QTest::addRow("outra folha antes da folha Itens, ods")
+        << Caso::Preco << Forma::Ods << 12 << int(Ordem::Inversa) << false << true << false;
+    // A lot priced item by item reads its lot items: never tried while the file is read.
+    for (const auto& [nf, f] : formas)
+        QTest::addRow("preço por item do lote, %s", nf)
+            << Caso::PorItem << f << 12 << int(Ordem::Inversa) << false << false << false;
+}
+
+void TestImporta::ensaiadaEnquantoLida() {
+    QFETCH(Caso, caso);
+    QFETCH(Forma, forma);
+    QFETCH(int, itens);
+    QFETCH(int, ordem);
+    QFETCH(bool, repetido);
+    QFETCH(bool, duasFolhas);
+    QFETCH(bool, ensaiada);
+    const auto linhas = linhasParaEnsaio(caso, itens, Ordem(ordem), repetido);
+    const std::string arquivo =
+        duasFolhas ? arquivos::ods({{"Plan1", linhasParaEnsaio(caso, itens, Ordem::DosItens, false)},
+                                    {"Itens", linhas}})
+                   : arquivoDe(linhas, forma);
+    const Efeito depois = importaParaEnsaio(caso, itens, arquivo, true);
+    const Efeito agora = importaParaEnsaio(caso, itens, arquivo, false);
+    QVERIFY(!depois.ensaiada);
+    QCOMPARE(agora.ensaiada, ensaiada);
+    QCOMPARE(fatos(agora), fatos(depois));
+    QCOMPARE(agora.cancelada, agora.antes);
+    QCOMPARE(depois.cancelada, depois.antes);
+    // What the rows hold shows in the preview: changes, no numbers, other codes, unknown items,
+    // a brand refused and one alerted, rows that change nothing.
+    for (const char* parte : {"Alterações:", "Células que não são números:", "Códigos que não conferem:",
+                              "Itens não encontrados:", "Recusados pelas regras", "Avisos:"})
+        QVERIFY2(agora.previa.find(parte) != std::string::npos, agora.previa.c_str());
+    QVERIFY2(agora.previa.find("sem alteração: 0.") == std::string::npos, agora.previa.c_str());
+    QCOMPARE(agora.previa.find("Itens repetidos:") != std::string::npos, repetido);
+}
+
+// A file that turns out malformed after many rows were tried while it was read ends as it ends
+// when the units are tried after the file: the same message, and nothing changed.
+namespace falha {
+std::atomic<int> ensaiadas{0};
+void ensaiou() {
+    ++ensaiadas;
+}
+// The reading waits, a few hundred rows in, until a unit was tried.
+void lida(size_t linha) {
+    if (linha == 400) casador::esperaAte([] { return ensaiadas.load() > 0; });
+}
+}  // namespace falha
+
+void TestImporta::leituraQueFalhaDesfazOEnsaio_data() {
+    QTest::addColumn<QByteArray>("arquivo");
+    auto linhas = linhasParaEnsaio(Caso::Preco, 600, Ordem::Inversa, false);
+    std::string dados;
+    for (size_t i = 0; i < linhas.size(); ++i)
+        dados += linhaXlsx(int(i) + 1, linhas[i]);
+    QTest::newRow("xlsx, uma célula não fechada no fim")
+        << QByteArray::fromStdString(arquivos::xlsx(dados + "<row r=\"700\"><c r=\"A700\"><v>1</v></row>"));
+    const std::string ods = arquivos::ods({{"Itens", linhas}});
+    arquivos::Entradas partes;
+    for (auto [nome, conteudo] : arquivos::entradas(ods)) {
+        if (nome == "content.xml")
+            conteudo = arquivos::substitui(conteudo, "</table:table>", "<table:table-row></table:table>");
+        partes.push_back({nome, conteudo});
+    }
+    QTest::newRow("ods, uma linha não fechada no fim")
+        << QByteArray::fromStdString(arquivos::zip(partes));
+}
+
+void TestImporta::leituraQueFalhaDesfazOEnsaio() {
+    QFETCH(QByteArray, arquivo);
+    const Efeito depois = importaParaEnsaio(Caso::Preco, 600, arquivo.toStdString(), true);
+    falha::ensaiadas = 0;
+    planilha::ganchosDaAntecipacao.lida = falha::lida;
+    planilha::ganchosDaAntecipacao.ensaiou = falha::ensaiou;
+    const Efeito agora = importaParaEnsaio(Caso::Preco, 600, arquivo.toStdString(), false);
+    QVERIFY(falha::ensaiadas > 0);
+    QVERIFY2(agora.previa.find("não pode ser importada") != std::string::npos,
+             agora.previa.c_str());
+    QCOMPARE(agora.previa, depois.previa);
+    QCOMPARE(agora.cancelada, agora.antes);
+    QCOMPARE(depois.cancelada, depois.antes);
 }
 
 void TestImporta::numeroDaCelulaComoMostrado_data() {
