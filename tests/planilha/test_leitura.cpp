@@ -1383,7 +1383,12 @@ void TestLeitura::descompactacaoAosPoucos() {
     const std::string bytes = zip.toStdString();
     planilha::VarreduraXml inteiro(kXmlCompleto, "o teste");
     const std::string esperado = arquivos::eventos(inteiro);
-    for (const size_t passo : {1, 7, 100, 1 << 20}) {
+    // Unpacked on a thread of its own, and a step at a time by the reading thread itself.
+    for (const auto& [passo, naLeitura] :
+         {std::pair<size_t, bool>{1, false}, {7, false}, {100, false}, {1 << 20, false},
+          {1, true}, {7, true}, {100, true}, {1 << 20, true}}) {
+        std::optional<planilha::DescompactaNaLeitura> aqui;
+        if (naLeitura) aqui.emplace();
         planilha::ArquivoZip arquivo(bytes);
         std::optional<planilha::EntradaZip> entrada = arquivo.retira("a.xml");
         QVERIFY(entrada);
@@ -1404,6 +1409,9 @@ void TestLeitura::descompactacaoAosPoucos() {
     // Dropped while it is still being unpacked: its thread stops.
     planilha::ArquivoZip arquivo(bytes);
     planilha::Descompactacao largada(std::move(*arquivo.retira("a.xml")), 1);
+    const planilha::DescompactaNaLeitura aqui;
+    planilha::ArquivoZip outro(bytes);
+    planilha::Descompactacao largadaAqui(std::move(*outro.retira("a.xml")), 1);
 }
 
 // Sheets large enough to be handed over in many steps, every cell where it was written: the
@@ -1436,17 +1444,22 @@ void TestLeitura::folhasGrandes() {
     }
     for (const auto& [forma, bytes] : {std::pair{"xlsx", arquivos::xlsx(xlsx, textos + "</sst>")},
                                        std::pair{"ods", odsDeLinhas(ods, false)}}) {
-        const planilha::Pasta p = planilha::lePlanilha(bytes);
-        const planilha::Folha& f = p.folhas.at(0);
-        QCOMPARE(f.linhas.size(), size_t(linhas));
-        const bool ehOds = std::string_view(forma) == "ods";
-        for (int r = 1; r <= linhas; ++r) {
-            const size_t l = size_t(r - 1);
-            const std::string n = std::to_string(r);
-            QCOMPARE(f.celula(l, 0).numero, double(r));
-            QCOMPARE(f.celula(l, 1).texto, "Descrição & " + n);
-            QCOMPARE(f.celula(l, 2).numero, double(2 * r));
-            QCOMPARE(f.celula(l, 3).texto, "Marca ç " + n + (ehOds ? "\n2" : ""));
+        // Also unpacked by the reading thread itself, a step at a time.
+        for (const bool naLeitura : {false, true}) {
+            std::optional<planilha::DescompactaNaLeitura> aqui;
+            if (naLeitura) aqui.emplace();
+            const planilha::Pasta p = planilha::lePlanilha(bytes);
+            const planilha::Folha& f = p.folhas.at(0);
+            QCOMPARE(f.linhas.size(), size_t(linhas));
+            const bool ehOds = std::string_view(forma) == "ods";
+            for (int r = 1; r <= linhas; ++r) {
+                const size_t l = size_t(r - 1);
+                const std::string n = std::to_string(r);
+                QCOMPARE(f.celula(l, 0).numero, double(r));
+                QCOMPARE(f.celula(l, 1).texto, "Descrição & " + n);
+                QCOMPARE(f.celula(l, 2).numero, double(2 * r));
+                QCOMPARE(f.celula(l, 3).texto, "Marca ç " + n + (ehOds ? "\n2" : ""));
+            }
         }
     }
 }
