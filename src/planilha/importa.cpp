@@ -970,6 +970,30 @@ class EnsaioNaLeitura {
     // Puts what each unit told into `previa` in the order of `unidades`, and ends the run as the
     // grid-order trial ends it (cobre(unidades) must hold).
     void conclui(const Unidades& unidades, Previa& previa, Importacao::Plano& plano) {
+        previa.semAlteracao += saida_.semAlteracao;
+        previa.itensAlterados += saida_.itensAlterados;
+        // The lists are put in order on the other core while the run ends here: they are the
+        // plan's own, and the run touches only the quotation's tables.
+        std::future<void> emOrdem;
+        try {
+            emOrdem = std::async(std::launch::async, [&] { ordena(unidades, previa); });
+        } catch (const std::system_error&) {
+            ordena(unidades, previa);
+        }
+        try {
+            ensaiador_->conclui(plano, previa.itensAlterados);
+        } catch (...) {
+            if (emOrdem.valid()) emOrdem.wait();
+            throw;
+        }
+        if (emOrdem.valid()) emOrdem.get();
+        // What was moved out of it goes with the plan's other leftovers.
+        junta(plano, std::move(saida_));
+    }
+
+  private:
+    // What each unit told, moved into `previa`'s lists in the order of `unidades`.
+    void ordena(const Unidades& unidades, Previa& previa) {
         bool emOrdem = previa.mudancas.empty() && previa.avisos.empty() && previa.recusados.empty();
         for (size_t i = 0; emOrdem && i < unidades.ordem.size(); ++i)
             emOrdem = unidades.ordem[i] == i;
@@ -978,29 +1002,22 @@ class EnsaioNaLeitura {
             std::swap(previa.mudancas, saida_.mudancas);
             std::swap(previa.avisos, saida_.avisos);
             std::swap(previa.recusados, saida_.recusados);
+            return;
         }
         previa.mudancas.reserve(previa.mudancas.size() + saida_.mudancas.size());
-        for (const uint32_t u : emOrdem ? std::span<const uint32_t>() : unidades.ordem) {
+        const auto move = [](auto& de, size_t inicio, size_t fim, auto& para) {
+            std::move(de.begin() + static_cast<ptrdiff_t>(inicio),
+                      de.begin() + static_cast<ptrdiff_t>(fim), std::back_inserter(para));
+        };
+        for (const uint32_t u : unidades.ordem) {
             const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
             const Feito& ate = feitos_[u];
-            std::move(saida_.mudancas.begin() + static_cast<ptrdiff_t>(de.mudancas),
-                      saida_.mudancas.begin() + static_cast<ptrdiff_t>(ate.mudancas),
-                      std::back_inserter(previa.mudancas));
-            std::move(saida_.avisos.begin() + static_cast<ptrdiff_t>(de.avisos),
-                      saida_.avisos.begin() + static_cast<ptrdiff_t>(ate.avisos),
-                      std::back_inserter(previa.avisos));
-            std::move(saida_.recusados.begin() + static_cast<ptrdiff_t>(de.recusados),
-                      saida_.recusados.begin() + static_cast<ptrdiff_t>(ate.recusados),
-                      std::back_inserter(previa.recusados));
+            move(saida_.mudancas, de.mudancas, ate.mudancas, previa.mudancas);
+            move(saida_.avisos, de.avisos, ate.avisos, previa.avisos);
+            move(saida_.recusados, de.recusados, ate.recusados, previa.recusados);
         }
-        previa.semAlteracao += saida_.semAlteracao;
-        previa.itensAlterados += saida_.itensAlterados;
-        ensaiador_->conclui(plano, previa.itensAlterados);
-        // What was moved out of it goes with the plan's other leftovers.
-        junta(plano, std::move(saida_));
     }
 
-  private:
     // Where a unit's lists end in saida_'s (the next unit's begin there).
     struct Feito {
         size_t mudancas = 0, avisos = 0, recusados = 0;
