@@ -1702,6 +1702,10 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
         // further on, as it always has.
         std::optional<RecorteDaImportacao> recorte;
         if (p.aberta()) recorte.emplace(p);
+        // Only an archive (.xlsx, .ods) tells its rows as it is read: anything else is read
+        // here, as the rows of an archive that does not begin as one are.
+        if (antecipacao && antecipacao->naJanela() && !bytes.starts_with("PK\x03\x04"))
+            antecipacao->semLeitor();
         if (antecipacao && antecipacao->naJanela())
             pasta = leEnsaiando(bytes, *antecipacao, recorte ? &*recorte : nullptr);
         else
