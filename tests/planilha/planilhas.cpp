@@ -38,21 +38,23 @@ void abre(Core& c, TempDir& dir, Caso caso, const char* flgMarca) {
                 {"FLG_PRC_POR_ITEM", S(caso == Caso::PorItem && i == 1 ? "Sim" : "")},
                 {"ITEM_LC147", S(cota ? "S" : "N")}});
     }
-    if (caso == Caso::PorItem) {
-        for (int j = 1; j <= 2; ++j)
-            b.lotItem({{"NUMLIC", I(1)},
-                       {"SESSAO", I(1)},
-                       {"CODIF", I(5)},
-                       {"ITEMP", I(1)},
-                       {"ITEM", I(j)},
-                       {"CADPRO", S("10" + std::to_string(j))},
-                       {"DISC1", S("Parte " + std::to_string(j))},
-                       {"QUAN", F(j == 1 ? 2 : 1)},
-                       {"FLG_MARCA", S(flgMarca)}});
-    }
+    if (caso == Caso::PorItem) loteDoItem1(b, flgMarca);
     if (!c.p.abreArquivo(b.write(dir.path("cotacao.xml"))))
         throw std::runtime_error("a cotação de teste não abriu");
     c.dialogs.clear();
+}
+
+void loteDoItem1(QuoteBuilder& b, const char* flgMarca) {
+    for (int j = 1; j <= 2; ++j)
+        b.lotItem({{"NUMLIC", I(1)},
+                   {"SESSAO", I(1)},
+                   {"CODIF", I(5)},
+                   {"ITEMP", I(1)},
+                   {"ITEM", I(j)},
+                   {"CADPRO", S("10" + std::to_string(j))},
+                   {"DISC1", S("Parte " + std::to_string(j))},
+                   {"QUAN", F(j == 1 ? 2 : 1)},
+                   {"FLG_MARCA", S(flgMarca)}});
 }
 
 namespace {

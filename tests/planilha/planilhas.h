@@ -20,6 +20,8 @@ enum class Caso { Preco, Desconto, Acrescimo, Agrupado, PorItem, Obra, Cota };
 // lot of two lot items (QUAN 2 and 1); works contract; item 3 a reserved-quota copy of item 1.
 // `flgMarca` is the brand flag of every item and lot item.
 void abre(testkit::Core& c, testkit::TempDir& dir, Caso caso, const char* flgMarca = "");
+// The lot of item 1 priced item by item: two lot items (QUAN 2 and 1), products "101" and "102".
+void loteDoItem1(testkit::QuoteBuilder& b, const char* flgMarca = "");
 
 // One cell a test fills: in the items sheet (itemDoLote 0) or the lot-items sheet, the column
 // of `campo`, in the row of the item.

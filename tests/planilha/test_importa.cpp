@@ -1224,17 +1224,7 @@ void abreParaEnsaio(Core& c, TempDir& dir, Caso caso, int n) {
                 {"FLG_PRC_POR_ITEM", S(caso == Caso::PorItem && i == 1 ? "Sim" : "")},
                 {"ITEM_LC147", S(cota ? "S" : "N")}});
     }
-    if (caso == Caso::PorItem) {
-        for (int j = 1; j <= 2; ++j)
-            b.lotItem({{"NUMLIC", I(1)},
-                       {"SESSAO", I(1)},
-                       {"CODIF", I(5)},
-                       {"ITEMP", I(1)},
-                       {"ITEM", I(j)},
-                       {"CADPRO", S("10" + std::to_string(j))},
-                       {"DISC1", S("Parte " + std::to_string(j))},
-                       {"QUAN", F(j == 1 ? 2 : 1)}});
-    }
+    if (caso == Caso::PorItem) planilhas::loteDoItem1(b);
     QVERIFY(c.p.abreArquivo(b.write(dir.path("cotacao.xml"))));
     c.dialogs.clear();
 }
