@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <future>
@@ -1648,6 +1649,21 @@ int Importacao::aplica(quotation::Proposta& p) const {
 
 namespace {
 
+// Whether another core looks free. Reading on one core while the units are tried on another pays
+// only then: with the other core busy, the reading, the trial and the other work take turns on
+// the cores, and the import is slower than when the file is read first and tried after. Taken from
+// the system's one-minute load average (the import cannot know better before it begins).
+bool outroNucleoLivre() {
+    double carga = 0;
+    if (ganchosDaAntecipacao.carga) {
+        carga = ganchosDaAntecipacao.carga();
+    } else if (getloadavg(&carga, 1) != 1) {
+        return false;
+    }
+    const unsigned nucleos = std::thread::hardware_concurrency();
+    return nucleos >= 2 && carga < nucleos - 0.5;
+}
+
 // Reads `bytes` on a thread of its own while this thread matches the rows and tries their units
 // (Antecipacao::consome). A read that fails ends as it would here, with what was tried taken
 // back; without a thread, the file is read here.
@@ -1697,7 +1713,7 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
         if (emParalelo && p.aberta() && !p.ocupada() &&
             p.cdsItens().state() == dataset::TableState::Browse &&
             p.cdsItensDoLote().state() == dataset::TableState::Browse)
-            antecipacao.emplace(p, ensaioNaLeituraServe(p));
+            antecipacao.emplace(p, ensaioNaLeituraServe(p) && outroNucleoLivre());
         // Only the cells the import reads are kept; an import into no open quotation fails
         // further on, as it always has.
         std::optional<RecorteDaImportacao> recorte;

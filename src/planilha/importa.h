@@ -108,9 +108,9 @@ class Importacao {
 // be taken ends in ErroPlanilha with a message that names it. With `emParalelo`, the items sheet
 // of an .xlsx or .ods is matched with the quotation on another core while the file is still
 // being read (when no row is being typed and a thread can be had), and where the order the units
-// are tried in cannot matter, the file is read on another core while this thread matches the
-// rows and tries each unit as it comes; without, only once the file is read. The plan is the
-// same either way.
+// are tried in cannot matter and another core looks free, the file is read on another core while
+// this thread matches the rows and tries each unit as it comes; without, only once the file is
+// read. The plan is the same either way.
 Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
                            bool emParalelo = true);
 
@@ -121,13 +121,16 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
 // tried in the grid's order once it is read, with the rows matched on a thread of their own.
 // Where they are tried while it is read, `lida` runs on the reading thread before each row of the
 // items sheet is handed over (its 0-based number), and `ensaiou` on the thread that tries them
-// after each unit.
+// after each unit. `carga` gives the machine's load the import decides by (null: the system's
+// one-minute load average); they are tried while the file is read only when another core looks
+// free.
 struct GanchosDaAntecipacao {
     void (*casou)(const std::atomic<bool>& parar) = nullptr;
     void (*antesDeParar)() = nullptr;
     bool ensaioDepoisDaLeitura = false;
     void (*lida)(size_t linha) = nullptr;
     void (*ensaiou)() = nullptr;
+    double (*carga)() = nullptr;
 };
 extern GanchosDaAntecipacao ganchosDaAntecipacao;
 

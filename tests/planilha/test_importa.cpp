@@ -23,6 +23,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using namespace testkit;
 using planilhas::Caso;
@@ -1278,6 +1279,12 @@ struct Efeito {
     bool ensaiada = false;
 };
 
+// The machine's load as the import sees it: the test's own, not the machine's.
+double cargaDoTeste = 0;
+double carga() {
+    return cargaDoTeste;
+}
+
 Efeito importaParaEnsaio(Caso caso, int n, const std::string& arquivo, bool depoisDaLeitura) {
     Core c;
     TempDir dir;
@@ -1287,6 +1294,7 @@ Efeito importaParaEnsaio(Caso caso, int n, const std::string& arquivo, bool depo
     { std::ofstream(caminho, std::ios::binary) << arquivo; }
     e.antes = estado(c.p);
     planilha::ganchosDaAntecipacao.ensaioDepoisDaLeitura = depoisDaLeitura;
+    planilha::ganchosDaAntecipacao.carga = carga;
     try {
         {
             const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho);
@@ -1324,6 +1332,7 @@ void TestImporta::ensaiadaEnquantoLida_data() {
     QTest::addColumn<int>("ordem");
     QTest::addColumn<bool>("repetido");
     QTest::addColumn<bool>("duasFolhas");  // .ods: a sheet named as exported after another
+    QTest::addColumn<double>("carga");     // the machine's load average (two cores here or more)
     QTest::addColumn<bool>("ensaiada");
     const std::pair<const char*, Caso> casos[] = {
         {"preço", Caso::Preco},       {"desconto", Caso::Desconto},
@@ -1337,26 +1346,30 @@ void TestImporta::ensaiadaEnquantoLida_data() {
         for (const auto& [nf, f] : formas)
             for (const auto& [no, o] : ordens)
                 QTest::addRow("%s, %s, %s", nc, nf, no)
-                    << c << f << 12 << int(o) << false << false << true;
+                    << c << f << 12 << int(o) << false << false << 0.0 << true;
     // Rows handed over in many batches, some read into values on each side.
     for (const auto& [nf, f] : formas)
         QTest::addRow("preço, %s, 1500 itens embaralhados", nf)
-            << Caso::Preco << f << 1500 << int(Ordem::Embaralhada) << false << false << true;
+            << Caso::Preco << f << 1500 << int(Ordem::Embaralhada) << false << false << 0.0 << true;
     // An item in a second row, after its first was tried: the trial is taken back and made after
     // the file.
     for (const auto& [nf, f] : formas) {
         QTest::addRow("item repetido, %s", nf)
-            << Caso::Preco << f << 12 << int(Ordem::Inversa) << true << false << false;
+            << Caso::Preco << f << 12 << int(Ordem::Inversa) << true << false << 0.0 << false;
         QTest::addRow("item repetido, %s, 1500 itens", nf)
-            << Caso::Preco << f << 1500 << int(Ordem::Embaralhada) << true << false << false;
+            << Caso::Preco << f << 1500 << int(Ordem::Embaralhada) << true << false << 0.0 << false;
     }
     // The sheet named as exported comes after another one with items, whose units were tried.
     QTest::addRow("outra folha antes da folha Itens, ods")
-        << Caso::Preco << Forma::Ods << 12 << int(Ordem::Inversa) << false << true << false;
+        << Caso::Preco << Forma::Ods << 12 << int(Ordem::Inversa) << false << true << 0.0 << false;
+    // Every core busy: the reading and the trial would take turns on the cores with that work.
+    for (const auto& [nf, f] : formas)
+        QTest::addRow("núcleos ocupados, %s", nf)
+            << Caso::Preco << f << 12 << int(Ordem::Inversa) << false << false << 1e6 << false;
     // A lot priced item by item reads its lot items: never tried while the file is read.
     for (const auto& [nf, f] : formas)
         QTest::addRow("preço por item do lote, %s", nf)
-            << Caso::PorItem << f << 12 << int(Ordem::Inversa) << false << false << false;
+            << Caso::PorItem << f << 12 << int(Ordem::Inversa) << false << false << 0.0 << false;
 }
 
 void TestImporta::ensaiadaEnquantoLida() {
@@ -1366,7 +1379,10 @@ void TestImporta::ensaiadaEnquantoLida() {
     QFETCH(int, ordem);
     QFETCH(bool, repetido);
     QFETCH(bool, duasFolhas);
+    QFETCH(double, carga);
     QFETCH(bool, ensaiada);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    cargaDoTeste = carga;
     const auto linhas = linhasParaEnsaio(caso, itens, Ordem(ordem), repetido);
     const std::string arquivo =
         duasFolhas ? arquivos::ods({{"Plan1", linhasParaEnsaio(caso, itens, Ordem::DosItens, false)},
@@ -1374,6 +1390,7 @@ void TestImporta::ensaiadaEnquantoLida() {
                    : arquivoDe(linhas, forma);
     const Efeito depois = importaParaEnsaio(caso, itens, arquivo, true);
     const Efeito agora = importaParaEnsaio(caso, itens, arquivo, false);
+    cargaDoTeste = 0;
     QVERIFY(!depois.ensaiada);
     QCOMPARE(agora.ensaiada, ensaiada);
     QCOMPARE(fatos(agora), fatos(depois));
@@ -1422,6 +1439,7 @@ void TestImporta::leituraQueFalhaDesfazOEnsaio_data() {
 
 void TestImporta::leituraQueFalhaDesfazOEnsaio() {
     QFETCH(QByteArray, arquivo);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
     const Efeito depois = importaParaEnsaio(Caso::Preco, 600, arquivo.toStdString(), true);
     falha::ensaiadas = 0;
     planilha::ganchosDaAntecipacao.lida = falha::lida;
