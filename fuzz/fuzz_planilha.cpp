@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "arquivos.h"
 #include "planilha/planilha.h"
 #include "planilha/xml.h"
+#include "planilha/zip.h"
 
 namespace {
 
@@ -123,6 +125,21 @@ bool iguais(const planilha::Celula& a, const planilha::Celula& b) {
            (a.numero == b.numero || (a.numero != a.numero && b.numero != b.numero));
 }
 
+// Two readings of one spreadsheet: the same complaint, or the very same sheets and cells.
+void confereIguais(const std::string (&erros)[2], const planilha::Pasta (&pastas)[2]) {
+    if (erros[0] != erros[1] || pastas[0].folhas.size() != pastas[1].folhas.size())
+        __builtin_trap();
+    for (size_t f = 0; f < pastas[0].folhas.size(); ++f) {
+        const planilha::Folha &a = pastas[0].folhas[f], &b = pastas[1].folhas[f];
+        if (a.nome != b.nome || a.linhas.size() != b.linhas.size()) __builtin_trap();
+        for (size_t r = 0; r < a.linhas.size(); ++r) {
+            if (a.linhas[r].size() != b.linhas[r].size()) __builtin_trap();
+            for (size_t c = 0; c < a.linhas[r].size(); ++c)
+                if (!iguais(a.linhas[r][c], b.linhas[r][c])) __builtin_trap();
+        }
+    }
+}
+
 // Read keeping only some columns, the file must read as it reads whole: the same complaint (the
 // cell limit aside: cells not kept are not counted), the same sheets, the cells kept the same.
 // A cell not kept may still be there (a file read again whole when its rows come out of order).
@@ -159,7 +176,26 @@ void leRecortada(const std::string& bytes) {
     }
 }
 
+// The entries unpacked a step at a time by the reading thread itself (as while the import tries
+// the rows on the other core) must read as when they are unpacked on a thread of their own: the
+// same sheets and cells, or the same complaint.
+void leDescompactandoNaLeitura(const std::string& bytes) {
+    std::string erros[2];
+    planilha::Pasta pastas[2];
+    for (const size_t i : {0, 1}) {
+        std::optional<planilha::DescompactaNaLeitura> aqui;
+        if (i) aqui.emplace();
+        try {
+            pastas[i] = planilha::lePlanilha(bytes);
+        } catch (const planilha::ErroPlanilha& e) {
+            erros[i] = e.what();
+        }
+    }
+    confereIguais(erros, pastas);
+}
+
 void le(const std::string& bytes) {
+    leDescompactandoNaLeitura(bytes);
     Conferente conferente;
     try {
         const planilha::Pasta pasta = planilha::lePlanilha(bytes, &conferente);
@@ -184,17 +220,7 @@ void mesmaLeitura(const std::string& comum, const std::string& geral) {
             erros[i] = e.what();
         }
     }
-    if (erros[0] != erros[1] || pastas[0].folhas.size() != pastas[1].folhas.size())
-        __builtin_trap();
-    for (size_t f = 0; f < pastas[0].folhas.size(); ++f) {
-        const planilha::Folha &a = pastas[0].folhas[f], &b = pastas[1].folhas[f];
-        if (a.nome != b.nome || a.linhas.size() != b.linhas.size()) __builtin_trap();
-        for (size_t r = 0; r < a.linhas.size(); ++r) {
-            if (a.linhas[r].size() != b.linhas[r].size()) __builtin_trap();
-            for (size_t c = 0; c < a.linhas[r].size(); ++c)
-                if (!iguais(a.linhas[r][c], b.linhas[r][c])) __builtin_trap();
-        }
-    }
+    confereIguais(erros, pastas);
 }
 
 bool semDeclaracoes(const std::string& xml) {

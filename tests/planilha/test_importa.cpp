@@ -351,6 +351,8 @@ class TestImporta : public QObject {
     void ensaiadaEnquantoLida();
     void leituraQueFalhaDesfazOEnsaio_data();
     void leituraQueFalhaDesfazOEnsaio();
+    void ensaiadaEnquantoLidaAoAcaso_data();
+    void ensaiadaEnquantoLidaAoAcaso();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -1449,6 +1451,124 @@ void TestImporta::leituraQueFalhaDesfazOEnsaio() {
     QVERIFY2(agora.previa.find("não pode ser importada") != std::string::npos,
              agora.previa.c_str());
     QCOMPARE(agora.previa, depois.previa);
+    QCOMPARE(agora.cancelada, agora.antes);
+    QCOMPARE(depois.cancelada, depois.antes);
+}
+
+namespace aoacaso {
+
+// A filled sheet made up from `semente`: items left out, repeated, unknown, without a number,
+// blank rows, prices that are numbers, numbers written as text, no numbers or nothing, codes that
+// match or not, brands or none, the rows in any order; an .ods may have a sheet with items before
+// the one named as exported, or after it, or a lot items sheet; an .xlsx may have a row out of
+// order at its end (the file read again whole).
+struct Arquivo {
+    Caso caso;
+    int itens;
+    std::string bytes;
+};
+
+Arquivo gera(uint32_t semente) {
+    std::mt19937 g(semente);
+    const auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
+    const auto chance = [&](int porCento) { return entre(1, 100) <= porCento; };
+    const Caso casos[] = {Caso::Preco, Caso::Desconto, Caso::Acrescimo,
+                          Caso::Agrupado, Caso::Obra, Caso::Cota};
+    Arquivo a;
+    a.caso = casos[entre(0, 5)];
+    a.itens = chance(25) ? entre(260, 700) : entre(1, 40);
+    const bool percentual = a.caso == Caso::Desconto || a.caso == Caso::Acrescimo;
+    const std::string preco = a.caso == Caso::Desconto    ? "% Desconto"
+                              : a.caso == Caso::Acrescimo ? "% Acréscimo"
+                                                          : "Valor Unitário";
+    const std::vector<arquivos::Valor> titulo = {
+        std::string("Item"), std::string("Código"), preco, std::string("Marca / Modelo"),
+        std::string(a.caso == Caso::Obra ? "% BDI" : "")};
+    const auto linha = [&](int i) -> std::vector<arquivos::Valor> {
+        arquivos::Valor item = double(i);
+        if (chance(3)) item = std::to_string(i);
+        std::string codigo = "000" + std::to_string(i);
+        if (chance(15)) codigo = chance(50) ? "" : "9999";
+        arquivos::Valor valor;
+        switch (entre(0, 9)) {
+        case 5: valor = 5.0; break;  // what items priced already hold
+        case 6: valor = std::string(percentual ? "12,5" : "1.234,56"); break;
+        case 7: valor = std::string("doze"); break;
+        case 8: valor = std::string(); break;
+        case 9: valor = percentual ? 150.0 : -3.0; break;
+        default: valor = percentual ? entre(1, 9999) / 100.0 : entre(1, 1000000) / 100.0;
+        }
+        return {item, codigo, valor, std::string(chance(50) ? "Marca " + std::to_string(i) : ""),
+                a.caso == Caso::Obra && chance(50) ? arquivos::Valor(25.0)
+                                                   : arquivos::Valor(std::string())};
+    };
+    std::vector<std::vector<arquivos::Valor>> linhas;
+    for (int i = 1; i <= a.itens; ++i)
+        if (chance(85)) linhas.push_back(linha(i));
+    for (int k = chance(30) ? entre(1, 3) : 0; k > 0; --k)
+        linhas.push_back(linha(entre(1, a.itens)));
+    if (chance(30)) linhas.push_back(linha(a.itens + entre(1, 50)));
+    if (chance(20)) linhas.push_back({std::string("total"), std::string(), 3.0});
+    for (int k = chance(20) ? entre(1, 3) : 0; k > 0; --k)
+        linhas.push_back({std::string(), std::string(), std::string()});
+    if (chance(70))
+        std::shuffle(linhas.begin(), linhas.end(), g);
+    else if (chance(50))
+        std::reverse(linhas.begin(), linhas.end());
+    std::vector<std::vector<arquivos::Valor>> folha;
+    for (int k = chance(20) ? entre(1, 3) : 0; k > 0; --k)
+        folha.push_back({std::string("Cotação " + std::to_string(k))});
+    folha.push_back(titulo);
+    folha.insert(folha.end(), linhas.begin(), linhas.end());
+    if (chance(50)) {
+        std::vector<arquivos::FolhaOds> folhas;
+        const bool outraDepois = chance(15);
+        if (chance(20)) {
+            auto antes = folha;
+            antes.resize(std::min<size_t>(antes.size(), size_t(entre(2, 30))));
+            folhas.push_back({"Plan1", antes});
+        }
+        folhas.push_back({outraDepois || chance(15) ? "Planilha2" : "Itens", folha});
+        if (outraDepois) {
+            auto depois = folha;
+            std::shuffle(depois.begin() + 1, depois.end(), g);
+            folhas.push_back({"Itens", depois});
+        }
+        if (chance(15))
+            folhas.push_back({"Itens dos Lotes",
+                              {{std::string("Item"), std::string("Item do Lote"),
+                                std::string("Valor Unitário")},
+                               {1.0, 1.0, 2.0}}});
+        a.bytes = arquivos::ods(folhas);
+        return a;
+    }
+    std::string dados;
+    for (size_t i = 0; i < folha.size(); ++i)
+        dados += linhaXlsx(int(i) + 1, folha[i]);
+    // A row written again, or one out of order: the file is read again, every cell.
+    if (chance(15) && folha.size() > 3)
+        dados += linhaXlsx(entre(2, int(folha.size())), linha(entre(1, a.itens)));
+    a.bytes = arquivos::xlsx(dados, "", "", chance(80) ? "Itens" : "Plan1");
+    return a;
+}
+
+}  // namespace aoacaso
+
+// Sheets made up at random, each imported with the units tried while it is read and with the
+// units tried after it: the same preview, the same quotation after Cancelar and after Confirmar.
+void TestImporta::ensaiadaEnquantoLidaAoAcaso_data() {
+    QTest::addColumn<uint>("semente");
+    for (uint s = 1; s <= 48; ++s)
+        QTest::addRow("semente %u", s) << s;
+}
+
+void TestImporta::ensaiadaEnquantoLidaAoAcaso() {
+    QFETCH(uint, semente);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    const aoacaso::Arquivo a = aoacaso::gera(semente);
+    const Efeito depois = importaParaEnsaio(a.caso, a.itens, a.bytes, true);
+    const Efeito agora = importaParaEnsaio(a.caso, a.itens, a.bytes, false);
+    QCOMPARE(fatos(agora), fatos(depois));
     QCOMPARE(agora.cancelada, agora.antes);
     QCOMPARE(depois.cancelada, depois.antes);
 }

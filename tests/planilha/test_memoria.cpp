@@ -1,0 +1,117 @@
+// Memory that runs out on the import's reading thread, while the window's thread tries the units
+// of the rows already read: the import ends as any import that runs out of memory ends, with its
+// message and the quotation as it was, never with the program gone. The allocations of this test
+// program go through a counter of its own that a thread can turn into failures.
+
+#include <QtTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <thread>
+
+#include "dataset/conversions.h"
+#include "planilha/importa.h"
+#include "planilhas.h"
+
+using namespace testkit;
+using planilhas::Caso;
+using planilhas::Forma;
+
+Q_DECLARE_METATYPE(Forma)
+
+namespace {
+// Set on a thread: every allocation it asks for from then on fails.
+thread_local bool semMemoria = false;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (semMemoria) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+std::atomic<int> linhasAntesDoFim{0};
+// On the reading thread, before a row of the items sheet is handed over: the memory runs out a
+// few rows in.
+void lida(size_t) {
+    if (--linhasAntesDoFim == 0) semMemoria = true;
+}
+double semCarga() {
+    return 0;
+}
+
+std::string estado(quotation::Proposta& p) {
+    std::string out;
+    for (dataset::Table* t : {&p.cdsItens(), &p.cdsLotes()}) {
+        out += t->name() + " na linha " + std::to_string(t->currentIndex()) + "\n";
+        const dataset::Layout& l = t->layout();
+        for (const auto& row : t->store().rows()) {
+            out += std::to_string(int(row->status)) + ":";
+            for (size_t i = 0; i < l.fields.size(); ++i)
+                if (!l.nested[i] && !row->values[i].isNull())
+                    out += dataset::valueText(l.fields[i], row->values[i]) + ";";
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestMemoria : public QObject {
+    Q_OBJECT
+  private slots:
+    void faltaNaLeitura_data();
+    void faltaNaLeitura();
+};
+
+void TestMemoria::faltaNaLeitura_data() {
+    QTest::addColumn<Forma>("forma");
+    QTest::addColumn<int>("linhas");  // rows handed over before the memory runs out
+    QTest::newRow("xlsx, na primeira linha") << Forma::Xlsx << 1;
+    QTest::newRow("xlsx, na terceira linha") << Forma::Xlsx << 3;
+    QTest::newRow("ods, na primeira linha") << Forma::Ods << 1;
+    QTest::newRow("ods, na terceira linha") << Forma::Ods << 3;
+}
+
+void TestMemoria::faltaNaLeitura() {
+    QFETCH(Forma, forma);
+    QFETCH(int, linhas);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    const std::vector<std::string> arquivos = planilhas::preenchida(
+        c.p, forma, {{1, 0, "VALOR", 7.5}, {2, 0, "VALOR", 8.25}, {3, 0, "VALOR", 9.0}});
+    const std::string caminho = dir.path("planilha");
+    { std::ofstream(caminho, std::ios::binary) << arquivos.at(0); }
+    const std::string antes = estado(c.p);
+    linhasAntesDoFim = linhas;
+    planilha::ganchosDaAntecipacao.lida = lida;
+    planilha::ganchosDaAntecipacao.carga = semCarga;
+    std::string mensagem;
+    try {
+        const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho);
+    } catch (const planilha::ErroPlanilha& e) {
+        mensagem = e.what();
+    }
+    planilha::ganchosDaAntecipacao = {};
+    QVERIFY2(linhasAntesDoFim <= 0, "a memória não chegou a faltar");
+    QCOMPARE(QString::fromStdString(mensagem),
+             QString::fromStdString("A planilha \"" + caminho +
+                                    "\" não pode ser importada: memória insuficiente."));
+    QCOMPARE(QString::fromStdString(estado(c.p)), QString::fromStdString(antes));
+}
+
+QTEST_APPLESS_MAIN(TestMemoria)
+#include "test_memoria.moc"
