@@ -96,20 +96,27 @@ void TestMemoria::faltaNaLeitura() {
     const std::string caminho = dir.path("planilha");
     { std::ofstream(caminho, std::ios::binary) << arquivos.at(0); }
     const std::string antes = estado(c.p);
+    const std::string esperada =
+        planilha::textoPrevia(planilha::importaPlanilha(c.p, caminho).previa());
     linhasAntesDoFim = linhas;
     planilha::ganchosDaAntecipacao.lida = lida;
     planilha::ganchosDaAntecipacao.carga = semCarga;
-    std::string mensagem;
+    std::string mensagem, previa;
     try {
-        const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho);
+        previa = planilha::textoPrevia(planilha::importaPlanilha(c.p, caminho).previa());
     } catch (const planilha::ErroPlanilha& e) {
         mensagem = e.what();
     }
     planilha::ganchosDaAntecipacao = {};
     QVERIFY2(linhasAntesDoFim <= 0, "a memória não chegou a faltar");
-    QCOMPARE(QString::fromStdString(mensagem),
-             QString::fromStdString("A planilha \"" + caminho +
-                                    "\" não pode ser importada: memória insuficiente."));
+    // Out of memory before the file was read whole: the import's message. Only once it was read
+    // (handing the last rows over): the plan made after the file, as without the failure.
+    if (!mensagem.empty())
+        QCOMPARE(QString::fromStdString(mensagem),
+                 QString::fromStdString("A planilha \"" + caminho +
+                                        "\" não pode ser importada: memória insuficiente."));
+    else
+        QCOMPARE(QString::fromStdString(previa), QString::fromStdString(esperada));
     QCOMPARE(QString::fromStdString(estado(c.p)), QString::fromStdString(antes));
 }
 
