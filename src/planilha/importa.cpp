@@ -1161,12 +1161,20 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     // The read is over, ended well or not (after desiste): the rows still in hand go to the
     // thread that matches, which then stops.
-    void acabou() {
+    // Ends the reading thread's part, however the handing over goes: rows that could not be
+    // handed over (out of memory) leave the matching short, so nothing of it is used.
+    void acabou() noexcept {
         if (!naJanela_) return;
-        entregaLidas();
+        bool entregues = true;
+        try {
+            entregaLidas();
+        } catch (...) {
+            entregues = false;
+        }
         {
             const std::lock_guard trava(m_);
             fim_ = true;
+            if (!entregues) desistiu_ = true;
         }
         cv_.notify_all();
     }
