@@ -268,6 +268,7 @@ Tempo le(const std::string& planilha) {
 // with its preview, then Confirmar.
 struct Tempos {
     Tempo leitura, previa, aplica;
+    bool ensaiada = false;  // its units were tried while the file was read (untimed, told beside)
 };
 
 Tempos importa(const std::string& cotacao, const std::string& planilha) {
@@ -282,7 +283,7 @@ Tempos importa(const std::string& cotacao, const std::string& planilha) {
     }
     const Cronometro t1;
     if (imp.aplica(c->p) != kItens) std::abort();
-    return {{}, previa, t1.agora()};
+    return {{}, previa, t1.agora(), imp.ensaiadaEnquantoLida()};
 }
 
 void mostra(const char* o, const Medida& m) {
@@ -352,6 +353,11 @@ int main(int argc, char** argv) {
         std::printf("  by processor time: import %.1f ms (%.1f .. %.1f), / open: %.2fx\n",
                     todoCpu.mediana, todoCpu.menor, todoCpu.maior,
                     todoCpu.mediana / abertaCpu.mediana);
+        // Which path ran: the units are tried while the file is read only with a core free.
+        const auto ensaiadas =
+            std::count_if(t.begin(), t.end(), [](const Tempos& x) { return x.ensaiada; });
+        std::printf("  units tried while the file was read: %d of %zu imports\n",
+                    static_cast<int>(ensaiadas), t.size());
     }
 
     // Lots at scale: the same import (.csv) into the same quotation grouped in lots, against the

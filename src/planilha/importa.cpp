@@ -1167,7 +1167,7 @@ class Antecipacao final : public OuvinteDeLinhas {
         if (!naJanela_) return;
         bool entregues = true;
         try {
-            entregaLidas();
+            if (!falhouNaLeitura_) entregaLidas();
         } catch (...) {
             entregues = false;
         }
@@ -1287,7 +1287,6 @@ class Antecipacao final : public OuvinteDeLinhas {
         std::optional<Inicio> inicio;
         std::vector<LinhaLida> lidas;
         std::vector<ValorLido> valores;
-        bool falhou = false;  // reading them into values failed
     };
     // The sheet being read into values and matched.
     struct Lendo {
@@ -1403,10 +1402,15 @@ class Antecipacao final : public OuvinteDeLinhas {
     // ---- naJanela, on the reading thread: the rows read into values as the matching thread
     // would (linhaDaFolha), handed over in batches to be matched.
     void folhaNaLeitura(size_t indice, const std::string& nome) {
-        folhaLida_ = indice;
-        nomeFolhaLida_ = nome;
-        tituloLido_.folha();
-        nestaFolhaLida_ = false;
+        if (falhouNaLeitura_) return;
+        try {
+            folhaLida_ = indice;
+            nomeFolhaLida_ = nome;
+            tituloLido_.folha();
+            nestaFolhaLida_ = false;
+        } catch (...) {
+            falhaNaLeitura();
+        }
     }
 
     void linhaNaLeitura(size_t r, std::span<const Celula> celulas) {
@@ -1435,13 +1439,21 @@ class Antecipacao final : public OuvinteDeLinhas {
             lote_.inicio = Inicio{folhaLida_, nomeFolhaLida_, r, celulas};
             nestaFolhaLida_ = true;
         } catch (...) {
-            // Matched after the file, where what went wrong is told.
-            falhouNaLeitura_ = true;
-            linhasLidas_.reset();
-            lote_ = Lote();
-            lote_.falhou = true;
-            entregaLidas();
+            falhaNaLeitura();
         }
+    }
+
+    // What the reading thread does for the matching failed (out of memory): the reading goes on,
+    // nothing more is handed over, and nothing of the matching is used (the rows are matched,
+    // and what went wrong told, after the file). Allocates nothing.
+    void falhaNaLeitura() noexcept {
+        falhouNaLeitura_ = true;
+        {
+            const std::lock_guard trava(m_);
+            desistiu_ = true;
+            parar_.store(true, std::memory_order_relaxed);
+        }
+        cv_.notify_all();
     }
 
     // Hands over the rows read into values since the last time (and the sheet's begin).
@@ -1454,7 +1466,7 @@ class Antecipacao final : public OuvinteDeLinhas {
             f.valores = {};
             linhasLidas_->reserva(kPorLote);
         }
-        if (lote_.lidas.empty() && lote_.linhas.empty() && !lote_.inicio && !lote_.falhou) return;
+        if (lote_.lidas.empty() && lote_.linhas.empty() && !lote_.inicio) return;
         {
             const std::lock_guard trava(m_);
             fila_.push_back(std::move(lote_));
@@ -1469,7 +1481,6 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     // ---- naJanela, on the thread that matches: the rows of `lote` matched, each unit tried.
     bool casaLidas(Lote& lote) {
-        if (lote.falhou) throw std::runtime_error("linhas não lidas");
         if (lote.inicio) {
             const Inicio& i = *lote.inicio;
             comecaLendo(i.folha, i.nome, i.titulo, i.celulas);

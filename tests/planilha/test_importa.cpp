@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -142,9 +143,23 @@ void confere(quotation::Proposta& p, const std::vector<Esperado>& esperados) {
     }
 }
 
+// The import as on a machine with a core free, whatever the load of the one running the tests:
+// the units are tried while the file is read wherever they can be.
+class NucleoLivre {
+  public:
+    NucleoLivre() { planilha::ganchosDaAntecipacao.carga = [] { return 0.0; }; }
+    ~NucleoLivre() { planilha::ganchosDaAntecipacao.carga = antes_; }
+    NucleoLivre(const NucleoLivre&) = delete;
+    NucleoLivre& operator=(const NucleoLivre&) = delete;
+
+  private:
+    double (*antes_)() = planilha::ganchosDaAntecipacao.carga;
+};
+
 // Plans the import of `bytes` as the window does: from a file, only the columns the import reads
-// kept, the items sheet matched with the quotation while the file is still being read. Planned
-// first from every cell of the file, then with every row matched only after the file (each plan
+// kept, the items sheet matched with the quotation while the file is still being read, and its
+// units tried meanwhile where they can be. Planned first from every cell of the file, then with
+// every row matched only after the file, then matched while read but tried after it (each plan
 // dropped, which takes it back), the preview must be the same.
 planilha::Importacao importa(quotation::Proposta& p, const std::string& bytes) {
     TempDir dir;
@@ -164,6 +179,17 @@ planilha::Importacao importa(quotation::Proposta& p, const std::string& bytes) {
                       todasAsCelulas)
                          .c_str(),
                      __FILE__, __LINE__);
+    {
+        planilha::ganchosDaAntecipacao.ensaioDepoisDaLeitura = true;
+        const planilha::Importacao imp = planilha::importaPlanilha(p, arquivo);
+        planilha::ganchosDaAntecipacao.ensaioDepoisDaLeitura = false;
+        const std::string casada = planilha::textoPrevia(imp.previa());
+        if (casada != depoisDoArquivo)
+            QTest::qFail(("casada em paralelo:\n" + casada + "\nlida depois:\n" + depoisDoArquivo)
+                             .c_str(),
+                         __FILE__, __LINE__);
+    }
+    const NucleoLivre livre;
     planilha::Importacao imp = planilha::importaPlanilha(p, arquivo);
     const std::string emParalelo = planilha::textoPrevia(imp.previa());
     if (emParalelo != depoisDoArquivo)
@@ -282,7 +308,7 @@ const std::vector<arquivos::Valor> kTitulos = {std::string("Item"), std::string(
 enum class Modo {
     TodasAsCelulas,   // the whole file read, every cell, then planned
     DepoisDoArquivo,  // the import's own read, its rows matched after the file
-    EmParalelo,       // the import's own read, matched while the file is read
+    EmParalelo,       // the import's own read, matched (and tried, where it can be) while read
 };
 
 // The import of `arquivo` planned in `modo` on a quotation of its own (Caso::Preco): the preview
@@ -293,6 +319,8 @@ std::string planejaDeCadaModo(const std::string& arquivo, Modo modo) {
     planilhas::abre(c, dir, Caso::Preco);
     const std::string caminho = dir.path("planilha");
     { std::ofstream(caminho, std::ios::binary) << arquivo; }
+    std::optional<NucleoLivre> livre;
+    if (modo == Modo::EmParalelo) livre.emplace();
     try {
         const planilha::Importacao imp =
             modo == Modo::TodasAsCelulas

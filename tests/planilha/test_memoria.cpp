@@ -22,12 +22,16 @@ using planilhas::Forma;
 Q_DECLARE_METATYPE(Forma)
 
 namespace {
-// Set on a thread: every allocation it asks for from then on fails.
+// Set on a thread: every allocation it asks for from then on fails (with umaSo, only the next).
 thread_local bool semMemoria = false;
+std::atomic<bool> umaSo{false};
 }  // namespace
 
 void* operator new(std::size_t n) {
-    if (semMemoria) throw std::bad_alloc();
+    if (semMemoria) {
+        if (umaSo) semMemoria = false;
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -78,21 +82,35 @@ class TestMemoria : public QObject {
 void TestMemoria::faltaNaLeitura_data() {
     QTest::addColumn<Forma>("forma");
     QTest::addColumn<int>("linhas");  // rows handed over before the memory runs out
-    QTest::newRow("xlsx, na primeira linha") << Forma::Xlsx << 1;
-    QTest::newRow("xlsx, na terceira linha") << Forma::Xlsx << 3;
-    QTest::newRow("ods, na primeira linha") << Forma::Ods << 1;
-    QTest::newRow("ods, na terceira linha") << Forma::Ods << 3;
+    QTest::addColumn<bool>("umaVez");  // only one allocation fails: the reading itself goes on
+    for (const auto& [nome, forma] : {std::pair{"xlsx", Forma::Xlsx}, std::pair{"ods", Forma::Ods}})
+        for (const bool umaVez : {false, true}) {
+            QTest::addRow("%s, na primeira linha%s", nome, umaVez ? ", uma vez" : "")
+                << forma << 1 << umaVez;
+            QTest::addRow("%s, na terceira linha%s", nome, umaVez ? ", uma vez" : "")
+                << forma << 3 << umaVez;
+        }
 }
 
 void TestMemoria::faltaNaLeitura() {
     QFETCH(Forma, forma);
     QFETCH(int, linhas);
+    QFETCH(bool, umaVez);
+    umaSo = umaVez;
     if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
     Core c;
     TempDir dir;
     planilhas::abre(c, dir, Caso::Preco);
     const std::vector<std::string> arquivos = planilhas::preenchida(
-        c.p, forma, {{1, 0, "VALOR", 7.5}, {2, 0, "VALOR", 8.25}, {3, 0, "VALOR", 9.0}});
+        c.p, forma,
+        {{1, 0, "VALOR", 7.5},
+         {2, 0, "VALOR", 8.25},
+         {3, 0, "VALOR", 9.0},
+         // Texts too long to be kept without memory of their own: reading a row into values
+         // asks for some.
+         {1, 0, "OBS", std::string("ACME Indústria e Comércio de Papéis Ltda")},
+         {2, 0, "OBS", std::string("Papelaria Central do Brasil, modelo escolar")},
+         {3, 0, "OBS", std::string("Fábrica de Cadernos Reunidos, linha universitária")}});
     const std::string caminho = dir.path("planilha");
     { std::ofstream(caminho, std::ios::binary) << arquivos.at(0); }
     const std::string antes = estado(c.p);
