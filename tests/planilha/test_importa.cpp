@@ -1315,11 +1315,15 @@ double carga() {
     return cargaDoTeste;
 }
 
+// What the person did to the grid before importing (its order, its filter, the row it is on).
+std::function<void(quotation::Proposta&)> gradeParaEnsaio;
+
 Efeito importaParaEnsaio(Caso caso, int n, const std::string& arquivo, bool depoisDaLeitura) {
     Core c;
     TempDir dir;
     Efeito e;
     abreParaEnsaio(c, dir, caso, n);
+    if (gradeParaEnsaio) gradeParaEnsaio(c.p);
     const std::string caminho = dir.path("planilha");
     { std::ofstream(caminho, std::ios::binary) << arquivo; }
     e.antes = estado(c.p);
@@ -1494,6 +1498,12 @@ struct Arquivo {
     Caso caso;
     int itens;
     std::string bytes;
+    // The grid as the person left it: ordered by a column's title (a price, a total, the brand,
+    // descending or not) or by none, filtered to one lot or not, on some row.
+    std::string ordem;
+    bool descendente = false;
+    bool filtrada = false;
+    int linhaAtual = 0;
 };
 
 Arquivo gera(uint32_t semente) {
@@ -1505,6 +1515,11 @@ Arquivo gera(uint32_t semente) {
     Arquivo a;
     a.caso = casos[entre(0, 5)];
     a.itens = chance(25) ? entre(260, 700) : entre(1, 40);
+    const char* ordens[] = {"VALOR", "TOTAL", "PERC", "OBS", "ITEMORC"};
+    if (chance(25)) a.ordem = ordens[entre(0, 4)];
+    a.descendente = chance(50);
+    a.filtrada = a.caso == Caso::Agrupado && chance(20);
+    a.linhaAtual = entre(0, a.itens - 1);
     const bool percentual = a.caso == Caso::Desconto || a.caso == Caso::Acrescimo;
     const std::string preco = a.caso == Caso::Desconto    ? "% Desconto"
                               : a.caso == Caso::Acrescimo ? "% Acréscimo"
@@ -1594,8 +1609,22 @@ void TestImporta::ensaiadaEnquantoLidaAoAcaso() {
     QFETCH(uint, semente);
     if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
     const aoacaso::Arquivo a = aoacaso::gera(semente);
+    gradeParaEnsaio = [&](quotation::Proposta& p) {
+        dataset::Table& itens = p.cdsItens();
+        if (!a.ordem.empty()) {
+            const std::string nome = "idx" + a.ordem + (a.descendente ? "Dec" : "Asc");
+            itens.addIndexDef({nome, a.ordem, a.descendente, false});
+            itens.setIndexName(nome);
+        }
+        if (a.filtrada) {
+            itens.setFilter("LOTE = 'LOTE 02'");
+            itens.setFiltered(true);
+        }
+        if (itens.recordCount() > 0) itens.setRecNo(1 + a.linhaAtual % itens.recordCount());
+    };
     const Efeito depois = importaParaEnsaio(a.caso, a.itens, a.bytes, true);
     const Efeito agora = importaParaEnsaio(a.caso, a.itens, a.bytes, false);
+    gradeParaEnsaio = nullptr;
     QCOMPARE(fatos(agora), fatos(depois));
     QCOMPARE(agora.cancelada, agora.antes);
     QCOMPARE(depois.cancelada, depois.antes);
