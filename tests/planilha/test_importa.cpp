@@ -17,6 +17,9 @@
 #include "planilha/linhas.h"
 #include "planilha/texto.h"
 #include "planilhas.h"
+#include "recovery/format.h"
+#include "recovery/recorder.h"
+#include "recovery/replay.h"
 
 #include <bit>
 #include <cmath>
@@ -381,6 +384,8 @@ class TestImporta : public QObject {
     void leituraQueFalhaDesfazOEnsaio();
     void ensaiadaEnquantoLidaAoAcaso_data();
     void ensaiadaEnquantoLidaAoAcaso();
+    void diarioDaImportacaoEnsaiada_data();
+    void diarioDaImportacaoEnsaiada();
 };
 
 void TestImporta::idaEVolta_data() {
@@ -1628,6 +1633,68 @@ void TestImporta::ensaiadaEnquantoLidaAoAcaso() {
     QCOMPARE(fatos(agora), fatos(depois));
     QCOMPARE(agora.cancelada, agora.antes);
     QCOMPARE(depois.cancelada, depois.antes);
+}
+
+namespace {
+
+// The recovery journal of an import confirmed, with the units tried while the file is read or
+// after it.
+std::string diarioDaImportacao(Caso caso, int n, const std::string& arquivo, bool depoisDaLeitura) {
+    Core c;
+    TempDir dir;
+    std::string diario;
+    recovery::Recorder gravador(c.p, [&](std::string_view r) { diario += r; });
+    gravador.setArmed(true);
+    abreParaEnsaio(c, dir, caso, n);
+    const std::string caminho = dir.path("planilha");
+    { std::ofstream(caminho, std::ios::binary) << arquivo; }
+    planilha::ganchosDaAntecipacao.ensaioDepoisDaLeitura = depoisDaLeitura;
+    planilha::ganchosDaAntecipacao.carga = carga;
+    planilha::importaPlanilha(c.p, caminho).aplica(c.p);
+    planilha::ganchosDaAntecipacao = {};
+    return diario;
+}
+
+// The quotation freshly opened with `diario` applied again, as after the program ended unsaved.
+std::string reaplicado(Caso caso, int n, const std::string& diario) {
+    Core c;
+    TempDir dir;
+    abreParaEnsaio(c, dir, caso, n);
+    const recovery::ParseResult lido = recovery::parseJournal(recovery::encodeHeader({}) + diario);
+    if (lido.error) return "diário ilegível: " + *lido.error;
+    const recovery::ReplayResult r = recovery::replay(c.p, lido.journal.records);
+    return std::to_string(r.applied) + " aplicadas, " + std::to_string(r.refused.size()) +
+           " recusadas\n" + estado(c.p);
+}
+
+}  // namespace
+
+// The journal of an import whose units were tried in the sheet's order lists them in that order;
+// applied again after a crash it must give the quotation the journal of the trial in the grid's
+// order gives.
+void TestImporta::diarioDaImportacaoEnsaiada_data() {
+    QTest::addColumn<Caso>("caso");
+    QTest::addColumn<Forma>("forma");
+    QTest::newRow("preço, xlsx") << Caso::Preco << Forma::Xlsx;
+    QTest::newRow("desconto, ods") << Caso::Desconto << Forma::Ods;
+    QTest::newRow("lotes agrupados, xlsx") << Caso::Agrupado << Forma::Xlsx;
+    QTest::newRow("cota reservada, ods") << Caso::Cota << Forma::Ods;
+}
+
+void TestImporta::diarioDaImportacaoEnsaiada() {
+    QFETCH(Caso, caso);
+    QFETCH(Forma, forma);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    const int n = 40;
+    const std::string arquivo = arquivoDe(linhasParaEnsaio(caso, n, Ordem::Embaralhada, false), forma);
+    const std::string depois = diarioDaImportacao(caso, n, arquivo, true);
+    const std::string agora = diarioDaImportacao(caso, n, arquivo, false);
+    QVERIFY(!depois.empty());
+    // Tried while read: the same stores, listed in the sheet's order.
+    QVERIFY(agora != depois);
+    QCOMPARE(agora.size(), depois.size());
+    QCOMPARE(QString::fromStdString(reaplicado(caso, n, agora)),
+             QString::fromStdString(reaplicado(caso, n, depois)));
 }
 
 void TestImporta::numeroDaCelulaComoMostrado_data() {
