@@ -1498,7 +1498,7 @@ namespace aoacaso {
 // blank rows, prices that are numbers, numbers written as text, no numbers or nothing, codes that
 // match or not, brands or none, the rows in any order; an .ods may have a sheet with items before
 // the one named as exported, or after it, or a lot items sheet; an .xlsx may have a row out of
-// order at its end (the file read again whole).
+// order at its end (the file read again whole); either may have a byte damaged midway.
 struct Arquivo {
     Caso caso;
     int itens;
@@ -1588,15 +1588,20 @@ Arquivo gera(uint32_t semente) {
                                 std::string("Valor Unitário")},
                                {1.0, 1.0, 2.0}}});
         a.bytes = arquivos::ods(folhas);
-        return a;
+    } else {
+        std::string dados;
+        for (size_t i = 0; i < folha.size(); ++i)
+            dados += linhaXlsx(int(i) + 1, folha[i]);
+        // A row written again, or one out of order: the file is read again, every cell.
+        if (chance(15) && folha.size() > 3)
+            dados += linhaXlsx(entre(2, int(folha.size())), linha(entre(1, a.itens)));
+        a.bytes = arquivos::xlsx(dados, "", "", chance(80) ? "Itens" : "Plan1");
     }
-    std::string dados;
-    for (size_t i = 0; i < folha.size(); ++i)
-        dados += linhaXlsx(int(i) + 1, folha[i]);
-    // A row written again, or one out of order: the file is read again, every cell.
-    if (chance(15) && folha.size() > 3)
-        dados += linhaXlsx(entre(2, int(folha.size())), linha(entre(1, a.itens)));
-    a.bytes = arquivos::xlsx(dados, "", "", chance(80) ? "Itens" : "Plan1");
+    // A byte damaged where the sheet's packed rows mostly are: the file fails midway.
+    if (chance(15)) {
+        const int tamanho = int(a.bytes.size());
+        a.bytes[size_t(entre(tamanho * 2 / 5, tamanho * 7 / 10))] ^= char(1 << entre(0, 7));
+    }
     return a;
 }
 
