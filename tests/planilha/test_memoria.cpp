@@ -70,6 +70,28 @@ std::string estado(quotation::Proposta& p) {
     return out;
 }
 
+// The reading thread reads rows into values itself once the window's thread is behind (two
+// batches of 256 rows waiting); here the window's thread is held at the first unit it tries
+// until the reading reaches row kFalha, and the one allocation of reading that row into values
+// fails (its long text).
+namespace atrasada {
+constexpr size_t kFalha = 850;
+constexpr int kLinhas = 1200;
+std::atomic<bool> passou{false}, segurou{false};
+void lida(size_t linha) {
+    if (linha != kFalha) return;
+    umaSo = true;
+    semMemoria = true;
+    passou = true;
+}
+void ensaiou() {
+    if (segurou.exchange(true)) return;
+    QDeadlineTimer prazo(10000);
+    while (!passou && !prazo.hasExpired())
+        QThread::usleep(100);
+}
+}  // namespace atrasada
+
 }  // namespace
 
 class TestMemoria : public QObject {
@@ -77,6 +99,8 @@ class TestMemoria : public QObject {
   private slots:
     void faltaNaLeitura_data();
     void faltaNaLeitura();
+    void faltaAoLerUmaLinha_data();
+    void faltaAoLerUmaLinha();
 };
 
 void TestMemoria::faltaNaLeitura_data() {
@@ -135,6 +159,67 @@ void TestMemoria::faltaNaLeitura() {
                                         "\" não pode ser importada: memória insuficiente."));
     else
         QCOMPARE(QString::fromStdString(previa), QString::fromStdString(esperada));
+    QCOMPARE(QString::fromStdString(estado(c.p)), QString::fromStdString(antes));
+}
+
+void TestMemoria::faltaAoLerUmaLinha_data() {
+    QTest::addColumn<Forma>("forma");
+    QTest::newRow("xlsx") << Forma::Xlsx;
+    QTest::newRow("ods") << Forma::Ods;
+}
+
+// A row the reading thread could not read into values, after hundreds were handed over: the
+// rows matched so far are not the sheet, so nothing of them is used, and the plan is the one made
+// after the file (no row missing from it).
+void TestMemoria::faltaAoLerUmaLinha() {
+    QFETCH(Forma, forma);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    Core c;
+    TempDir dir;
+    planilhas::abre(c, dir, Caso::Preco);
+    // Items 1 to 3, then rows of items the quotation does not have; every row with a text too
+    // long to be kept without memory of its own.
+    std::vector<std::vector<arquivos::Valor>> linhas = {
+        {std::string("Item"), std::string("Valor Unitário"), std::string("Marca / Modelo")}};
+    std::string xlsx = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c>"
+                       "<c r=\"B1\" t=\"inlineStr\"><is><t>Valor Unitário</t></is></c>"
+                       "<c r=\"C1\" t=\"inlineStr\"><is><t>Marca / Modelo</t></is></c></row>";
+    for (int i = 1; i <= atrasada::kLinhas; ++i) {
+        const double item = i <= 3 ? i : 100 + i;
+        const std::string marca = "Fábrica de Cadernos Reunidos, linha " + std::to_string(i);
+        linhas.push_back({item, 1.25 + i % 7, marca});
+        const std::string r = std::to_string(i + 1);
+        xlsx += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + std::to_string(int(item)) +
+                "</v></c><c r=\"B" + r + "\"><v>" + std::to_string(1.25 + i % 7) +
+                "</v></c><c r=\"C" + r + "\" t=\"inlineStr\"><is><t>" + marca +
+                "</t></is></c></row>";
+    }
+    const std::string caminho = dir.path("planilha");
+    {
+        std::ofstream(caminho, std::ios::binary)
+            << (forma == Forma::Ods ? arquivos::ods({{"Itens", linhas}})
+                                    : arquivos::xlsx(xlsx, "", "", "Itens"));
+    }
+    const std::string antes = estado(c.p);
+    const std::string esperada =
+        planilha::textoPrevia(planilha::importaPlanilha(c.p, caminho).previa());
+    atrasada::passou = atrasada::segurou = false;
+    planilha::ganchosDaAntecipacao.lida = atrasada::lida;
+    planilha::ganchosDaAntecipacao.ensaiou = atrasada::ensaiou;
+    planilha::ganchosDaAntecipacao.carga = semCarga;
+    std::string previa;
+    bool ensaiada = true;
+    try {
+        const planilha::Importacao imp = planilha::importaPlanilha(c.p, caminho);
+        previa = planilha::textoPrevia(imp.previa());
+        ensaiada = imp.ensaiadaEnquantoLida();
+    } catch (const planilha::ErroPlanilha& e) {
+        previa = e.what();
+    }
+    planilha::ganchosDaAntecipacao = {};
+    QVERIFY2(atrasada::segurou, "nenhuma unidade foi ensaiada durante a leitura");
+    QCOMPARE(QString::fromStdString(previa), QString::fromStdString(esperada));
+    QVERIFY(!ensaiada);
     QCOMPARE(QString::fromStdString(estado(c.p)), QString::fromStdString(antes));
 }
 
