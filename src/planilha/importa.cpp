@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <future>
 #include <initializer_list>
 #include <iterator>
@@ -1668,18 +1669,30 @@ int Importacao::aplica(quotation::Proposta& p) const {
 
 namespace {
 
+// How many cores the rest of the machine keeps busy: the one-minute load average, or the threads
+// running at this moment other than this one, when more (the average is late to see work that
+// has just begun). Unknown: every core.
+double cargaDaMaquina(unsigned nucleos) {
+    double media = 0;
+    if (getloadavg(&media, 1) != 1) return nucleos;
+    std::ifstream f("/proc/loadavg");
+    double m1 = 0, m5 = 0, m15 = 0;
+    long rodando = 0;
+    char barra = 0;
+    // "0.43 1.81 2.49 3/120 24961": the third number's first half counts this thread too.
+    if (f >> m1 >> m5 >> m15 >> rodando >> barra && barra == '/')
+        return std::max(media, static_cast<double>(rodando - 1) + 0.5);
+    return media;
+}
+
 // Whether another core looks free. Reading on one core while the units are tried on another pays
 // only then: with the other core busy, the reading, the trial and the other work take turns on
-// the cores, and the import is slower than when the file is read first and tried after. Taken from
-// the system's one-minute load average (the import cannot know better before it begins).
+// the cores, and the import is slower than when the file is read first and tried after (the
+// import cannot know better before it begins).
 bool outroNucleoLivre() {
-    double carga = 0;
-    if (ganchosDaAntecipacao.carga) {
-        carga = ganchosDaAntecipacao.carga();
-    } else if (getloadavg(&carga, 1) != 1) {
-        return false;
-    }
     const unsigned nucleos = std::thread::hardware_concurrency();
+    const double carga =
+        ganchosDaAntecipacao.carga ? ganchosDaAntecipacao.carga() : cargaDaMaquina(nucleos);
     return nucleos >= 2 && carga < nucleos - 0.5;
 }
 
