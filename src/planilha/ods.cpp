@@ -618,7 +618,7 @@ Pasta leOdsRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte* 
     ArquivoZip zip(bytes);
     std::optional<EntradaZip> entrada = zip.retira("content.xml");
     if (!entrada) throw ErroPlanilha("o arquivo não tem nenhuma folha de planilha.");
-    // Unpacked on another core while it is read.
+    // Unpacked while it is read (on another core, or a step ahead on this thread).
     Descompactacao xml(std::move(*entrada));
     Pasta pasta;
     const DesisteSeFalhar desisteSeFalhar(ouvinte);

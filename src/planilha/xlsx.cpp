@@ -716,8 +716,9 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
     }
 
     // The shared strings are unpacked and decoded here, once the first sheet is being unpacked on
-    // the other core: a sheet saved by a spreadsheet program keeps most of its text there, and
-    // its cells need them. What is wrong with them is told first, as they come first in the file.
+    // the other core (when it is: not where the reading thread unpacks its entries itself): a
+    // sheet saved by a spreadsheet program keeps most of its text there, and its cells need them.
+    // What is wrong with them is told first, as they come first in the file.
     Textos textos;
     bool textosLidos = false;
     const auto esperaTextos = [&] {
@@ -741,7 +742,7 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
             if (r == rels.end() || !terminaCom(r->second.tipo, "/worksheet")) continue;
             std::optional<EntradaZip> entrada = zip.retira(r->second.alvo);
             if (!entrada) continue;
-            // Unpacked on another core while it is read.
+            // Unpacked while it is read (on another core, or a step ahead on this thread).
             Descompactacao folhaXml(std::move(*entrada));
             esperaTextos();
             // Read in place: the rows told to the listener are the Pasta's own.

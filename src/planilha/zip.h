@@ -1,9 +1,9 @@
 #pragma once
 // Reading entries of a zip archive held in memory (libzip), as a spreadsheet file is one. Entries
-// are found by name and unpacked into memory only, never onto the disk (whole by libdeflate, or on
-// another thread while they are read by ISA-L); an entry that unpacks past its limit, or entries
-// that together pass theirs, are refused before the memory is taken, however small the archive
-// says they are.
+// are found by name and unpacked into memory only, never onto the disk (whole by libdeflate, or
+// by ISA-L a step ahead of their reading, on another thread or on the reading thread itself); an
+// entry that unpacks past its limit, or entries that together pass theirs, are refused before the
+// memory is taken, however small the archive says they are.
 
 #include <atomic>
 #include <condition_variable>
@@ -56,8 +56,9 @@ class EntradaZip {
     bool verificada_ = false;  // libzip checked it as it unpacked it
 };
 
-// An entry unpacked on another thread while this one reads it: the bytes are written in order into
-// one block of the entry's size and handed over as far as they are written, so that reading a large
+// An entry unpacked while it is read, on another thread (or, under DescompactaNaLeitura, by the
+// reading thread itself a step ahead of what it reads): the bytes are written in order into one
+// block of the entry's size and handed over as far as they are written, so that reading a large
 // part costs about its reading, not its unpacking and then its reading. Whether the entry is
 // damaged (unpacks to more or less than the archive says, or to other bytes) is known at its end.
 class Descompactacao : public TextoEmCurso {
