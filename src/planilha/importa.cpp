@@ -1085,11 +1085,11 @@ void exigeAberta(quotation::Proposta& p) {
 // takes it back, whole.
 class Antecipacao final : public OuvinteDeLinhas {
   public:
-    // `naJanela`: matched by the thread that calls consome(), each unit tried there, when the
-    // units can be (ensaioNaLeituraServe).
+    // `naJanela`: matched by the thread that calls consome(), each unit tried there (only where
+    // the units can be: ensaioNaLeituraServe).
     explicit Antecipacao(quotation::Proposta& p, bool naJanela = false)
         : p_(p), colunas_(colunasItens(p)), naJanela_(naJanela) {
-        if (naJanela_ && ensaioNaLeituraServe(p)) ensaio_ = std::make_unique<EnsaioNaLeitura>(p);
+        if (naJanela_) ensaio_ = std::make_unique<EnsaioNaLeitura>(p);
     }
     ~Antecipacao() override { desiste(); }
     Antecipacao(const Antecipacao&) = delete;
@@ -1161,9 +1161,8 @@ class Antecipacao final : public OuvinteDeLinhas {
     }
 
     // The read is over, ended well or not (after desiste): the rows still in hand go to the
-    // thread that matches, which then stops.
-    // Ends the reading thread's part, however the handing over goes: rows that could not be
-    // handed over (out of memory) leave the matching short, so nothing of it is used.
+    // thread that matches, which then stops. However the handing over goes: rows that could not
+    // be handed over (out of memory) leave the matching short, so nothing of it is used.
     void acabou() noexcept {
         if (!naJanela_) return;
         bool entregues = true;
@@ -1345,8 +1344,7 @@ class Antecipacao final : public OuvinteDeLinhas {
             const Linha& l = lote.linhas[lote.feitas];
             linhaDaFolha(l.linha, l.celulas);
             ++lote.feitas;
-            if (cede && !naJanela_ && ganchosDaAntecipacao.casou)
-                ganchosDaAntecipacao.casou(parar_);
+            if (cede && ganchosDaAntecipacao.casou) ganchosDaAntecipacao.casou(parar_);
         }
         return true;
     }
@@ -1360,12 +1358,7 @@ class Antecipacao final : public OuvinteDeLinhas {
 
     void linhaDaFolha(size_t r, std::span<const Celula> celulas) {
         if (nestaFolha_) {
-            if (lendo_->linhas.linha(r, celulas)) {
-                Casamento& c = *lendo_->casamento;
-                const size_t antes = c.feitas().size();
-                c.achaItem(lendo_->linhas.lidas(), lendo_->linhas.lidas().linhas.size() - 1);
-                if (ensaio_) ensaiaNovas(antes);
-            }
+            if (lendo_->linhas.linha(r, celulas)) achaUltima();
             return;
         }
         if (!titulo_.ehTitulo(r, celulas)) return;
@@ -1487,14 +1480,10 @@ class Antecipacao final : public OuvinteDeLinhas {
             comecaLendo(i.folha, i.nome, i.titulo, i.celulas);
             lote.inicio.reset();
         }
-        Casamento& c = *lendo_->casamento;
         FolhaLida& f = lendo_->linhas.lidas();
         for (const Linha& l : lote.linhas) {
             if (parar_.load(std::memory_order_relaxed)) return false;
-            if (!lendo_->linhas.linha(l.linha, l.celulas)) continue;
-            const size_t antes = c.feitas().size();
-            c.achaItem(f, f.linhas.size() - 1);
-            if (ensaio_) ensaiaNovas(antes);
+            if (lendo_->linhas.linha(l.linha, l.celulas)) achaUltima();
         }
         if (lote.lidas.empty()) return true;
         const size_t base = f.valores.size();
@@ -1504,11 +1493,19 @@ class Antecipacao final : public OuvinteDeLinhas {
             if (parar_.load(std::memory_order_relaxed)) return false;
             l.primeiroValor += base;
             f.linhas.push_back(std::move(l));
-            const size_t antes = c.feitas().size();
-            c.achaItem(f, f.linhas.size() - 1);
-            if (ensaio_) ensaiaNovas(antes);
+            achaUltima();
         }
         return true;
+    }
+
+    // The row last read into the items sheet being read: its item found, and the units it made
+    // tried at once, when they are.
+    void achaUltima() {
+        Casamento& c = *lendo_->casamento;
+        const FolhaLida& f = lendo_->linhas.lidas();
+        const size_t antes = c.feitas().size();
+        c.achaItem(f, f.linhas.size() - 1);
+        if (ensaio_) ensaiaNovas(antes);
     }
 
     // The units the row just matched made (from `antes` on), tried at once; all of them taken
@@ -1530,8 +1527,6 @@ class Antecipacao final : public OuvinteDeLinhas {
             if (ganchosDaAntecipacao.ensaiou) ganchosDaAntecipacao.ensaiou();
         }
     }
-
-    bool ativa() const { return naJanela_ || trabalho_.joinable(); }
 
     quotation::Proposta& p_;
     const std::vector<ColunaPlanilha> colunas_;
@@ -1673,16 +1668,14 @@ namespace {
 // running at this moment other than this one, when more (the average is late to see work that
 // has just begun). Unknown: every core.
 double cargaDaMaquina(unsigned nucleos) {
-    double media = 0;
-    if (getloadavg(&media, 1) != 1) return nucleos;
     std::ifstream f("/proc/loadavg");
-    double m1 = 0, m5 = 0, m15 = 0;
+    double media = 0, m5 = 0, m15 = 0;
     long rodando = 0;
     char barra = 0;
-    // "0.43 1.81 2.49 3/120 24961": the third number's first half counts this thread too.
-    if (f >> m1 >> m5 >> m15 >> rodando >> barra && barra == '/')
+    // "0.43 1.81 2.49 3/120 24961": the fourth field's first half counts this thread too.
+    if (f >> media >> m5 >> m15 >> rodando >> barra && barra == '/')
         return std::max(media, static_cast<double>(rodando - 1) + 0.5);
-    return media;
+    return getloadavg(&media, 1) == 1 ? media : nucleos;
 }
 
 // Whether another core looks free. Reading on one core while the units are tried on another pays
@@ -1745,15 +1738,14 @@ Importacao importaPlanilha(quotation::Proposta& p, const std::string& caminho,
         if (emParalelo && p.aberta() && !p.ocupada() &&
             p.cdsItens().state() == dataset::TableState::Browse &&
             p.cdsItensDoLote().state() == dataset::TableState::Browse)
-            antecipacao.emplace(p, ensaioNaLeituraServe(p) && outroNucleoLivre());
+            // Only an archive (.xlsx, .ods) tells its rows as it is read: anything else is read
+            // here, and matched after it.
+            antecipacao.emplace(p, bytes.starts_with("PK\x03\x04") && ensaioNaLeituraServe(p) &&
+                                       outroNucleoLivre());
         // Only the cells the import reads are kept; an import into no open quotation fails
         // further on, as it always has.
         std::optional<RecorteDaImportacao> recorte;
         if (p.aberta()) recorte.emplace(p);
-        // Only an archive (.xlsx, .ods) tells its rows as it is read: anything else is read
-        // here, as the rows of an archive that does not begin as one are.
-        if (antecipacao && antecipacao->naJanela() && !bytes.starts_with("PK\x03\x04"))
-            antecipacao->semLeitor();
         if (antecipacao && antecipacao->naJanela())
             pasta = leEnsaiando(bytes, *antecipacao, recorte ? &*recorte : nullptr);
         else
