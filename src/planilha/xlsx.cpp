@@ -101,26 +101,6 @@ void textoDe(VarreduraXml& x, std::string& out, int nivel = 0) {
     }
 }
 
-// The shared strings. Most are plain text as written (no reference, no line end to turn): those
-// are taken where they stand in the part, which is kept; the others are decoded one after the
-// other into one text.
-struct Textos {
-    Bloco xml;
-    std::string dados;
-    struct Texto {
-        uint32_t inicio, tamanho;
-        bool decodificado;  // in `dados`; otherwise in `xml`
-    };
-    std::vector<Texto> textos;
-
-    size_t size() const { return textos.size(); }
-    std::string_view operator[](size_t i) const {
-        const Texto& t = textos[i];
-        return (t.decodificado ? std::string_view(dados) : std::string_view(xml))
-            .substr(t.inicio, t.tamanho);
-    }
-};
-
 // A shared string as spreadsheet programs write it, `<si><t>text</t></si>` (its blanks marked as
 // kept or not): how many bytes of `xml` it takes, with its text as written and whether that is
 // its text as it reads (nothing in it to decode); 0 for any other shape, which the general
@@ -143,22 +123,116 @@ size_t textoComum(std::string_view xml, std::string_view& texto, bool& simples) 
     return 0;
 }
 
-Textos textosCompartilhados(Bloco bloco) {
-    Textos out;
-    out.xml = std::move(bloco);
-    const std::string_view xml = out.xml;
-    VarreduraXml x(xml, "a lista de textos");
-    // The text decoded into `dados` from `inicio` on.
-    const auto decodificado = [&](size_t inicio) {
-        if (out.dados.size() > UINT32_MAX)
-            throw ErroPlanilha("a planilha tem textos demais para ser importada.");
-        out.textos.push_back({static_cast<uint32_t>(inicio),
-                              static_cast<uint32_t>(out.dados.size() - inicio), true});
+// The shared strings, read from their part only as far as the cells ask for them: spreadsheet
+// programs number their strings in the order they first appear in the sheet, so the part is read
+// along with the sheet and the sheet's first rows do not wait for the whole part. Most strings are
+// plain text as written (no reference, no line end to turn): those are taken where they stand in
+// the part, which is kept; the others are decoded one after the other into one text.
+//
+// What is wrong with the part is told before anything else that is wrong with the file, as the
+// part comes first in it: however a read ends, the rest of the part is read first (termina), and
+// its complaint, once met, is the one every later ask gets.
+class Textos {
+  public:
+    // Takes the part (none when the file has no shared strings), unpacked whole here or, where
+    // the reading thread unpacks its entries itself, a step ahead of what is read of it. Once;
+    // throws when the part is already known to be damaged.
+    void comeca(std::optional<EntradaZip>& entrada);
+    // Whether the part has a string `i`, read on as far as that takes. Throws the part's
+    // complaint when it is met first.
+    bool tem(size_t i) {
+        if (i < textos_.size()) return true;
+        leAte(i);
+        return i < textos_.size();
+    }
+    // String `i`, once tem(i) said it exists; valid until the part is read on.
+    std::string_view operator[](size_t i) const {
+        const Texto& t = textos_[i];
+        return t.decodificado ? std::string_view(dados_).substr(t.inicio, t.tamanho)
+                              : std::string_view(xml_ + t.inicio, t.tamanho);
+    }
+    // Reads the part to its end, with every check; throws its complaint.
+    void termina() { leAte(SIZE_MAX); }
+
+  private:
+    struct Texto {
+        uint32_t inicio, tamanho;
+        bool decodificado;  // in `dados_`; otherwise in the part
     };
-    const auto conta = [&] {
-        if (out.textos.size() >= kMaxCelulas)
+    void leAte(size_t i);
+    // Reads one more string; false at the part's end.
+    bool passo();
+    void conta() const {
+        if (textos_.size() >= kMaxCelulas)
             throw ErroPlanilha("a planilha tem textos demais para ser importada.");
-    };
+    }
+    // The text decoded into `dados_` from `inicio` on.
+    void decodificado(size_t inicio) {
+        if (dados_.size() > UINT32_MAX)
+            throw ErroPlanilha("a planilha tem textos demais para ser importada.");
+        textos_.push_back({static_cast<uint32_t>(inicio),
+                           static_cast<uint32_t>(dados_.size() - inicio), true});
+    }
+
+    bool comecou_ = false, acabou_ = false;
+    std::exception_ptr erro_;
+    Bloco inteira_;
+    std::unique_ptr<Descompactacao> emCurso_;
+    const char* xml_ = nullptr;  // where the part is (being) unpacked
+    std::optional<VarreduraXml> x_;
+    std::string dados_;
+    std::vector<Texto> textos_;
+};
+
+void Textos::comeca(std::optional<EntradaZip>& entrada) {
+    if (comecou_) return;
+    comecou_ = true;
+    if (!entrada) {
+        acabou_ = true;
+        return;
+    }
+    try {
+        if (DescompactaNaLeitura::ligada()) {
+            emCurso_ = std::make_unique<Descompactacao>(std::move(*entrada));
+            xml_ = emCurso_->inteiro().data();
+            x_.emplace(*emCurso_, "a lista de textos");
+        } else {
+            inteira_ = std::move(*entrada).descompacta();
+            xml_ = inteira_.data();
+            x_.emplace(std::string_view(inteira_), "a lista de textos");
+        }
+    } catch (...) {
+        erro_ = std::current_exception();
+        throw;
+    }
+}
+
+void Textos::leAte(size_t i) {
+    if (erro_) std::rethrow_exception(erro_);
+    if (acabou_) return;
+    try {
+        try {
+            while (textos_.size() <= i && passo()) {
+            }
+        } catch (const ErroPlanilha&) {
+            // A damaged entry is told as such, whatever its bytes looked like.
+            if (emCurso_) emCurso_->confere();
+            throw;
+        }
+        if (textos_.size() <= i) {
+            // What was read of the part counts only once the whole entry has passed its checks.
+            if (emCurso_) emCurso_->confere();
+            acabou_ = true;
+            x_.reset();
+        }
+    } catch (...) {
+        erro_ = std::current_exception();
+        throw;
+    }
+}
+
+bool Textos::passo() {
+    VarreduraXml& x = *x_;
     for (;;) {
         std::string_view cru;
         bool simples = false;
@@ -167,31 +241,31 @@ Textos textosCompartilhados(Bloco bloco) {
                 conta();
                 if (simples) {
                     // The part is within kMaxEntrada: its places fit.
-                    out.textos.push_back({static_cast<uint32_t>(cru.data() - xml.data()),
-                                          static_cast<uint32_t>(cru.size()), false});
+                    textos_.push_back({static_cast<uint32_t>(cru.data() - xml_),
+                                       static_cast<uint32_t>(cru.size()), false});
                 } else {
-                    const size_t inicio = out.dados.size();
+                    const size_t inicio = dados_.size();
                     // The same decoding, and the same complaint, as the general reading's.
-                    if (!decodificaXml(cru, out.dados)) x.invalido();
+                    if (!decodificaXml(cru, dados_)) x.invalido();
                     decodificado(inicio);
                 }
                 x.avanca(n);
-                continue;
+                return true;
             }
         }
         const VarreduraXml::Evento e = x.proximo();
-        if (e == VarreduraXml::Evento::Fim) break;
+        if (e == VarreduraXml::Evento::Fim) return false;
         if (e != VarreduraXml::Evento::Abre || x.profundidade() == 1) continue;
         if (x.profundidade() != 2 || nomeLocal(x.nome()) != "si") {
             x.pula();
             continue;
         }
         conta();
-        const size_t inicio = out.dados.size();
-        textoDe(x, out.dados);
+        const size_t inicio = dados_.size();
+        textoDe(x, dados_);
         decodificado(inicio);
+        return true;
     }
-    return out;
 }
 
 // A number format shows percentages when it holds a '%' outside quotes and brackets.
@@ -441,7 +515,7 @@ size_t inicioDeLinha(std::string_view xml, std::optional<std::string_view>& r) {
 
 class LeitorXlsx {
   public:
-    LeitorXlsx(const Textos& textos, const std::vector<bool>& percentuais)
+    LeitorXlsx(Textos& textos, const std::vector<bool>& percentuais)
         : textos_(textos), percentuais_(percentuais) {}
 
     void leFolha(TextoEmCurso& xml, Folha& folha, Limite& limite) {
@@ -622,7 +696,7 @@ class LeitorXlsx {
     // has none) and the inline string `is` it holds, decoded into `out`, in place (a row's cells
     // are written where they stay); false, `out` untouched, when the cell holds nothing.
     bool valor(Celula& out, std::string_view t, unsigned long long estilo,
-               const std::string_view* v, const std::string_view* f, std::string_view is) const {
+               const std::string_view* v, const std::string_view* f, std::string_view is) {
         const std::string_view valorOuNada = v ? *v : std::string_view();
         const auto texto = [&](Celula::Tipo tipo, std::string_view s) {
             out.tipo = tipo;
@@ -662,7 +736,7 @@ class LeitorXlsx {
     }
 
     // The shared string a cell's value points at.
-    size_t indiceDeTexto(std::string_view v) const {
+    size_t indiceDeTexto(std::string_view v) {
         // Most are a few digits, read here as inteiroXml reads them.
         unsigned long long i = 0;
         bool digitos = !v.empty() && v.size() <= 9;
@@ -672,7 +746,7 @@ class LeitorXlsx {
             i = i * 10 + d;
         }
         if (!digitos) i = inteiroXml(v, ~0ull);
-        if (i >= textos_.size())
+        if (!textos_.tem(i))
             throw ErroPlanilha(
                 "a planilha está danificada: uma célula aponta para um texto que não existe.");
         return static_cast<size_t>(i);
@@ -688,7 +762,7 @@ class LeitorXlsx {
         }
     }
 
-    const Textos& textos_;
+    Textos& textos_;
     const std::vector<bool>& percentuais_;
     std::vector<Celula> celulas_;
     std::string v_, f_, is_;
@@ -715,17 +789,10 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
             percentuais = estilosPercentuais(zip, r.alvo);
     }
 
-    // The shared strings are unpacked and decoded here, once the first sheet is being unpacked on
-    // the other core (when it is: not where the reading thread unpacks its entries itself): a
-    // sheet saved by a spreadsheet program keeps most of its text there, and its cells need them.
-    // What is wrong with them is told first, as they come first in the file.
+    // The shared strings are taken once the first sheet is being unpacked on the other core (when
+    // it is: not where the reading thread unpacks its entries itself), and read as its cells ask.
     Textos textos;
-    bool textosLidos = false;
-    const auto esperaTextos = [&] {
-        if (textosLidos) return;
-        textosLidos = true;
-        if (entradaTextos) textos = textosCompartilhados(std::move(*entradaTextos).descompacta());
-    };
+    const auto esperaTextos = [&] { textos.comeca(entradaTextos); };
 
     Pasta pasta;
     const DesisteSeFalhar desisteSeFalhar(ouvinte);
@@ -761,9 +828,11 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
     } catch (...) {
         // What is wrong with the shared strings is told first, as they come first in the file.
         esperaTextos();
+        textos.termina();
         throw;
     }
     esperaTextos();
+    textos.termina();
     if (pasta.folhas.empty()) throw ErroPlanilha(kSemFolha);
     return pasta;
 }
