@@ -101,6 +101,8 @@ class TestLeitura : public QObject {
     void odsLinhas();
     void xlsxLinhas_data();
     void xlsxLinhas();
+    void xlsxTextosAoPedir_data();
+    void xlsxTextosAoPedir();
     void odsRepeticoes();
     void odsRepeticoesExtremas_data();
     void odsRepeticoesExtremas();
@@ -880,6 +882,257 @@ void TestLeitura::xlsxLinhas() {
         const LidaOds esperada = leOds(arquivos::xlsx(geral, textos), b ? &*b : nullptr);
         QCOMPARE(lida.erro, esperada.erro);
         QCOMPARE(descreve(lida.linhas), descreve(esperada.linhas));
+    }
+}
+
+namespace {
+
+// The shared strings of a sheet read along with it: `n` strings long enough for the part to be
+// unpacked in several steps, some with a reference to decode, some in runs (the shape only the
+// general reading takes); `depois` is written after the last one.
+struct TextosDeTeste {
+    std::string xml;
+    std::vector<std::string> textos;
+};
+
+TextosDeTeste textosDeTeste(int n, const std::string& depois = {}) {
+    TextosDeTeste out;
+    out.xml = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (int i = 0; i < n; ++i) {
+        const std::string item =
+            " esferográfica azul, corpo transparente, ponta média de 1,0 mm, tinta à base de "
+            "óleo, item " +
+            std::to_string(i);
+        if (i % 7 == 3) {
+            out.xml += "<si><t>Caneta &amp; l&#225;pis" + item + "</t></si>";
+            out.textos.push_back("Caneta & lápis" + item);
+        } else if (i % 11 == 5) {
+            out.xml += "<si><r><t>Can</t></r><r><rPr><b/></rPr><t>eta" + item + "</t></r></si>";
+            out.textos.push_back("Caneta" + item);
+        } else {
+            out.xml += "<si><t>Caneta" + item + "</t></si>";
+            out.textos.push_back("Caneta" + item);
+        }
+    }
+    out.xml += depois + "</sst>";
+    return out;
+}
+
+// A sheet whose row r (from 1) holds the number r in column A and, in column B, the shared string
+// `indices[r - 1]` (written as given); with the cells it reads to, when every index is a string.
+struct FolhaDeTeste {
+    std::string xml;
+    std::vector<std::vector<Celula>> celulas;
+};
+
+FolhaDeTeste folhaDeTeste(const std::vector<std::string>& indices,
+                          const std::vector<std::string>& textos) {
+    FolhaDeTeste out;
+    for (size_t r = 1; r <= indices.size(); ++r) {
+        const std::string n = std::to_string(r);
+        out.xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                   "\" t=\"s\"><v>" + indices[r - 1] + "</v></c></row>";
+        auto& linha = out.celulas.emplace_back(2);
+        linha[0].tipo = Tipo::Numero;
+        linha[0].numero = double(r);
+        linha[1].tipo = Tipo::Texto;
+        size_t i = 0;
+        if (std::from_chars(indices[r - 1].data(), indices[r - 1].data() + indices[r - 1].size(),
+                            i)
+                    .ec == std::errc() &&
+            i < textos.size())
+            linha[1].texto = textos[i];
+    }
+    return out;
+}
+
+std::vector<std::string> indicesDe(int de, int ate, int passo = 1) {
+    std::vector<std::string> out;
+    for (int i = de; passo > 0 ? i < ate : i > ate; i += passo)
+        out.push_back(std::to_string(i));
+    return out;
+}
+
+// Hears the rows as the import does: a copy of each, and whether the reader gave up.
+class OuvinteDeTeste : public planilha::OuvinteDeLinhas {
+  public:
+    void folha(size_t, const std::string&) override {}
+    void linha(size_t linha, std::span<const Celula> celulas) override {
+        if (ouvidas.size() <= linha) ouvidas.resize(linha + 1);
+        ouvidas[linha].assign(celulas.begin(), celulas.end());
+    }
+    void desiste() noexcept override { desistiu = true; }
+    std::vector<std::vector<Celula>> ouvidas;
+    bool desistiu = false;
+};
+
+// The first row whole, and of the rows after it the column `coluna` only.
+QString descreveColuna(const std::vector<std::vector<Celula>>& linhas, size_t coluna) {
+    std::vector<std::vector<Celula>> so(linhas.size());
+    for (size_t r = 0; r < linhas.size(); ++r) {
+        if (r == 0)
+            so[r] = linhas[r];
+        else if (coluna < linhas[r].size())
+            so[r] = {linhas[r][coluna]};
+    }
+    return descreve(so);
+}
+
+}  // namespace
+
+// An .xlsx's shared strings are read as far as the cells ask for them, whatever order the cells
+// name them in: the same cells, and where anything is wrong the same complaint, as if the whole
+// part were read first (what is wrong with the part itself wins, as it comes first in the file),
+// whether the entries are unpacked on their own thread or by the reading thread itself, with a
+// listener hearing the rows or not, whole or keeping one column.
+void TestLeitura::xlsxTextosAoPedir_data() {
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<QString>("erro");
+    QTest::addColumn<QString>("celulas");  // when there is no complaint
+    // The rows reach a listener before the part's complaint: they did not wait for the whole part.
+    QTest::addColumn<bool>("ouvidasAntes");
+
+    const QString naoExiste =
+        QStringLiteral("a planilha está danificada: uma célula aponta para um texto que não existe.");
+    const QString textosInvalidos =
+        QStringLiteral("a planilha está danificada: a lista de textos não é um XML válido.");
+    const QString danificado = QStringLiteral("o arquivo compactado da planilha está danificado.");
+    const QString demais = QStringLiteral("a planilha tem textos demais para ser importada.");
+    constexpr int n = 3000;
+    const TextosDeTeste textos = textosDeTeste(n);
+    const auto caso = [&](const char* nome, const std::vector<std::string>& indices,
+                          const QString& erro, const std::string& sst) {
+        const FolhaDeTeste f = folhaDeTeste(indices, textos.textos);
+        QTest::newRow(nome) << QByteArray::fromStdString(arquivos::xlsx(f.xml, sst)) << erro
+                            << (erro.isEmpty() ? descreve(f.celulas) : QString())
+                            << (std::string_view(nome).find("depois dos que a folha usa") !=
+                                std::string_view::npos);
+    };
+
+    caso("na ordem em que aparecem", indicesDe(0, n), {}, textos.xml);
+    std::vector<std::string> ultimoPrimeiro = {std::to_string(n - 1)};
+    for (const std::string& i : indicesDe(0, n - 1))
+        ultimoPrimeiro.push_back(i);
+    caso("o último primeiro", ultimoPrimeiro, {}, textos.xml);
+    caso("em ordem inversa", indicesDe(n - 1, -1, -1), {}, textos.xml);
+    caso("só os primeiros", indicesDe(0, 40), {}, textos.xml);
+
+    std::vector<std::string> alem = indicesDe(0, 40);
+    alem.push_back(std::to_string(n));
+    caso("índice além do último texto", alem, naoExiste, textos.xml);
+    alem.back() = "99999999999999999999999";
+    caso("índice enorme", alem, naoExiste, textos.xml);
+    caso("índice além do último, com os textos danificados no fim", alem, textosInvalidos,
+         textosDeTeste(n, "<si><t>x</si>").xml);
+    caso("textos danificados depois dos que a folha usa", indicesDe(0, 40), textosInvalidos,
+         textosDeTeste(n, "<si><t>x</si>").xml);
+    caso("texto aninhado demais depois dos que a folha usa", indicesDe(0, 40),
+         QStringLiteral("a planilha está danificada: tem elementos aninhados demais."),
+         textosDeTeste(n, "<si><r><r><r><r><r><r><r><r><r><r><t>x</t></r></r></r></r></r></r>"
+                          "</r></r></r></r></si>")
+             .xml);
+    {
+        std::string muitos;
+        for (size_t i = 0; i < planilha::kMaxCelulas; ++i)
+            muitos += "<si><t></t></si>";
+        caso("textos demais, depois dos que a folha usa", indicesDe(0, 40), demais,
+             textosDeTeste(n, muitos).xml);
+    }
+    // The entry of the part itself damaged past what the sheet uses.
+    for (const auto& [nome, campo, valor] :
+         {std::tuple{"soma de verificação dos textos errada", kCrc, uint32_t(12345)},
+          std::tuple{"tamanho declarado menor dos textos", kTamanho, uint32_t(100000)},
+          std::tuple{"tamanho declarado maior dos textos", kTamanho,
+                     uint32_t(textos.xml.size() + 1000)}}) {
+        const FolhaDeTeste f = folhaDeTeste(indicesDe(0, 40), textos.textos);
+        const std::string tamanhoCerto = arquivos::xlsx(f.xml, textos.xml);
+        QTest::newRow(nome) << QByteArray::fromStdString(
+                                   altera(tamanhoCerto, "xl/sharedStrings.xml", campo, valor))
+                            << danificado << QString() << false;
+    }
+
+    // Both the sheet and the part wrong: the part's complaint, wherever the sheet's comes.
+    {
+        FolhaDeTeste f = folhaDeTeste(indicesDe(0, 400), textos.textos);
+        QTest::newRow("folha danificada depois de textos, textos danificados no fim")
+            << QByteArray::fromStdString(
+                   arquivos::xlsx(f.xml + "<row><c><v>1</c></row>",
+                                  textosDeTeste(n, "<si><t>x</si>").xml))
+            << textosInvalidos << QString() << false;
+        QTest::newRow("folha danificada antes de qualquer texto, textos danificados no fim")
+            << QByteArray::fromStdString(arquivos::xlsx(
+                   "<row><c><v>1</c></row>" + f.xml, textosDeTeste(n, "<si><t>x</si>").xml))
+            << textosInvalidos << QString() << false;
+        QTest::newRow("índice além do último e textos com soma errada")
+            << QByteArray::fromStdString(altera(
+                   arquivos::xlsx(f.xml + "<row r=\"401\"><c t=\"s\"><v>3000</v></c></row>",
+                                  textos.xml),
+                   "xl/sharedStrings.xml", kCrc, 12345))
+            << danificado << QString() << false;
+    }
+
+    // No shared strings part: a cell naming one names one that does not exist.
+    caso("sem textos, e uma célula de texto", indicesDe(0, 1), naoExiste, "");
+    const std::string soNumeros = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    QTest::newRow("sem textos, nem célula de texto")
+        << QByteArray::fromStdString(arquivos::xlsx(soNumeros, "")) << QString()
+        << QStringLiteral("0,0: 1 1 0 []") << false;
+    QTest::newRow("textos que nenhuma célula usa, danificados")
+        << QByteArray::fromStdString(arquivos::xlsx(soNumeros, "<sst><si><t>a</si></sst>"))
+        << textosInvalidos << QString() << false;
+}
+
+void TestLeitura::xlsxTextosAoPedir() {
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QString, erro);
+    QFETCH(QString, celulas);
+    QFETCH(bool, ouvidasAntes);
+    const std::string bytes = arquivo.toStdString();
+    // Two million strings take a while to read: each unpacking once, whole, heard on one.
+    const bool longo = QByteArrayView(QTest::currentDataTag()).startsWith("textos demais");
+    for (const bool naLeitura : {false, true}) {
+        std::vector<std::vector<Celula>> todas;
+        std::optional<planilha::DescompactaNaLeitura> aqui;
+        if (naLeitura) aqui.emplace();
+        for (const bool comOuvinte : {false, true}) {
+            if (longo && comOuvinte != naLeitura) continue;
+            for (const int coluna : {-1, 0, 1}) {
+                if (longo && coluna >= 0) continue;
+                const QString modo = QStringLiteral("unpacked %1, %2, column %3")
+                                         .arg(naLeitura ? "by the reader" : "on its own thread")
+                                         .arg(comOuvinte ? "heard" : "not heard")
+                                         .arg(coluna);
+                OuvinteDeTeste ouvinte;
+                std::optional<RecorteDeUmaColuna> recorte;
+                if (coluna >= 0) recorte.emplace(size_t(coluna));
+                QString obtido;
+                std::vector<std::vector<Celula>> linhas;
+                try {
+                    planilha::Pasta p = planilha::lePlanilha(
+                        bytes, comOuvinte ? &ouvinte : nullptr, recorte ? &*recorte : nullptr);
+                    linhas = std::move(p.folhas.at(0).linhas);
+                    if (comOuvinte && !ouvinte.desistiu)
+                        QVERIFY2(descreve(ouvinte.ouvidas) == descreve(linhas), qPrintable(modo));
+                } catch (const planilha::ErroPlanilha& e) {
+                    obtido = QString::fromUtf8(e.what());
+                    // Whatever was told is taken back.
+                    QVERIFY2(ouvinte.ouvidas.empty() || ouvinte.desistiu, qPrintable(modo));
+                    if (comOuvinte && ouvidasAntes)
+                        QVERIFY2(ouvinte.ouvidas.size() > 30, qPrintable(modo));
+                }
+                QVERIFY2(obtido == erro, qPrintable(modo + ": " + obtido));
+                if (!erro.isEmpty()) continue;
+                if (coluna < 0) {
+                    QVERIFY2(descreve(linhas) == celulas, qPrintable(modo));
+                    todas = std::move(linhas);
+                } else {
+                    // The column kept is as the whole read has it.
+                    QVERIFY2(descreveColuna(linhas, size_t(coluna)) ==
+                                 descreveColuna(todas, size_t(coluna)),
+                             qPrintable(modo));
+                }
+            }
+        }
     }
 }
 
