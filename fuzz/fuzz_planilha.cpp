@@ -1,12 +1,12 @@
 // The spreadsheet readers on hostile bytes: whatever comes in ends in cells or in ErroPlanilha,
 // never in a crash, a hang or memory past the limits. The first byte chooses where the rest goes:
-// 'X' the XML of an .xlsx sheet, 'S' its shared strings (the sheet pointing at the first ones),
-// 'O' the content of an .ods, each packed in an archive as a spreadsheet program packs it; 'V' the
-// XML reader alone, every event and text decoded, read whole and handed over in pieces (the two
-// must agree); anything else is a whole file (an archive, or text read as .csv). The rows the
-// readers tell as they go are checked against what they end with, a read that keeps only some
-// columns against the whole one, and an .ods read against the same content in a shape only the
-// general reading takes.
+// 'X' the XML of an .xlsx sheet, 'S' its shared strings (the sheet pointing at the first ones;
+// what is wrong with them told whatever the sheet points at), 'O' the content of an .ods, each
+// packed in an archive as a spreadsheet program packs it; 'V' the XML reader alone, every event
+// and text decoded, read whole and handed over in pieces (the two must agree); anything else is a
+// whole file (an archive, or text read as .csv). The rows the readers tell as they go are checked
+// against what they end with, a read that keeps only some columns against the whole one, and an
+// .ods read against the same content in a shape only the general reading takes.
 
 #include <algorithm>
 #include <cstdint>
@@ -238,6 +238,26 @@ void leComoGeral(const std::string& conteudo) {
     mesmaLeitura(ods(conteudo), ods(arquivos::odsNaFormaGeral(conteudo)));
 }
 
+// Shared strings are read as far as the sheet's cells ask for them; what is wrong with the part
+// must still be told whatever the cells ask for: a sheet naming no string past the first two
+// gives the complaint a sheet naming one past them all gives (the whole part read first), unless
+// that complaint is only that no such string exists.
+void textosPrimeiro(const std::string& textos) {
+    const auto erro = [&](const char* indices) {
+        try {
+            planilha::lePlanilha(
+                xlsx(std::string("<worksheet><sheetData><row>") + indices + "</row></sheetData>"
+                     "</worksheet>", textos));
+        } catch (const planilha::ErroPlanilha& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const std::string todos = erro("<c t=\"s\"><v>99999999</v></c>");
+    if (todos.find("não existe") != std::string::npos) return;
+    if (todos.empty() || erro("<c t=\"s\"><v>0</v></c>") != todos) __builtin_trap();
+}
+
 // An .xlsx sheet, with each tag its reader takes in a shape of its own (a row's and a cell's
 // start and end tags, a value's) in the general shape.
 void leFolhaComoGeral(const std::string& folha) {
@@ -261,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             le(xlsx("<worksheet><sheetData><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
                     "</row></sheetData></worksheet>",
                     resto));
+            textosPrimeiro(resto);
             break;
         case 'O':
             le(arquivos::zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
