@@ -792,7 +792,7 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
     // The shared strings are taken once the first sheet is being unpacked on the other core (when
     // it is: not where the reading thread unpacks its entries itself), and read as its cells ask.
     Textos textos;
-    const auto esperaTextos = [&] { textos.comeca(entradaTextos); };
+    const auto comecaTextos = [&] { textos.comeca(entradaTextos); };
 
     Pasta pasta;
     const DesisteSeFalhar desisteSeFalhar(ouvinte);
@@ -811,7 +811,7 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
             if (!entrada) continue;
             // Unpacked while it is read (on another core, or a step ahead on this thread).
             Descompactacao folhaXml(std::move(*entrada));
-            esperaTextos();
+            comecaTextos();
             // Read in place: the rows told to the listener are the Pasta's own.
             Folha& folha = pasta.folhas.emplace_back();
             folha.nome = s.attribute("name").value();
@@ -827,11 +827,11 @@ Pasta leXlsxRecortada(std::string_view bytes, OuvinteDeLinhas* ouvinte, Recorte*
         }
     } catch (...) {
         // What is wrong with the shared strings is told first, as they come first in the file.
-        esperaTextos();
+        comecaTextos();
         textos.termina();
         throw;
     }
-    esperaTextos();
+    comecaTextos();
     textos.termina();
     if (pasta.folhas.empty()) throw ErroPlanilha(kSemFolha);
     return pasta;
