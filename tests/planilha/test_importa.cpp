@@ -1465,6 +1465,11 @@ void TestImporta::leituraQueFalhaDesfazOEnsaio_data() {
         dados += linhaXlsx(int(i) + 1, linhas[i]);
     QTest::newRow("xlsx, uma célula não fechada no fim")
         << QByteArray::fromStdString(arquivos::xlsx(dados + "<row r=\"700\"><c r=\"A700\"><v>1</v></row>"));
+    // The shared strings are read as far as the cells ask: here none does, and the part is found
+    // damaged only once the sheet is read and its units tried.
+    QTest::newRow("xlsx, textos compartilhados danificados depois dos que a folha usa")
+        << QByteArray::fromStdString(
+               arquivos::xlsx(dados, "<sst><si><t>Item</t></si><si><t>x</si></sst>"));
     const std::string ods = arquivos::ods({{"Itens", linhas}});
     arquivos::Entradas partes;
     for (auto [nome, conteudo] : arquivos::entradas(ods)) {
