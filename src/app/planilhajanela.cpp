@@ -129,7 +129,7 @@ DialogoPreviaPlanilha::DialogoPreviaPlanilha(const planilha::Previa& previa, con
     };
     if (!previa.mudancas.empty()) {
         QTreeWidgetItem* s = secao(QStringLiteral("Alterações"), previa.mudancas.size(), false);
-        const std::vector<planilha::Mudanca>* mudancas = &previa.mudancas;
+        const planilha::Mudancas* mudancas = &previa.mudancas;
         const auto preenche = [s, mudancas] {
             QList<QTreeWidgetItem*> filhos;
             filhos.reserve(static_cast<qsizetype>(mudancas->size()));

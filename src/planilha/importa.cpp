@@ -321,7 +321,7 @@ void guardaMostrados(const Row& row, const std::vector<std::pair<int, std::strin
 // from there).
 void comparaLinha(const dataset::Layout& layout, dataset::Value*& antes, const Row& depois,
                   const std::vector<std::pair<int, std::string>>& campos, const std::string& rotulo,
-                  std::vector<Mudanca>& out) {
+                  Mudancas& out) {
     for (const auto& [i, titulo] : campos) {
         dataset::Value& a = *antes++;
         const dataset::Value& d = depois.values[i];
@@ -724,10 +724,12 @@ class Casamento {
     }
 
     // What the units assign, in the ranges they name, pointing at the values of `leitura`'s
-    // sheets (which must outlive them).
-    std::vector<Atribuicao> atribuicoes(const Leitura& leitura) && {
-        for (Atribuicao& a : atribuicoes_)
-            a.valor = &(a.doLote ? leitura.itensDoLote : leitura.itens)->valores[a.indice];
+    // sheets (which must outlive them); without `leitura` (units tried already), as they are.
+    std::vector<Atribuicao> atribuicoes(const Leitura* leitura) && {
+        if (leitura) {
+            for (Atribuicao& a : atribuicoes_)
+                a.valor = &(a.doLote ? leitura->itensDoLote : leitura->itens)->valores[a.indice];
+        }
         return std::move(atribuicoes_);
     }
 
@@ -738,24 +740,25 @@ class Casamento {
         if (unidades_.empty()) return out;
         if (!ordemPronta_) preparaOrdem();
         out.ordem.reserve(unidades_.size());
+        // Each unit to try visited once: its place, its lot items in order.
+        const auto poe = [&](int& u, size_t ordem) {
+            Unidade& unidade = unidades_[static_cast<size_t>(u)];
+            unidade.ordem = ordem;
+            if (unidade.lote.size() > 1)
+                std::sort(
+                    unidade.lote.begin(), unidade.lote.end(),
+                    [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
+            out.ordem.push_back(static_cast<uint32_t>(u));
+            u = -1;
+        };
         for (size_t i = 0; i < linhaNaGrade_.size(); ++i) {
             const int k = linhaNaGrade_[i];
-            if (k < 0) continue;
-            const int u = unidadeDe_[static_cast<size_t>(k)];
-            if (u < 0) continue;
-            unidades_[static_cast<size_t>(u)].ordem = i;
-            out.ordem.push_back(static_cast<uint32_t>(u));
-            unidadeDe_[static_cast<size_t>(k)] = -1;
+            if (k >= 0 && unidadeDe_[static_cast<size_t>(k)] >= 0)
+                poe(unidadeDe_[static_cast<size_t>(k)], i);
         }
         // Rows the grid does not show (a filter) go last, in the store's order.
-        for (size_t k = 0; k < unidadeDe_.size(); ++k) {
-            if (unidadeDe_[k] < 0) continue;
-            unidades_[static_cast<size_t>(unidadeDe_[k])].ordem = SIZE_MAX;
-            out.ordem.push_back(static_cast<uint32_t>(unidadeDe_[k]));
-        }
-        for (Unidade& u : unidades_)
-            std::sort(u.lote.begin(), u.lote.end(),
-                      [](const UnidadeLote& a, const UnidadeLote& b) { return a.linha < b.linha; });
+        for (int& u : unidadeDe_)
+            if (u >= 0) poe(u, SIZE_MAX);
         out.todas = std::move(unidades_);
         unidades_.clear();
         return out;
@@ -1006,18 +1009,30 @@ class EnsaioNaLeitura {
             std::swap(previa.recusados, saida_.recusados);
             return;
         }
-        previa.mudancas.reserve(previa.mudancas.size() + saida_.mudancas.size());
         const auto move = [](auto& de, size_t inicio, size_t fim, auto& para) {
             std::move(de.begin() + static_cast<ptrdiff_t>(inicio),
                       de.begin() + static_cast<ptrdiff_t>(fim), std::back_inserter(para));
         };
+        // The changes stay where they were made: only their places are put in order.
+        std::vector<uint32_t> lugares;
+        lugares.reserve(saida_.mudancas.size());
         for (const uint32_t u : unidades.ordem) {
             const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
             const Feito& ate = feitos_[u];
-            move(saida_.mudancas, de.mudancas, ate.mudancas, previa.mudancas);
+            for (size_t m = de.mudancas; m < ate.mudancas; ++m)
+                lugares.push_back(static_cast<uint32_t>(m));
             move(saida_.avisos, de.avisos, ate.avisos, previa.avisos);
             move(saida_.recusados, de.recusados, ate.recusados, previa.recusados);
         }
+        if (previa.mudancas.empty()) {
+            saida_.mudancas.ordena(std::move(lugares));
+            std::swap(previa.mudancas, saida_.mudancas);
+            return;
+        }
+        // Changes told before these (none come from anywhere but the trial): copied after them.
+        previa.mudancas.reserve(previa.mudancas.size() + lugares.size());
+        for (const uint32_t m : lugares)
+            previa.mudancas.push_back(saida_.mudancas[m]);
     }
 
     // Where a unit's lists end in saida_'s (the next unit's begin there).
@@ -1604,9 +1619,11 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         casamento.itensDoLote(*leitura.itensDoLote);
     }
     Unidades unidades = casamento.unidades();
-    std::vector<Atribuicao> atribuicoes = std::move(casamento).atribuicoes(leitura);
     // Settling the rows may have made a unit that was not tried.
     if (naLeitura && !naLeitura->cobre(unidades)) naLeitura.reset();
+    // The units tried while the file was read had their values pointed at then.
+    std::vector<Atribuicao> atribuicoes =
+        std::move(casamento).atribuicoes(naLeitura ? nullptr : &leitura);
 
     plano_->itens = &itens.store();
     plano_->itensDoLote = &lote.store();

@@ -16,6 +16,9 @@
 // and stay as they are, as they would after a No.
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,13 +42,75 @@ struct Mudanca {
     std::string depois() const;
 };
 
+// The changes a preview lists, in the grid's order. Units tried in another order (as the sheet's
+// rows came) leave their changes where the trial wrote them, and the list goes through their
+// places in the grid's order: put in order, tens of thousands of changes would each be moved once
+// more while the person waits for the preview.
+class Mudancas {
+  public:
+    class Iterador {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Mudanca;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Mudanca*;
+        using reference = const Mudanca&;
+
+        Iterador() = default;
+        const Mudanca& operator*() const { return (*lista_)[i_]; }
+        const Mudanca* operator->() const { return &(*lista_)[i_]; }
+        Iterador& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterador operator++(int) {
+            Iterador antes = *this;
+            ++i_;
+            return antes;
+        }
+        bool operator==(const Iterador& o) const { return i_ == o.i_; }
+
+      private:
+        friend class Mudancas;
+        Iterador(const Mudancas* lista, size_t i) : lista_(lista), i_(i) {}
+        const Mudancas* lista_ = nullptr;
+        size_t i_ = 0;
+    };
+
+    bool empty() const { return itens_.empty(); }
+    size_t size() const { return itens_.size(); }
+    const Mudanca& operator[](size_t i) const {
+        return ordem_.empty() ? itens_[i] : itens_[ordem_[i]];
+    }
+    Iterador begin() const { return {this, 0}; }
+    Iterador end() const { return {this, itens_.size()}; }
+
+    void reserve(size_t n) {
+        itens_.reserve(n);
+        if (!ordem_.empty()) ordem_.reserve(n);
+    }
+    // A change listed last.
+    Mudanca& emplace_back() {
+        if (!ordem_.empty()) ordem_.push_back(static_cast<uint32_t>(itens_.size()));
+        return itens_.emplace_back();
+    }
+    void push_back(Mudanca m) { emplace_back() = std::move(m); }
+    // Lists the changes made so far in the order of their places `ordem` (each place once;
+    // empty: the order they were made in).
+    void ordena(std::vector<uint32_t> ordem);
+
+  private:
+    std::vector<Mudanca> itens_;
+    std::vector<uint32_t> ordem_;  // places in itens_, in the order listed; empty: itens_'s own
+};
+
 struct Previa {
     std::string folhaItens;        // the sheet the items were read from ("" when none)
     std::string folhaItensDoLote;  // the sheet the lot items were read from ("" when none)
     int linhasLidas = 0;           // rows with an item number and something filled
     int itensAlterados = 0;        // item rows that change (a lot with its items counts once)
     int semAlteracao = 0;          // rows that hold what the quotation holds already
-    std::vector<Mudanca> mudancas;
+    Mudancas mudancas;
     // Each list holds whole sentences, "Linha 9: ...", in the order of the sheet.
     std::vector<std::string> naoEncontrados;  // no such item (or no item number)
     std::vector<std::string> naoNumericos;    // cells that are no numbers, formulas without value

@@ -2,6 +2,8 @@
 // values as the grid shows them.
 #include "planilha/importa.h"
 
+#include <stdexcept>
+
 #include "dataset/conversions.h"
 
 namespace planilha {
@@ -20,6 +22,12 @@ std::string Mudanca::antes() const {
 
 std::string Mudanca::depois() const {
     return campo ? dataset::displayText(*campo, valorDepois) : std::string();
+}
+
+void Mudancas::ordena(std::vector<uint32_t> ordem) {
+    if (!ordem.empty() && ordem.size() != itens_.size())
+        throw std::logic_error("alterações em ordem sem o lugar de cada uma");
+    ordem_ = std::move(ordem);
 }
 
 std::string textoPrevia(const Previa& p) {

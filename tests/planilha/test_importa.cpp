@@ -382,6 +382,8 @@ class TestImporta : public QObject {
     void ensaiadaEnquantoLida();
     void leituraQueFalhaDesfazOEnsaio_data();
     void leituraQueFalhaDesfazOEnsaio();
+    void repetidosQueNaoMudamEnsaiadosEnquantoLidos_data();
+    void repetidosQueNaoMudamEnsaiadosEnquantoLidos();
     void ensaiadaEnquantoLidaAoAcaso_data();
     void ensaiadaEnquantoLidaAoAcaso();
     void diarioDaImportacaoEnsaiada_data();
@@ -1442,6 +1444,52 @@ void TestImporta::ensaiadaEnquantoLida() {
         QVERIFY2(agora.previa.find(parte) != std::string::npos, agora.previa.c_str());
     QVERIFY2(agora.previa.find("sem alteração: 0.") == std::string::npos, agora.previa.c_str());
     QCOMPARE(agora.previa.find("Itens repetidos:") != std::string::npos, repetido);
+}
+
+// Items in two rows whose first row made no unit (it changes nothing, holds a text that is no
+// number or another product's code) are told as repeated and tried by neither path, so the units
+// go on being tried while the file is read. Mixed with changed rows, refused ones, warnings and
+// rows of no item, in many batches: every list of the preview, in its order, and the quotation
+// after Cancelar and after Confirmar are those of the trial in the grid's order after the file.
+void TestImporta::repetidosQueNaoMudamEnsaiadosEnquantoLidos_data() {
+    QTest::addColumn<Forma>("forma");
+    QTest::addColumn<int>("ordem");
+    for (const auto& [nf, f] : {std::pair{"xlsx", Forma::Xlsx}, std::pair{"ods", Forma::Ods}})
+        for (const auto& [no, o] : {std::pair{"na ordem dos itens", Ordem::DosItens},
+                                    std::pair{"em ordem inversa", Ordem::Inversa},
+                                    std::pair{"embaralhada", Ordem::Embaralhada}})
+            QTest::addRow("%s, %s", nf, no) << f << int(o);
+}
+
+void TestImporta::repetidosQueNaoMudamEnsaiadosEnquantoLidos() {
+    QFETCH(Forma, forma);
+    QFETCH(int, ordem);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    constexpr int kItens = 700;
+    auto linhas = linhasParaEnsaio(Caso::Preco, kItens, Ordem(ordem), false);
+    // Again, each somewhere among the rows: item 3 (no number), item 5 (another code) and every
+    // 12th item (it holds its price already).
+    std::vector<std::vector<arquivos::Valor>> outraVez;
+    for (const auto& l : linhas) {
+        const double* item = std::get_if<double>(&l[0]);
+        if (item && (*item == 3 || *item == 5 || int(*item) % 12 == 0)) outraVez.push_back(l);
+    }
+    std::mt19937 g(5);
+    for (const auto& l : outraVez)
+        linhas.insert(
+            linhas.begin() + std::uniform_int_distribution<long>(1, long(linhas.size()))(g), l);
+    const std::string arquivo = arquivoDe(linhas, forma);
+    const Efeito depois = importaParaEnsaio(Caso::Preco, kItens, arquivo, true);
+    const Efeito agora = importaParaEnsaio(Caso::Preco, kItens, arquivo, false);
+    QVERIFY(!depois.ensaiada);
+    QVERIFY(agora.ensaiada);
+    QCOMPARE(fatos(agora), fatos(depois));
+    QCOMPARE(agora.cancelada, agora.antes);
+    for (const char* parte : {"Alterações:", "Itens repetidos:", "Itens não encontrados:",
+                              "Recusados pelas regras", "Avisos:"})
+        QVERIFY2(agora.previa.find(parte) != std::string::npos, agora.previa.c_str());
+    QVERIFY2(agora.previa.find("O item 12 está em mais de uma linha") != std::string::npos,
+             agora.previa.c_str());
 }
 
 // A file that turns out malformed after many rows were tried while it was read ends as it ends
