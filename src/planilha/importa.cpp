@@ -792,6 +792,13 @@ class Casamento {
     // ---- for the units tried while the file is read
     // The units made so far, in the order they were made.
     std::vector<Unidade>& feitas() { return unidades_; }
+    // The units made, as they are (no order to try them in).
+    Unidades feitasComoEstao() {
+        Unidades out;
+        out.todas = std::move(unidades_);
+        unidades_.clear();
+        return out;
+    }
     // What the units made so far assign, each unit's in the range it names; the values are
     // pointed at by the caller.
     std::span<Atribuicao> atribuicoesFeitas() { return atribuicoes_; }
@@ -944,7 +951,9 @@ class Casamento {
 // file is still being read: only where the order they are tried in cannot change what they store
 // (ensaioNaLeituraServe). What each tells the preview is kept apart, by unit, and put in the
 // grid's order once the file is read: the preview is then the one of the units tried in the
-// grid's order. Gone before `conclui`, everything it stored is taken back.
+// grid's order. Each unit's place in the grid is known when its row is matched, and noted as it
+// is tried: nothing is left to put in order but the lists. Gone before `conclui`, everything it
+// stored is taken back.
 class EnsaioNaLeitura {
   public:
     explicit EnsaioNaLeitura(quotation::Proposta& p) : p_(p) {}
@@ -957,51 +966,48 @@ class EnsaioNaLeitura {
             // A filled sheet has about a row per item.
             saida_.mudancas.reserve(p_.cdsItens().store().rows().size() *
                                     ensaiador_->mostradosDe(u));
+            porLugar_.assign(static_cast<size_t>(std::max(p_.cdsItens().recordCount(), 0)), -1);
         }
         if (indice != feitos_.size()) throw std::logic_error("unidade fora de ordem");
+        // A unit the grid does not show, or a place taken twice, cannot be put in the grid's
+        // order: the trial is made again in that order after the file.
+        if (u.ordem < porLugar_.size() && porLugar_[u.ordem] < 0)
+            porLugar_[u.ordem] = static_cast<int>(indice);
+        else
+            foraDaGrade_ = true;
         ensaiador_->tenta(u, atribuicoes, saida_);
         feitos_.push_back({saida_.mudancas.size(), saida_.avisos.size(), saida_.recusados.size()});
         u.ensaiada = true;
     }
 
-    // Whether `unidades` are all the units tried here, each tried.
-    bool cobre(const Unidades& unidades) const {
-        if (unidades.todas.size() != feitos_.size() || unidades.ordem.size() != feitos_.size())
-            return false;
-        return std::all_of(unidades.todas.begin(), unidades.todas.end(),
-                           [](const Unidade& u) { return u.ensaiada; });
+    // Whether the units `casamento` made are all the units tried here, each in its own place in
+    // the grid, none undone since.
+    bool cobre(Casamento& casamento) const {
+        return !foraDaGrade_ && !casamento.unidadeDesfeita() &&
+               casamento.feitas().size() == feitos_.size();
     }
 
-    // Puts what each unit told into `previa` in the order of `unidades`, and ends the run as the
-    // grid-order trial ends it (cobre(unidades) must hold).
-    void conclui(const Unidades& unidades, Previa& previa, Importacao::Plano& plano) {
+    // Puts what each unit told into `previa` in the grid's order, and ends the run as the
+    // grid-order trial ends it (cobre must hold).
+    void conclui(Previa& previa, Importacao::Plano& plano) {
         previa.semAlteracao += saida_.semAlteracao;
         previa.itensAlterados += saida_.itensAlterados;
-        // The lists are put in order on the other core while the run ends here: they are the
-        // plan's own, and the run touches only the quotation's tables.
-        std::future<void> emOrdem;
-        try {
-            emOrdem = std::async(std::launch::async, [&] { ordena(unidades, previa); });
-        } catch (const std::system_error&) {
-            ordena(unidades, previa);
-        }
-        try {
-            ensaiador_->conclui(plano, previa.itensAlterados);
-        } catch (...) {
-            if (emOrdem.valid()) emOrdem.wait();
-            throw;
-        }
-        if (emOrdem.valid()) emOrdem.get();
+        ordena(previa);
+        ensaiador_->conclui(plano, previa.itensAlterados);
         // What was moved out of it goes with the plan's other leftovers.
         junta(plano, std::move(saida_));
     }
 
   private:
-    // What each unit told, moved into `previa`'s lists in the order of `unidades`.
-    void ordena(const Unidades& unidades, Previa& previa) {
+    // What each unit told, moved into `previa`'s lists in the grid's order.
+    void ordena(Previa& previa) {
+        std::vector<uint32_t> ordem;
+        ordem.reserve(feitos_.size());
+        for (const int u : porLugar_)
+            if (u >= 0) ordem.push_back(static_cast<uint32_t>(u));
         bool emOrdem = previa.mudancas.empty() && previa.avisos.empty() && previa.recusados.empty();
-        for (size_t i = 0; emOrdem && i < unidades.ordem.size(); ++i)
-            emOrdem = unidades.ordem[i] == i;
+        for (size_t i = 0; emOrdem && i < ordem.size(); ++i)
+            emOrdem = ordem[i] == i;
         if (emOrdem) {
             // Tried in the grid's order already (the sheet's rows in the items' order).
             std::swap(previa.mudancas, saida_.mudancas);
@@ -1016,7 +1022,7 @@ class EnsaioNaLeitura {
         // The changes stay where they were made: only their places are put in order.
         std::vector<uint32_t> lugares;
         lugares.reserve(saida_.mudancas.size());
-        for (const uint32_t u : unidades.ordem) {
+        for (const uint32_t u : ordem) {
             const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
             const Feito& ate = feitos_[u];
             for (size_t m = de.mudancas; m < ate.mudancas; ++m)
@@ -1042,6 +1048,8 @@ class EnsaioNaLeitura {
     quotation::Proposta& p_;
     Previa saida_;
     std::vector<Feito> feitos_;  // by unit
+    std::vector<int> porLugar_;  // by row of the grid: the unit tried there, -1 when none
+    bool foraDaGrade_ = false;
     std::optional<Ensaiador> ensaiador_;  // last: what it stored is taken back first
 };
 
@@ -1618,9 +1626,11 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         previa_.folhaItensDoLote = leitura.itensDoLote->nome;
         casamento.itensDoLote(*leitura.itensDoLote);
     }
-    Unidades unidades = casamento.unidades();
     // Settling the rows may have made a unit that was not tried.
-    if (naLeitura && !naLeitura->cobre(unidades)) naLeitura.reset();
+    if (naLeitura && !naLeitura->cobre(casamento)) naLeitura.reset();
+    // Units tried while the file was read are in the grid's order already, where the preview's
+    // lists are concerned, and go with the leftovers as they are.
+    Unidades unidades = naLeitura ? casamento.feitasComoEstao() : casamento.unidades();
     // The units tried while the file was read had their values pointed at then.
     std::vector<Atribuicao> atribuicoes =
         std::move(casamento).atribuicoes(naLeitura ? nullptr : &leitura);
@@ -1641,7 +1651,7 @@ Importacao::Importacao(quotation::Proposta& p, const Pasta& pasta, Antecipacao* 
         return;
     }
     if (naLeitura) {
-        naLeitura->conclui(unidades, previa_, *plano_);
+        naLeitura->conclui(previa_, *plano_);
         ensaiadaEnquantoLida_ = true;
         descartaLido();
         return;
