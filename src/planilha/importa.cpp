@@ -70,7 +70,6 @@ struct Unidade {
     size_t linha;  // the item's place in the item table's rows
     size_t ordem;  // its place in the grid's order when the plan was made
     std::string rotulo;
-    bool ensaiada = false;  // tried while the file was read
     Faixa valores;
     std::vector<UnidadeLote> lote;
 };
@@ -960,7 +959,7 @@ class EnsaioNaLeitura {
 
     // Tries `u`, the unit at `indice` of the units made (each one once, in the order made), with
     // its assignments' values pointed at.
-    void tenta(Unidade& u, size_t indice, std::span<const Atribuicao> atribuicoes) {
+    void tenta(const Unidade& u, size_t indice, std::span<const Atribuicao> atribuicoes) {
         if (!ensaiador_) {
             ensaiador_.emplace(p_);
             // A filled sheet has about a row per item.
@@ -977,7 +976,6 @@ class EnsaioNaLeitura {
             foraDaGrade_ = true;
         ensaiador_->tenta(u, atribuicoes, saida_);
         feitos_.push_back({saida_.mudancas.size(), saida_.avisos.size(), saida_.recusados.size()});
-        u.ensaiada = true;
     }
 
     // Whether the units `casamento` made are all the units tried here, each in its own place in
