@@ -129,9 +129,9 @@ size_t textoComum(std::string_view xml, std::string_view& texto, bool& simples) 
 // plain text as written (no reference, no line end to turn): those are taken where they stand in
 // the part, which is kept; the others are decoded one after the other into one text.
 //
-// What is wrong with the part is told before anything else that is wrong with the file, as the
-// part comes first in it: however a read ends, the rest of the part is read first (termina), and
-// its complaint, once met, is the one every later ask gets.
+// What is wrong with the part is told before what is wrong with the sheets, as the part comes
+// before them in the file: however the sheets' reading ends, the rest of the part is read first
+// (termina), and its complaint, once met, is the one every later ask gets.
 class Textos {
   public:
     // Takes the part (none when the file has no shared strings), unpacked whole here or, where
