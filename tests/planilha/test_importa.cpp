@@ -384,6 +384,7 @@ class TestImporta : public QObject {
     void leituraQueFalhaDesfazOEnsaio();
     void repetidosQueNaoMudamEnsaiadosEnquantoLidos_data();
     void repetidosQueNaoMudamEnsaiadosEnquantoLidos();
+    void mudancasNaOrdemDosLugares();
     void ensaiadaEnquantoLidaAoAcaso_data();
     void ensaiadaEnquantoLidaAoAcaso();
     void diarioDaImportacaoEnsaiada_data();
@@ -1490,6 +1491,25 @@ void TestImporta::repetidosQueNaoMudamEnsaiadosEnquantoLidos() {
         QVERIFY2(agora.previa.find(parte) != std::string::npos, agora.previa.c_str());
     QVERIFY2(agora.previa.find("O item 12 está em mais de uma linha") != std::string::npos,
              agora.previa.c_str());
+}
+
+// The preview's changes listed through their places: in the order of the places whatever order
+// they were made in, one added afterwards last; places that are not one per change are refused.
+void TestImporta::mudancasNaOrdemDosLugares() {
+    planilha::Mudancas m;
+    for (const char* item : {"Item 3", "Item 1", "Item 2"})
+        m.push_back({item, "Valor Unitário", nullptr, {}, {}});
+    m.ordena({1, 2, 0});
+    m.push_back({"Item 4", "Marca / Modelo", nullptr, {}, {}});
+    QStringList vistos;
+    for (const planilha::Mudanca& x : m)
+        vistos << QString::fromStdString(x.item + ", " + x.coluna);
+    QCOMPARE(vistos, (QStringList{"Item 1, Valor Unitário", "Item 2, Valor Unitário",
+                                  "Item 3, Valor Unitário", "Item 4, Marca / Modelo"}));
+    QCOMPARE(m.size(), size_t(4));
+    QCOMPARE(m[0].item, std::string("Item 1"));
+    QCOMPARE(m[3].item, std::string("Item 4"));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m.ordena({0, 1}));
 }
 
 // A file that turns out malformed after many rows were tried while it was read ends as it ends
