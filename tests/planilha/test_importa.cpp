@@ -385,6 +385,8 @@ class TestImporta : public QObject {
     void repetidosQueNaoMudamEnsaiadosEnquantoLidos_data();
     void repetidosQueNaoMudamEnsaiadosEnquantoLidos();
     void mudancasNaOrdemDosLugares();
+    void textosCompartilhadosEnsaiadosEnquantoLidos_data();
+    void textosCompartilhadosEnsaiadosEnquantoLidos();
     void ensaiadaEnquantoLidaAoAcaso_data();
     void ensaiadaEnquantoLidaAoAcaso();
     void diarioDaImportacaoEnsaiada_data();
@@ -1447,6 +1449,26 @@ void TestImporta::ensaiadaEnquantoLida() {
     QCOMPARE(agora.previa.find("Itens repetidos:") != std::string::npos, repetido);
 }
 
+namespace {
+
+// `arquivo` imported into abreParaEnsaio's price quotation of `itens` items with the units tried
+// after the file, then while it is read: tried while read, and with the preview and the quotation
+// after Cancelar and after Confirmar of the first (checked here; the second is given back).
+Efeito ensaiadaComoDepois(int itens, const std::string& arquivo) {
+    const Efeito depois = importaParaEnsaio(Caso::Preco, itens, arquivo, true);
+    const Efeito agora = importaParaEnsaio(Caso::Preco, itens, arquivo, false);
+    [&] {
+        QVERIFY(!depois.ensaiada);
+        QVERIFY(agora.ensaiada);
+        QCOMPARE(fatos(agora), fatos(depois));
+        QCOMPARE(agora.cancelada, agora.antes);
+        QCOMPARE(depois.cancelada, depois.antes);
+    }();
+    return agora;
+}
+
+}  // namespace
+
 // Items in two rows whose first row made no unit (it changes nothing, holds a text that is no
 // number or another product's code) are told as repeated and tried by neither path, so the units
 // go on being tried while the file is read. Mixed with changed rows, refused ones, warnings and
@@ -1479,13 +1501,8 @@ void TestImporta::repetidosQueNaoMudamEnsaiadosEnquantoLidos() {
     for (const auto& l : outraVez)
         linhas.insert(
             linhas.begin() + std::uniform_int_distribution<long>(1, long(linhas.size()))(g), l);
-    const std::string arquivo = arquivoDe(linhas, forma);
-    const Efeito depois = importaParaEnsaio(Caso::Preco, kItens, arquivo, true);
-    const Efeito agora = importaParaEnsaio(Caso::Preco, kItens, arquivo, false);
-    QVERIFY(!depois.ensaiada);
-    QVERIFY(agora.ensaiada);
-    QCOMPARE(fatos(agora), fatos(depois));
-    QCOMPARE(agora.cancelada, agora.antes);
+    const Efeito agora = ensaiadaComoDepois(kItens, arquivoDe(linhas, forma));
+    if (QTest::currentTestFailed()) return;
     for (const char* parte : {"Alterações:", "Itens repetidos:", "Itens não encontrados:",
                               "Recusados pelas regras", "Avisos:"})
         QVERIFY2(agora.previa.find(parte) != std::string::npos, agora.previa.c_str());
@@ -1510,6 +1527,110 @@ void TestImporta::mudancasNaOrdemDosLugares() {
     QCOMPARE(m[0].item, std::string("Item 1"));
     QCOMPARE(m[3].item, std::string("Item 4"));
     QVERIFY_THROWS_EXCEPTION(std::logic_error, m.ordena({0, 1}));
+}
+
+namespace {
+
+// `linhas` as an .xlsx whose texts are all shared strings, numbered as spreadsheet programs number
+// them (in the order they first appear in the sheet) or, with `ultimoPrimeiro`, the other way
+// round: the first text cell names the part's last string. With `trocada`, that row is written
+// after the next one (each with its own number).
+std::string xlsxComTextos(const std::vector<std::vector<arquivos::Valor>>& linhas,
+                          bool ultimoPrimeiro, size_t trocada = 0) {
+    std::map<std::string, size_t> indice;
+    std::vector<std::string> textos;
+    for (const auto& l : linhas)
+        for (const arquivos::Valor& v : l)
+            if (const std::string* t = std::get_if<std::string>(&v);
+                t && indice.emplace(*t, textos.size()).second)
+                textos.push_back(*t);
+    const auto numero = [&](size_t i) { return ultimoPrimeiro ? textos.size() - 1 - i : i; };
+    std::vector<std::string> dados(linhas.size());
+    for (size_t r = 0; r < linhas.size(); ++r) {
+        const std::string n = std::to_string(r + 1);
+        dados[r] = "<row r=\"" + n + "\">";
+        for (size_t k = 0; k < linhas[r].size(); ++k) {
+            const std::string ref = " r=\"" + planilha::nomeColuna(k) + n + "\"";
+            if (const double* d = std::get_if<double>(&linhas[r][k]))
+                dados[r] += "<c" + ref + "><v>" + std::to_string(*d) + "</v></c>";
+            else if (const std::string* t = std::get_if<std::string>(&linhas[r][k]))
+                dados[r] += "<c" + ref + " t=\"s\"><v>" + std::to_string(numero(indice.at(*t))) +
+                         "</v></c>";
+        }
+        dados[r] += "</row>";
+    }
+    if (trocada > 0) std::swap(dados.at(trocada), dados.at(trocada + 1));
+    std::string sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (size_t i = 0; i < textos.size(); ++i)
+        sst += "<si><t>" +
+               arquivos::substitui(textos[numero(i)], "&", "&amp;") + "</t></si>";
+    return arquivos::xlsx(std::accumulate(dados.begin(), dados.end(), std::string()),
+                          sst + "</sst>");
+}
+
+// The reading waits, a few rows before the one written out of order, until a unit was tried.
+namespace foraDeOrdem {
+std::atomic<int> ensaiadas{0};
+void ensaiou() {
+    ++ensaiadas;
+}
+void lida(size_t linha) {
+    if (linha == 850) casador::esperaAte([] { return ensaiadas.load() > 0; });
+}
+}  // namespace foraDeOrdem
+
+}  // namespace
+
+// An .xlsx as spreadsheet programs save it keeps its texts in the shared strings, which are read
+// as far as the cells ask while the units are tried: in whatever order the rows and the strings
+// come, and with a column the import does not take (read past, its strings asked for all the
+// same), the preview and the quotation after Cancelar and Confirmar are those of the trial in the
+// grid's order after the file. The part is large enough to be unpacked in several steps. A row
+// written after the one below it, once hundreds of units were tried, makes the file be read again
+// whole: the trial is taken back and made after the file, with the same result.
+void TestImporta::textosCompartilhadosEnsaiadosEnquantoLidos_data() {
+    QTest::addColumn<int>("ordem");
+    QTest::addColumn<bool>("ultimoPrimeiro");
+    QTest::addColumn<int>("trocada");
+    QTest::newRow("na ordem dos itens") << int(Ordem::DosItens) << false << 0;
+    QTest::newRow("em ordem inversa") << int(Ordem::Inversa) << false << 0;
+    QTest::newRow("embaralhada") << int(Ordem::Embaralhada) << false << 0;
+    QTest::newRow("embaralhada, o último texto primeiro") << int(Ordem::Embaralhada) << true << 0;
+    QTest::newRow("embaralhada, uma linha depois da seguinte")
+        << int(Ordem::Embaralhada) << false << 900;
+}
+
+void TestImporta::textosCompartilhadosEnsaiadosEnquantoLidos() {
+    QFETCH(int, ordem);
+    QFETCH(bool, ultimoPrimeiro);
+    QFETCH(int, trocada);
+    if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
+    constexpr int kItens = 1200;
+    auto linhas = linhasParaEnsaio(Caso::Preco, kItens, Ordem(ordem), false);
+    // A column of the supplier's own, with a long text on every row (some with a reference to
+    // decode).
+    linhas.front().push_back(std::string("Observações do fornecedor"));
+    for (size_t r = 1; r < linhas.size(); ++r)
+        linhas[r].push_back("Entrega em até 10 dias úteis" + std::string(r % 3 ? " " : " & ") +
+                            std::string(240, char('a' + r % 26)) + " " + std::to_string(r));
+    const std::string arquivo = xlsxComTextos(linhas, ultimoPrimeiro, size_t(trocada));
+    QVERIFY(arquivos::parte(arquivo, "xl/sharedStrings.xml").size() > (300u << 10));
+    Efeito agora;
+    if (trocada > 0) {
+        const Efeito depois = importaParaEnsaio(Caso::Preco, kItens, arquivo, true);
+        foraDeOrdem::ensaiadas = 0;
+        planilha::ganchosDaAntecipacao.lida = foraDeOrdem::lida;
+        planilha::ganchosDaAntecipacao.ensaiou = foraDeOrdem::ensaiou;
+        agora = importaParaEnsaio(Caso::Preco, kItens, arquivo, false);
+        QVERIFY(foraDeOrdem::ensaiadas > 0);
+        QVERIFY(!agora.ensaiada);
+        QCOMPARE(fatos(agora), fatos(depois));
+        QCOMPARE(agora.cancelada, agora.antes);
+    } else {
+        agora = ensaiadaComoDepois(kItens, arquivo);
+        if (QTest::currentTestFailed()) return;
+    }
+    QVERIFY2(agora.previa.find("Marca 1199") != std::string::npos, agora.previa.c_str());
 }
 
 // A file that turns out malformed after many rows were tried while it was read ends as it ends
