@@ -47,7 +47,8 @@ namespace {
 struct Atribuicao {
     int campo;
     // Where the value is: the items sheet's or the lot items sheet's `valores`, at `indice`. The
-    // pointer is set once the sheet has all its rows (the array grows while they are read).
+    // pointer is set once the sheet has all its rows (the array grows while they are read); for a
+    // unit tried while the file is read, just before that trial, and it holds for that trial only.
     bool doLote;
     uint32_t indice;
     const ValorLido* valor;
