@@ -998,46 +998,41 @@ class EnsaioNaLeitura {
     }
 
   private:
-    // What each unit told, moved into `previa`'s lists in the grid's order.
+    // What each unit told, moved into `previa`'s lists in the grid's order. Only units fill
+    // those lists, so they are empty until now.
     void ordena(Previa& previa) {
+        if (!previa.mudancas.empty() || !previa.avisos.empty() || !previa.recusados.empty())
+            throw std::logic_error("prévia com o que as unidades dizem antes delas");
         std::vector<uint32_t> ordem;
         ordem.reserve(feitos_.size());
         for (const int u : porLugar_)
             if (u >= 0) ordem.push_back(static_cast<uint32_t>(u));
-        bool emOrdem = previa.mudancas.empty() && previa.avisos.empty() && previa.recusados.empty();
+        bool emOrdem = true;
         for (size_t i = 0; emOrdem && i < ordem.size(); ++i)
             emOrdem = ordem[i] == i;
         if (emOrdem) {
             // Tried in the grid's order already (the sheet's rows in the items' order).
-            std::swap(previa.mudancas, saida_.mudancas);
             std::swap(previa.avisos, saida_.avisos);
             std::swap(previa.recusados, saida_.recusados);
-            return;
-        }
-        const auto move = [](auto& de, size_t inicio, size_t fim, auto& para) {
-            std::move(de.begin() + static_cast<ptrdiff_t>(inicio),
-                      de.begin() + static_cast<ptrdiff_t>(fim), std::back_inserter(para));
-        };
-        // The changes stay where they were made: only their places are put in order.
-        std::vector<uint32_t> lugares;
-        lugares.reserve(saida_.mudancas.size());
-        for (const uint32_t u : ordem) {
-            const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
-            const Feito& ate = feitos_[u];
-            for (size_t m = de.mudancas; m < ate.mudancas; ++m)
-                lugares.push_back(static_cast<uint32_t>(m));
-            move(saida_.avisos, de.avisos, ate.avisos, previa.avisos);
-            move(saida_.recusados, de.recusados, ate.recusados, previa.recusados);
-        }
-        if (previa.mudancas.empty()) {
+        } else {
+            const auto move = [](auto& de, size_t inicio, size_t fim, auto& para) {
+                std::move(de.begin() + static_cast<ptrdiff_t>(inicio),
+                          de.begin() + static_cast<ptrdiff_t>(fim), std::back_inserter(para));
+            };
+            // The changes stay where they were made: only their places are put in order.
+            std::vector<uint32_t> lugares;
+            lugares.reserve(saida_.mudancas.size());
+            for (const uint32_t u : ordem) {
+                const Feito& de = u == 0 ? Feito{} : feitos_[u - 1];
+                const Feito& ate = feitos_[u];
+                for (size_t m = de.mudancas; m < ate.mudancas; ++m)
+                    lugares.push_back(static_cast<uint32_t>(m));
+                move(saida_.avisos, de.avisos, ate.avisos, previa.avisos);
+                move(saida_.recusados, de.recusados, ate.recusados, previa.recusados);
+            }
             saida_.mudancas.ordena(std::move(lugares));
-            std::swap(previa.mudancas, saida_.mudancas);
-            return;
         }
-        // Changes told before these (none come from anywhere but the trial): copied after them.
-        previa.mudancas.reserve(previa.mudancas.size() + lugares.size());
-        for (const uint32_t m : lugares)
-            previa.mudancas.push_back(saida_.mudancas[m]);
+        std::swap(previa.mudancas, saida_.mudancas);
     }
 
     // Where a unit's lists end in saida_'s (the next unit's begin there).
@@ -1710,9 +1705,10 @@ double cargaDaMaquina(unsigned nucleos) {
 // import cannot know better before it begins).
 bool outroNucleoLivre() {
     const unsigned nucleos = std::thread::hardware_concurrency();
+    if (nucleos < 2) return false;
     const double carga =
         ganchosDaAntecipacao.carga ? ganchosDaAntecipacao.carga() : cargaDaMaquina(nucleos);
-    return nucleos >= 2 && carga < nucleos - 0.5;
+    return carga < nucleos - 0.5;
 }
 
 // Reads `bytes` on a thread of its own while this thread matches the rows and tries their units

@@ -1568,16 +1568,24 @@ std::string xlsxComTextos(const std::vector<std::vector<arquivos::Valor>>& linha
                           sst + "</sst>");
 }
 
-// The reading waits, a few rows before the one written out of order, until a unit was tried.
-namespace foraDeOrdem {
+// The reading waits at row `linha` until a unit was tried, so that units are tried before what
+// follows it is read.
+namespace esperaEnsaio {
 std::atomic<int> ensaiadas{0};
+std::atomic<size_t> linha{0};
 void ensaiou() {
     ++ensaiadas;
 }
-void lida(size_t linha) {
-    if (linha == 850) casador::esperaAte([] { return ensaiadas.load() > 0; });
+void lida(size_t l) {
+    if (l == linha.load()) casador::esperaAte([] { return ensaiadas.load() > 0; });
 }
-}  // namespace foraDeOrdem
+void arma(size_t naLinha) {
+    ensaiadas = 0;
+    linha = naLinha;
+    planilha::ganchosDaAntecipacao.lida = lida;
+    planilha::ganchosDaAntecipacao.ensaiou = ensaiou;
+}
+}  // namespace esperaEnsaio
 
 }  // namespace
 
@@ -1618,11 +1626,10 @@ void TestImporta::textosCompartilhadosEnsaiadosEnquantoLidos() {
     Efeito agora;
     if (trocada > 0) {
         const Efeito depois = importaParaEnsaio(Caso::Preco, kItens, arquivo, true);
-        foraDeOrdem::ensaiadas = 0;
-        planilha::ganchosDaAntecipacao.lida = foraDeOrdem::lida;
-        planilha::ganchosDaAntecipacao.ensaiou = foraDeOrdem::ensaiou;
+        // A few rows before the one written out of order.
+        esperaEnsaio::arma(850);
         agora = importaParaEnsaio(Caso::Preco, kItens, arquivo, false);
-        QVERIFY(foraDeOrdem::ensaiadas > 0);
+        QVERIFY(esperaEnsaio::ensaiadas > 0);
         QVERIFY(!agora.ensaiada);
         QCOMPARE(fatos(agora), fatos(depois));
         QCOMPARE(agora.cancelada, agora.antes);
@@ -1635,17 +1642,6 @@ void TestImporta::textosCompartilhadosEnsaiadosEnquantoLidos() {
 
 // A file that turns out malformed after many rows were tried while it was read ends as it ends
 // when the units are tried after the file: the same message, and nothing changed.
-namespace falha {
-std::atomic<int> ensaiadas{0};
-void ensaiou() {
-    ++ensaiadas;
-}
-// The reading waits, a few hundred rows in, until a unit was tried.
-void lida(size_t linha) {
-    if (linha == 400) casador::esperaAte([] { return ensaiadas.load() > 0; });
-}
-}  // namespace falha
-
 void TestImporta::leituraQueFalhaDesfazOEnsaio_data() {
     QTest::addColumn<QByteArray>("arquivo");
     auto linhas = linhasParaEnsaio(Caso::Preco, 600, Ordem::Inversa, false);
@@ -1674,11 +1670,10 @@ void TestImporta::leituraQueFalhaDesfazOEnsaio() {
     QFETCH(QByteArray, arquivo);
     if (std::thread::hardware_concurrency() < 2) QSKIP("a máquina tem um só núcleo");
     const Efeito depois = importaParaEnsaio(Caso::Preco, 600, arquivo.toStdString(), true);
-    falha::ensaiadas = 0;
-    planilha::ganchosDaAntecipacao.lida = falha::lida;
-    planilha::ganchosDaAntecipacao.ensaiou = falha::ensaiou;
+    // The reading waits, a few hundred rows in, until a unit was tried.
+    esperaEnsaio::arma(400);
     const Efeito agora = importaParaEnsaio(Caso::Preco, 600, arquivo.toStdString(), false);
-    QVERIFY(falha::ensaiadas > 0);
+    QVERIFY(esperaEnsaio::ensaiadas > 0);
     QVERIFY2(agora.previa.find("não pode ser importada") != std::string::npos,
              agora.previa.c_str());
     QCOMPARE(agora.previa, depois.previa);
